@@ -1,0 +1,44 @@
+# ravlo_add_tests(<target> PREFIX <p> [GUI] SOURCES ... LIBS ...)
+# One GoogleTest executable per folder; GUI tests get the "gui" label and run under Xvfb.
+function(ravlo_add_tests target)
+  cmake_parse_arguments(T "GUI" "PREFIX;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 60)
+  endif()
+  add_executable(${target} ${T_SOURCES})
+  target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(labels unit)
+  set(env "")
+  if(T_GUI)
+    set(labels gui)
+    # GTK, fontconfig and X keep process-lifetime allocations that are not ours.
+    set(env "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  gtest_discover_tests(${target}
+    TEST_PREFIX "${T_PREFIX}."
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()
+
+# ravlo_add_fuzzer(<target> SOURCES ... LIBS ...): built only with RAVLO_FUZZ (clang);
+# `./dev fuzz` runs every program in the build folder's fuzzers/ directory.
+function(ravlo_add_fuzzer target)
+  if(NOT RAVLO_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${F_SOURCES})
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${target} PRIVATE ${F_LIBS})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzzers")
+endfunction()
+
+# ravlo_add_bench(<target> SOURCES ... LIBS ...): a program printing figures, built with the
+# tests but never run by CTest; `./dev bench` runs every program in the build's bench/ folder.
+function(ravlo_add_bench target)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${B_SOURCES})
+  target_link_libraries(${target} PRIVATE ${B_LIBS})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+endfunction()
