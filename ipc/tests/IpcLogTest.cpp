@@ -1,0 +1,47 @@
+#include "ipc/RvIpcLog.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+using log4cxx::Level;
+
+namespace {
+
+TEST(IpcLog, OneLoggerWithTheLibraryDefaults) {
+  LogClass& log = GetIpcLog();
+  EXPECT_EQ(&log, &GetIpcLog());
+  EXPECT_EQ(&log, GetIpcLog().operator->());
+  EXPECT_TRUE(log.isDebugEnabled());
+  EXPECT_FALSE(log.isEnabledFor(Level::ALL));
+}
+
+// The panel's start-up setting: only FATAL, ERROR and WARN records pass.
+TEST(IpcLog, AlertLevelKeepsDebugAndInfoOut) {
+  GetIpcLog()->SetSyslogLevel(std::string("alert"));
+  EXPECT_TRUE(GetIpcLog()->isWarnEnabled());
+  EXPECT_FALSE(GetIpcLog()->isInfoEnabled());
+  EXPECT_FALSE(GetIpcLog()->isDebugEnabled());
+  GetIpcLog()->SetSyslogLevel(Level::DEBUG);
+}
+
+TEST(IpcLog, RecordsCarryTheNameIpc) {
+  char pattern[] = "/tmp/rvipc-test-XXXXXX";
+  ASSERT_NE(nullptr, ::mkdtemp(pattern));
+  std::string const path = std::string(pattern) + "/ipc.log";
+  ASSERT_TRUE(GetIpcLog()->Initialize(path.c_str(), Level::DEBUG, 16, false, false, ""));
+  GetIpcLog()->forcedLog(Level::WARN, "probe");
+  GetIpcLog()->Initialize("syslog", Level::DEBUG, 16, false, false, "");
+  std::ifstream in(path);
+  std::string line;
+  ASSERT_TRUE(static_cast<bool>(std::getline(in, line)));
+  EXPECT_NE(std::string::npos, line.find("] ipc WARN probe")) << line;
+  std::string const command = "rm -rf '" + std::string(pattern) + "'";
+  EXPECT_EQ(0, std::system(command.c_str()));
+}
+
+}  // namespace
