@@ -75,17 +75,13 @@ int facility_of(const std::string& target) {
   return LOG_USER;
 }
 
-// The local zone's offset from UTC, refreshed by ordinary lines so that the
+// The local zone's offset from UTC, refreshed by every stamped line so that the
 // fatal-signal path can stamp its lines without calling localtime.
 std::atomic<long> cached_utc_offset{0};
-std::atomic<long> cached_offset_time{-1000};
 
 void refresh_utc_offset(std::time_t now) {
-  if (now - cached_offset_time.load(std::memory_order_relaxed) < 60) return;
   std::tm broken{};
-  if (localtime_r(&now, &broken) == nullptr) return;
-  cached_utc_offset.store(broken.tm_gmtoff, std::memory_order_relaxed);
-  cached_offset_time.store(now, std::memory_order_relaxed);
+  if (localtime_r(&now, &broken) != nullptr) cached_utc_offset.store(broken.tm_gmtoff, std::memory_order_relaxed);
 }
 
 // Guards one line's way through all sinks, and the sink list.

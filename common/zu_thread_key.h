@@ -16,7 +16,11 @@ public:
     if (pthread_key_create(&key_, &thread_key_t::free_val) != 0)
       throw std::logic_error("pthread_key_create failed");
   }
-  ~thread_key_t() { pthread_key_delete(key_); }
+  // Frees the calling thread's cell; deleting a key runs no destructor for any thread.
+  ~thread_key_t() {
+    free_val(pthread_getspecific(key_));
+    pthread_key_delete(key_);
+  }
   thread_key_t(const thread_key_t&) = delete;
   thread_key_t& operator=(const thread_key_t&) = delete;
 
