@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The panel's file-system operations. Failures of the operations that can fail are
+// raised as zu::zu_error_t whose text is the path concerned and the system's error
+// text.
+namespace file_operations {
+
+// The size `lstat` reports for a regular file; 0 for anything else or on failure.
+std::int64_t filesize(const std::string& path);
+
+// True when `lstat` succeeds, so also for a dangling symbolic link.
+bool file_or_link_exists(const std::string& path);
+
+// Links followed: the path exists and is not a directory.
+bool file_exists(const std::string& path);
+
+// Links followed: the path exists and is a directory.
+bool directory_exists(const std::string& path);
+
+// Creates the directory (0777 less the umask); an existing directory is no error.
+// With `recursive` the missing parents are made first, and failures are reported
+// on standard error instead of being raised.
+void create_dir(const std::string& path, bool recursive);
+void create_dir_recursive(const std::string& path);
+
+// The full paths of the directory's entries: subdirectories sorted, then the rest sorted.
+std::vector<std::string> get_file_list(const std::string& directory);
+
+// Removes a file, a link (not its target) or a whole tree; a missing path is no error.
+void remove(const std::string& path);
+
+// `directory` joined with the last name of `file`; nothing is looked at on disk.
+std::string get_new_filename(const std::string& file, const std::string& directory);
+
+// Makes `target` as a new file with the contents and permission bits of the regular
+// file `source`. An existing target is refused and left untouched; a copy that fails
+// part-way removes what it had written.
+void copy_file(const std::string& source, const std::string& target);
+
+// Moves `source` to `target`, across file systems by copying and then removing the
+// source. An existing target is never replaced; a failed copy leaves the source whole.
+void move_file(const std::string& source, const std::string& target);
+
+}  // namespace file_operations

@@ -1,0 +1,265 @@
+#include "common/file_operations.h"
+
+#include "common/tests/temp_dir.h"
+#include "common/zu_error.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fo = file_operations;
+using zu_test::read_file;
+
+namespace {
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+  ASSERT_TRUE(file.good()) << path;
+}
+
+class FileOperations : public ::testing::Test {
+ protected:
+  zu_test::temp_dir_t dir_;
+  std::string at(const std::string& name) const { return dir_ / name; }
+};
+
+// The message of the zu_error_t that `action` throws; fails the test if none.
+template <class Action>
+std::string error_of(Action action) {
+  try {
+    action();
+  } catch (const zu::zu_error_t& e) {
+    return e.what();
+  }
+  ADD_FAILURE() << "no zu_error_t";
+  return std::string();
+}
+
+TEST_F(FileOperations, TellsKindsOfPathsApart) {
+  write_file(at("file"), "12345");
+  ASSERT_EQ(::mkdir(at("dir").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink(at("file").c_str(), at("link-file").c_str()), 0);
+  ASSERT_EQ(::symlink(at("dir").c_str(), at("link-dir").c_str()), 0);
+  ASSERT_EQ(::symlink(at("missing").c_str(), at("dangling").c_str()), 0);
+  const struct {
+    const char* name;
+    std::int64_t size;
+    bool file_or_link, file, directory;
+  } cases[] = {
+      {"file", 5, true, true, false},
+      {"dir", 0, true, false, true},
+      // size and file_or_link look at the link itself, the other tests follow it
+      {"link-file", 0, true, true, false},
+      {"link-dir", 0, true, false, true},
+      {"dangling", 0, true, false, false},
+      {"missing", 0, false, false, false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(fo::filesize(at(row.name)), row.size);
+    EXPECT_EQ(fo::file_or_link_exists(at(row.name)), row.file_or_link);
+    EXPECT_EQ(fo::file_exists(at(row.name)), row.file);
+    EXPECT_EQ(fo::directory_exists(at(row.name)), row.directory);
+  }
+}
+
+TEST_F(FileOperations, CreatesDirectories) {
+  fo::create_dir(at("one"), false);
+  fo::create_dir(at("one"), false);  // an existing directory is no error
+  EXPECT_TRUE(fo::directory_exists(at("one")));
+  fo::create_dir_recursive(at("a/b/c"));
+  EXPECT_TRUE(fo::directory_exists(at("a/b/c")));
+
+  EXPECT_EQ(error_of([&] { fo::create_dir(at("x/y"), false); }),
+            at("x/y") + " - " + std::strerror(ENOENT));
+  write_file(at("plain"), "");
+  EXPECT_EQ(error_of([&] { fo::create_dir(at("plain"), false); }),
+            at("plain") + " - " + std::strerror(EEXIST));
+}
+
+TEST_F(FileOperations, RecursiveCreateReportsInsteadOfThrowing) {
+  write_file(at("plain"), "");
+  ::testing::internal::CaptureStderr();
+  EXPECT_NO_THROW(fo::create_dir(at("plain/sub"), true));
+  std::string report = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("create directory " + at("plain/sub") + " - "), std::string::npos) << report;
+  EXPECT_FALSE(fo::directory_exists(at("plain")));
+}
+
+TEST_F(FileOperations, ListsDirectoriesFirstThenTheRestSorted) {
+  for (const char* d : {"zdir", "adir"}) ASSERT_EQ(::mkdir(at(d).c_str(), 0755), 0);
+  for (const char* f : {"b.txt", "A.txt", "c"}) write_file(at(f), "x");
+  ASSERT_EQ(::symlink(at("adir").c_str(), at("mlink").c_str()), 0);    // counts as a directory
+  ASSERT_EQ(::symlink(at("gone").c_str(), at("dangling").c_str()), 0);  // counts as a file
+  ASSERT_EQ(::symlink(at("loop").c_str(), at("loop").c_str()), 0);      // type unreadable: skipped
+  const std::vector<std::string> expected = {at("adir"),  at("mlink"),    at("zdir"), at("A.txt"),
+                                             at("b.txt"), at("c"),        at("dangling")};
+  EXPECT_EQ(fo::get_file_list(dir_.path()), expected);
+  EXPECT_EQ(fo::get_file_list(dir_.path() + "/"), expected);  // no doubled slash
+  EXPECT_EQ(error_of([&] { fo::get_file_list(at("gone")); }), at("gone") + " - " + std::strerror(ENOENT));
+}
+
+TEST_F(FileOperations, RemovesTreesAndLinksButNotLinkTargets) {
+  fo::create_dir_recursive(at("tree/sub"));
+  write_file(at("tree/sub/f"), "x");
+  ASSERT_EQ(::mkdir(at("kept").c_str(), 0755), 0);
+  write_file(at("kept/f"), "x");
+  ASSERT_EQ(::symlink(at("kept").c_str(), at("link").c_str()), 0);
+
+  fo::remove(at("tree"));
+  fo::remove(at("link"));
+  fo::remove(at("never-there"));
+  EXPECT_FALSE(fo::file_or_link_exists(at("tree")));
+  EXPECT_FALSE(fo::file_or_link_exists(at("link")));
+  EXPECT_EQ(read_file(at("kept/f")), "x");
+}
+
+TEST(GetNewFilename, JoinsTheLastName) {
+  const struct {
+    const char* file;
+    const char* directory;
+    const char* result;
+  } cases[] = {
+      {"/home/u/virus.exe", "/q", "/q/virus.exe"},
+      {"/home/u/virus.exe", "/q/", "/q/virus.exe"},
+      {"virus.exe", "", "virus.exe"},
+      {"/home/u/dir/", "/q", "/q/."},
+      {"/", "/q", "/q//"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.file);
+    EXPECT_EQ(fo::get_new_filename(row.file, row.directory), row.result);
+  }
+}
+
+TEST_F(FileOperations, CopyKeepsContentAndPermissionBits) {
+  write_file(at("src"), "payload");
+  ASSERT_EQ(::chmod(at("src").c_str(), 0640), 0);
+  mode_t old_mask = ::umask(022);
+  fo::copy_file(at("src"), at("dst"));
+  ::umask(old_mask);
+  EXPECT_EQ(read_file(at("dst")), "payload");
+  struct stat st;
+  ASSERT_EQ(::stat(at("dst").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A move or copy onto an existing name must never destroy what is there.
+class OntoExistingTarget : public FileOperations, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OntoExistingTarget, IsRefusedAndChangesNothing) {
+  const bool move = GetParam();
+  write_file(at("src"), "new");
+  write_file(at("dst"), "old");
+  std::string message = error_of([&] {
+    if (move)
+      fo::move_file(at("src"), at("dst"));
+    else
+      fo::copy_file(at("src"), at("dst"));
+  });
+  EXPECT_EQ(message, at("src") + " - " + std::strerror(EEXIST));
+  EXPECT_EQ(read_file(at("src")), "new");
+  EXPECT_EQ(read_file(at("dst")), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, OntoExistingTarget, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Move" : "Copy");
+                         });
+
+TEST_F(FileOperations, MoveWithinOneFileSystem) {
+  write_file(at("src"), "data");
+  fo::move_file(at("src"), at("dst"));
+  EXPECT_FALSE(fo::file_or_link_exists(at("src")));
+  EXPECT_EQ(read_file(at("dst")), "data");
+  EXPECT_EQ(error_of([&] { fo::move_file(at("src"), at("again")); }),
+            at("src") + " - " + std::strerror(ENOENT));
+}
+
+TEST_F(FileOperations, CopyRefusesADirectory) {
+  ASSERT_EQ(::mkdir(at("dir").c_str(), 0755), 0);
+  EXPECT_EQ(error_of([&] { fo::copy_file(at("dir"), at("dst")); }),
+            at("dir") + " - " + std::strerror(EISDIR));
+  EXPECT_FALSE(fo::file_or_link_exists(at("dst")));
+}
+
+// Moves between the temporary folder and a second file system (the shared-memory
+// tmpfs), which take the copy-and-remove road.
+class CrossDeviceMove : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    struct stat here, there;
+    if (::stat("/dev/shm", &there) != 0 || ::stat(local_.path().c_str(), &here) != 0 ||
+        here.st_dev == there.st_dev) {
+      GTEST_SKIP() << "no second file system at /dev/shm";
+    }
+    char name[] = "/dev/shm/zu_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    remote_ = name;
+  }
+  void TearDown() override {
+    if (!remote_.empty()) fo::remove(remote_);
+  }
+  std::string remote(const std::string& name) const { return remote_ + "/" + name; }
+  zu_test::temp_dir_t local_;
+  std::string remote_;
+};
+
+TEST_F(CrossDeviceMove, CopiesThenRemovesTheSource) {
+  const std::string data(300 * 1024, 'd');
+  write_file(local_ / "src", data);
+  fo::move_file(local_ / "src", remote("dst"));
+  EXPECT_FALSE(fo::file_or_link_exists(local_ / "src"));
+  EXPECT_EQ(read_file(remote("dst")), data);
+}
+
+TEST_F(CrossDeviceMove, OntoExistingTargetChangesNothing) {
+  write_file(local_ / "src", "new");
+  write_file(remote("dst"), "old");
+  EXPECT_EQ(error_of([&] { fo::move_file(local_ / "src", remote("dst")); }),
+            (local_ / "src") + " - " + std::strerror(EEXIST));
+  EXPECT_EQ(read_file(local_ / "src"), "new");
+  EXPECT_EQ(read_file(remote("dst")), "old");
+}
+
+TEST_F(CrossDeviceMove, FailedCopyRemovesPartialTargetAndKeepsSource) {
+  const std::string data(256 * 1024, 's');
+  write_file(local_ / "src", data);
+  // A file-size limit makes the copy fail part-way; set in a child so it does not
+  // stay with the test process.
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{64 * 1024, 64 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    int code = 0;
+    try {
+      fo::move_file(local_ / "src", remote("dst"));
+      code = 1;
+    } catch (const zu::zu_error_t& e) {
+      code = std::string(e.what()) == (local_ / "src") + " - " + std::strerror(EFBIG) ? 0 : 2;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: wrong error text";
+  EXPECT_FALSE(fo::file_or_link_exists(remote("dst")));
+  EXPECT_EQ(read_file(local_ / "src"), data);
+}
+
+}  // namespace
