@@ -73,6 +73,5 @@ class LogClass {
   static LocalCallback m_local_callback;
 
  private:
-  friend class Pimpl;
   std::unique_ptr<Pimpl> pimpl_;
 };

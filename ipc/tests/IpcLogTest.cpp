@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -30,9 +30,9 @@ TEST(IpcLog, AlertLevelKeepsDebugAndInfoOut) {
 }
 
 TEST(IpcLog, RecordsCarryTheNameIpc) {
-  char pattern[] = "/tmp/rvipc-test-XXXXXX";
-  ASSERT_NE(nullptr, ::mkdtemp(pattern));
-  std::string const path = std::string(pattern) + "/ipc.log";
+  std::string dir = (std::filesystem::temp_directory_path() / "rvipc-test-XXXXXX").string();
+  ASSERT_NE(nullptr, ::mkdtemp(&dir[0]));
+  std::string const path = dir + "/ipc.log";
   ASSERT_TRUE(GetIpcLog()->Initialize(path.c_str(), Level::DEBUG, 16, false, false, ""));
   GetIpcLog()->forcedLog(Level::WARN, "probe");
   GetIpcLog()->Initialize("syslog", Level::DEBUG, 16, false, false, "");
@@ -40,8 +40,7 @@ TEST(IpcLog, RecordsCarryTheNameIpc) {
   std::string line;
   ASSERT_TRUE(static_cast<bool>(std::getline(in, line)));
   EXPECT_NE(std::string::npos, line.find("] ipc WARN probe")) << line;
-  std::string const command = "rm -rf '" + std::string(pattern) + "'";
-  EXPECT_EQ(0, std::system(command.c_str()));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

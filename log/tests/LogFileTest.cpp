@@ -10,7 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -42,15 +42,14 @@ off_t SizeOnDisk(std::string const& path) {
 class LogFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/rvlog-test-XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(pattern));
+    std::string pattern = (std::filesystem::temp_directory_path() / "rvlog-test-XXXXXX").string();
+    ASSERT_NE(nullptr, ::mkdtemp(&pattern[0]));
     dir_ = pattern;
   }
   void TearDown() override {
     LogClass reset("reset");
     reset.Initialize("syslog", Level::DEBUG, 16, false, false, "");
-    std::string const command = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(0, std::system(command.c_str()));
+    std::filesystem::remove_all(dir_);
   }
   std::string Path(char const* name) const { return dir_ + "/" + name; }
   std::string dir_;
