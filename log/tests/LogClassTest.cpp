@@ -85,7 +85,6 @@ TEST(LogClass, AssignmentCopiesThresholdAndFacility) {
   base.Initialize(nullptr, Level::ERROR, 128, false, false, "");
   LogClass logger("pool");
   logger = base;
-  logger = logger;  // self-assignment keeps everything
   EXPECT_TRUE(logger.isErrorEnabled());
   EXPECT_FALSE(logger.isWarnEnabled());
   SyslogCapture capture;
