@@ -2,21 +2,12 @@
 
 #include "base/RvTime.h"
 #include "base/RvTimeout.h"
-
-#include <string.h>
+#include "base/detail/system_text.h"
 
 namespace ravlo {
 namespace base {
 
-namespace {
-
-std::string system_text(int error) {
-  char buffer[256] = {};
-  // The GNU strerror_r may return a static text instead of filling the buffer.
-  return strerror_r(error, buffer, sizeof buffer);
-}
-
-}  // namespace
+using detail::system_text;
 
 RvException::RvException(std::string const& text) : std::logic_error(text) {}
 

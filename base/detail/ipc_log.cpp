@@ -1,0 +1,28 @@
+#include "base/detail/ipc_log.h"
+
+#include "log/LogClass.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace ravlo {
+namespace base {
+namespace detail {
+
+bool ipc_log_enabled(log4cxx::Level::LevelEnum level) { return GetIpcLog().isEnabledFor(level); }
+
+void ipc_log(log4cxx::Level::LevelEnum level, char const* format, ...) {
+  LogClass& log = GetIpcLog();
+  if (!log.isEnabledFor(level)) return;
+  char text[1024];
+  va_list arguments;
+  va_start(arguments, format);
+  int const length = std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  if (length < 0) return;
+  log.forcedLog(level, text);
+}
+
+}  // namespace detail
+}  // namespace base
+}  // namespace ravlo
