@@ -3,6 +3,7 @@
 #include "base/RvTime.h"
 #include "base/RvTimeout.h"
 
+#include "temp_dir.h"
 #include "utc_zone.h"
 
 #include <fcntl.h>
@@ -76,14 +77,14 @@ TEST(RvSystemError, KeepsTheErrorNumberGivenNotErrno) {
 class FileSize : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/rvutil-size-XXXXXX";
-    fd_ = mkstemp(templ);
+    ASSERT_TRUE(dir_.ok());
+    fd_ = open(dir_.file("size").c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_NE(fd_, -1);
-    unlink(templ);
   }
   void TearDown() override {
     if (fd_ != -1) close(fd_);
   }
+  temp_dir_t dir_;
   int fd_ = -1;
 };
 
