@@ -1,0 +1,330 @@
+// End to end through the test build of the checker (same sources, test key).
+#include "listcheck/tests/test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+using listcheck_test::run;
+using listcheck_test::run_result;
+using listcheck_test::sign_text;
+using listcheck_test::temp_dir;
+using listcheck_test::write_file;
+
+namespace {
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  return s;
+}
+
+run_result check(const std::string& mode, const std::string& file) { return run({LISTCHECK_TEST_PROGRAM, mode, file}); }
+
+const std::string kInvalid = "Error: file %F does not contain a valid Ravlo signature.\n";
+
+// A line-based file: body, then the signature line over `signed_text`, then tail.
+struct line_case {
+  std::string name;
+  std::string mode;
+  std::string body;
+  std::string signed_text;
+  int code = 0;
+  std::string out;  // %F stands for the file name
+  std::string eol = "\r\n";
+  std::string tail;
+  std::string sign_word = "sign=";
+  std::vector<std::string> signer_options;
+  bool upper_hex = false;
+  bool has_signature = true;
+};
+
+line_case L(std::string name, std::string mode, std::string body, std::string signed_text, int code, std::string out,
+            std::string eol = "\r\n") {
+  line_case c;
+  c.name = std::move(name);
+  c.mode = std::move(mode);
+  c.body = std::move(body);
+  c.signed_text = std::move(signed_text);
+  c.code = code;
+  c.out = std::move(out);
+  c.eol = std::move(eol);
+  return c;
+}
+
+std::vector<line_case> line_cases() {
+  const std::string ab = "url=http://a.example/\r\nurl=http://b.example/\r\n";
+  const std::string ab_out = "http://a.example/\r\nhttp://b.example/\r\n";
+  std::vector<line_case> v;
+  v.push_back(L("signature line ends in CR LF", "vxl", ab, ab, 0, ab_out));
+  v.push_back(L("signature line last without a line end", "vxl", ab, ab, 0, ab_out, ""));
+  v.push_back(L("signature line ends in a lone line feed", "vxl", ab, ab, 70, kInvalid, "\n"));
+  v.push_back(L("prefixes in any case are payload, printed as they stand", "vxl",
+               "URL=http://A.example/\r\nUrl=http://b.example/\r\n", "URL=http://A.example/\r\nUrl=http://b.example/\r\n", 0,
+               "http://A.example/\r\nhttp://b.example/\r\n"));
+  v.push_back(L("other lines are neither signed nor printed", "vxl",
+               "# list\r\nurl=http://a.example/\r\n[x]\r\n\r\nur\r\nurl=http://b.example/\r\n", ab, 0, ab_out));
+  {
+    line_case c = L("lines after the signature are neither signed nor printed", "vxl", ab, ab, 0, ab_out);
+    c.tail = "url=http://c.example/\r\nsign=00\r\n";
+    v.push_back(c);
+  }
+  v.push_back(L("valid signature over no url line", "vxl", "# nothing here\r\n", "", 65,
+               "Error: file %F does not contain any Ravlo Updates URL's\n"));
+  v.push_back(L("valid signature over no message line", "msg", "", "", 65, "Error: file %F does not contain any Ravlo \n"));
+  v.push_back(L("message file", "msg", "msg=Update tonight\r\nmsg=Second\r\n", "msg=Update tonight\r\nmsg=Second\r\n", 0,
+               "Update tonight\r\nSecond\r\n"));
+  v.push_back(L("mode word MSG checks a message file", "MSG", "msg=Hi\r\n", "msg=Hi\r\n", 0, "Hi\r\n"));
+  v.push_back(L("mode word VXLfile selects the url list", "VXLfile", ab, ab, 0, ab_out));
+  v.push_back(L("url lines in message mode are not payload", "msg", "url=http://a.example/\r\nmsg=Hi\r\n", "msg=Hi\r\n", 0,
+               "Hi\r\n"));
+  {
+    // 1022 characters make a piece: "url=" and 1018 x; the rest of the line is another piece.
+    const std::string head = "url=" + std::string(1018, 'x');
+    v.push_back(L("long line: only the first piece begins with the prefix", "vxl", head + std::string(80, 'x') + "\r\n", head,
+                 0, std::string(1018, 'x')));
+    const std::string junk(1022, 'y');
+    v.push_back(L("long line: a later piece that begins with the prefix is payload", "vxl",
+                 junk + "url=http://hidden.example/\r\n", "url=http://hidden.example/\r\n", 0, "http://hidden.example/\r\n"));
+    v.push_back(L("line of 1022 characters: its line feed is a piece of its own", "vxl", head + "\n", head, 0,
+                 std::string(1018, 'x')));
+  }
+  v.push_back(L("signed text differs from the file", "vxl", ab, "url=http://a.example/\r\nurl=http://c.example/\r\n", 70, kInvalid));
+  {
+    line_case c = L("signed over the big-endian digest", "vxl", ab, ab, 70, kInvalid);
+    c.signer_options = {"--digest", "big-endian"};
+    v.push_back(c);
+  }
+  {
+    line_case c = L("no signature line", "vxl", ab, ab, 70, kInvalid);
+    c.has_signature = false;
+    v.push_back(c);
+  }
+  {
+    line_case c = L("signature word in upper case, hex in upper case", "vxl", ab, ab, 0, ab_out);
+    c.sign_word = "SIGN=";
+    c.upper_hex = true;
+    v.push_back(c);
+  }
+  {
+    line_case c = L("signature line without digits", "vxl", ab, ab, 70, kInvalid, "");
+    c.has_signature = false;
+    c.tail = "sign=";
+    v.push_back(c);
+  }
+  return v;
+}
+
+class CheckVxl : public ::testing::Test {
+ protected:
+  temp_dir dir_;
+};
+
+}  // namespace
+
+TEST_F(CheckVxl, LineFilesGiveTheExpectedOutputAndExitCode) {
+  for (const line_case& c : line_cases()) {
+    SCOPED_TRACE(c.name);
+    std::string content = c.body;
+    if (c.has_signature) {
+      std::string hex = sign_text(c.signed_text, c.signer_options);
+      if (c.upper_hex)
+        for (char& ch : hex) ch = char(toupper(ch));
+      content += c.sign_word + hex + c.eol;
+    }
+    content += c.tail;
+    const std::string file = dir_.path("list.vxl");
+    write_file(file, content);
+    run_result r = check(c.mode, file);
+    EXPECT_EQ(r.exit_code, c.code);
+    EXPECT_EQ(r.out, replace_all(c.out, "%F", file));
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(CheckVxl, UnreadableFilesExitWith74) {
+  const std::string missing = dir_.path("missing.vxl");
+  run_result r = check("vxl", missing);
+  EXPECT_EQ(r.exit_code, 74);
+  EXPECT_EQ(r.out, "Error: can not read file '" + missing + "' - No such file or directory\n");
+
+  // A folder opens for reading but cannot be read: an I/O error, not a missing signature.
+  r = check("msg", dir_.path(""));
+  EXPECT_EQ(r.exit_code, 74);
+  EXPECT_EQ(r.out, "Error: can not read file '" + dir_.path("") + "' - Is a directory\n");
+}
+
+TEST_F(CheckVxl, CommandLineErrorsExitWith64) {
+  const std::string usage = std::string("Usage '") + LISTCHECK_TEST_PROGRAM +
+                            " mode filename'\n\n"
+                            "\tmode - (vxl|msg|url) defines which type of file will be readed\n"
+                            "\tfilename - a vxl file with list of the Ravlo Updates URL's\n\n";
+  const std::string file = dir_.path("list.vxl");
+  write_file(file, "url=x\r\n");
+  struct cli_case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const cli_case cases[] = {
+      {"no argument", {}, usage},
+      {"one argument", {"vxl"}, usage},
+      {"three arguments", {"vxl", file, "extra"}, usage},
+      {"unknown mode abc", {"abc", file}, "Error: unknown mode abc specified\n"},
+      {"unknown mode xy", {"xy", file}, "Error: unknown mode xy specified\n"},
+  };
+  for (const cli_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> argv = {LISTCHECK_TEST_PROGRAM};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    run_result r = run(argv);
+    EXPECT_EQ(r.exit_code, 64);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+namespace {
+
+// A URL file: header, "[signature]", the separator, the token, then the rest.
+struct url_case {
+  std::string name;
+  std::string header;
+  std::string separator;  // between the marker and the token
+  std::string after;      // between the token and the text
+  std::string text;
+  std::string signed_text;
+  int code = 0;
+  std::string out;  // %F: file name, %T: token
+  size_t token_digits = 80;
+  std::string token_extra;
+  std::vector<std::string> signer_options;
+  std::string mode = "url";
+};
+
+url_case U(std::string name, std::string header, std::string separator, std::string after, std::string text,
+           std::string signed_text, int code, std::string out) {
+  url_case c;
+  c.name = std::move(name);
+  c.header = std::move(header);
+  c.separator = std::move(separator);
+  c.after = std::move(after);
+  c.text = std::move(text);
+  c.signed_text = std::move(signed_text);
+  c.code = code;
+  c.out = std::move(out);
+  return c;
+}
+
+std::vector<url_case> url_cases() {
+  const std::string ok = "Parse url file %F...\nSignature: %T\n";
+  const std::string wrong = ok + "Wrong signature %T in url file %F\n";
+  const std::string text = "http://a.example/\nhttp://b.example/\n";
+  std::vector<url_case> v;
+  v.push_back(U("signed text follows the token", "", "\n", "\n", text, text, 0, ok));
+  v.push_back(U("text before the marker is not signed", "anything [sig\n\n", "\n", "\n", text, text, 0, ok));
+  v.push_back(U("file ends right after the token: empty signed text", "", "\n", "", "", "", 0, ok));
+  v.push_back(U("white space around the token is skipped", "", "\r\n \t", " \r\n\n", "text", "text", 0, ok));
+  v.push_back(U("character after the marker is skipped even if not white space", "", "X", "\n", "t", "t", 0, ok));
+  v.push_back(U("signed text differs from the file", "", "\n", "\n", text, "http://c.example/\n", 70, wrong));
+  {
+    url_case c = U("signed over the big-endian digest", "", "\n", "\n", text, text, 70, wrong);
+    c.signer_options = {"--digest", "big-endian"};
+    v.push_back(c);
+  }
+  {
+    url_case c = U("digits past the 80th are ignored", "", "\n", "\n", text, text, 0, ok);
+    c.token_extra = "ff";
+    v.push_back(c);
+  }
+  {
+    // The signer makes the last byte zero, so the two missing digits read as 0 still verify.
+    url_case c = U("token of 78 digits: missing digits read as 0", "", "\n", "\n", text, text, 0, ok);
+    c.token_digits = 78;
+    c.signer_options = {"--zero-tail", "1"};
+    v.push_back(c);
+  }
+  {
+    url_case c = U("mode word URL", "", "\n", "\n", text, text, 0, ok);
+    c.mode = "URL";
+    v.push_back(c);
+  }
+  v.push_back(U("binary bytes before the marker", std::string("\0\x01\xff[sig", 7), "\n", "\n", text, text, 0, ok));
+  return v;
+}
+
+}  // namespace
+
+TEST_F(CheckVxl, UrlFilesGiveTheExpectedOutputAndExitCode) {
+  for (const url_case& c : url_cases()) {
+    SCOPED_TRACE(c.name);
+    const std::string token = sign_text(c.signed_text, c.signer_options).substr(0, c.token_digits) + c.token_extra;
+    const std::string file = dir_.path("list.url");
+    write_file(file, c.header + "[signature]" + c.separator + token + c.after + c.text);
+    run_result r = check(c.mode, file);
+    EXPECT_EQ(r.exit_code, c.code);
+    EXPECT_EQ(r.out, replace_all(replace_all(c.out, "%F", file), "%T", token));
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(CheckVxl, BrokenUrlFilesGiveTheExpectedOutputAndExitCode) {
+  const std::string file = dir_.path("list.url");
+  struct broken_case {
+    const char* name;
+    std::string content;  // empty: the file is not created
+    bool create;
+    int code;
+    std::string out;
+  };
+  const broken_case cases[] = {
+      {"missing file", "", false, 74, "error in open file %F for reading: No such file or directory\n"},
+      {"empty file", "", true, 74, "mmap error for file %F: Invalid argument\n"},
+      {"no marker", "http://a.example/\n", true, 70, "Parse url file %F...\nCan`t find signature in url file %F\n"},
+      {"marker cut short at the end", "text [signatur", true, 70,
+       "Parse url file %F...\nCan`t find signature in url file %F\n"},
+      // Nothing after the marker: the scans must stop at the end of the mapping.
+      {"marker ends the file", "text [signature]", true, 70,
+       "Parse url file %F...\nSignature: \nWrong signature  in url file %F\n"},
+      {"only white space after the marker", "[signature]\n \n", true, 70,
+       "Parse url file %F...\nSignature: \nWrong signature  in url file %F\n"},
+      {"token of 40 zero bytes", "[signature]\n" + std::string(80, '0'), true, 70,
+       "Parse url file %F...\nSignature: " + std::string(80, '0') + "\nWrong signature " + std::string(80, '0') +
+           " in url file %F\n"},
+  };
+  for (const broken_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(file.c_str());
+    if (c.create) write_file(file, c.content);
+    run_result r = check("url", file);
+    EXPECT_EQ(r.exit_code, c.code);
+    EXPECT_EQ(r.out, replace_all(c.out, "%F", file));
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(CheckVxl, SignedFilesFromTheTestSignerPass) {
+  // The signer's own file modes, as an update server would produce the files.
+  struct signer_case {
+    const char* mode;
+    std::string input;
+    std::string out;
+  };
+  const std::string in = dir_.path("in"), out = dir_.path("out");
+  const signer_case cases[] = {
+      {"vxl", "url=http://a.example/\r\n# note\r\nurl=http://b.example/\r\n", "http://a.example/\r\nhttp://b.example/\r\n"},
+      {"msg", "msg=Hello\nmsg=World\n", "Hello\nWorld\n"},
+      {"url", "http://a.example/\n", "Parse url file %F...\nSignature: "},
+  };
+  for (const signer_case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    write_file(in, c.input);
+    run_result s = run({LISTCHECK_PYTHON, LISTCHECK_SIGNER, "--key", LISTCHECK_TEST_KEY, c.mode, in, out});
+    ASSERT_EQ(s.exit_code, 0) << s.err;
+    run_result r = check(c.mode, out);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out.substr(0, replace_all(c.out, "%F", out).size()), replace_all(c.out, "%F", out));
+  }
+}

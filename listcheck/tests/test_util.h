@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace listcheck_test {
+
+struct run_result {
+  int exit_code = -1;  // the exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+// Runs a program with the given arguments (argv[0] included) and collects
+// its standard output and error.
+run_result run(const std::vector<std::string>& argv, const std::string& input = std::string());
+
+// Bytes from hex digits in order ("0a1b" -> {0x0a, 0x1b}).
+std::vector<unsigned char> hex_bytes(const std::string& hex);
+
+// A hex integer, most significant digit first, as `width` little-endian bytes.
+std::vector<unsigned char> int_le(const std::string& hex, size_t width);
+
+std::string to_hex(const unsigned char* bytes, size_t length);
+
+void write_file(const std::string& path, const std::string& content);
+std::string read_file(const std::string& path);
+
+// A fresh temporary folder, removed with its files when the object goes.
+class temp_dir {
+ public:
+  temp_dir();
+  temp_dir(const temp_dir&) = delete;
+  temp_dir& operator=(const temp_dir&) = delete;
+  ~temp_dir();
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+ private:
+  std::string dir_;
+};
+
+// The test signer with the test key: 80 hex digits over `text`.
+std::string sign_text(const std::string& text, const std::vector<std::string>& options = {});
+
+}  // namespace listcheck_test
