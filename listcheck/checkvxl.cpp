@@ -42,6 +42,18 @@ class grow_array {
   grow_array& operator=(const grow_array&) = delete;
   ~grow_array() { delete[] data_; }
 
+  bool reserve(size_t capacity) {
+    if (capacity <= capacity_) return true;
+    if (capacity > size_t(-1) / sizeof(T)) return false;
+    T* grown = new (std::nothrow) T[capacity];
+    if (grown == nullptr) return false;
+    if (size_ != 0) std::memcpy(grown, data_, size_ * sizeof(T));
+    delete[] data_;
+    data_ = grown;
+    capacity_ = capacity;
+    return true;
+  }
+
   bool append(const T* items, size_t count) {
     if (count > capacity_ - size_) {
       size_t want = capacity_ ? capacity_ : 256;
@@ -49,12 +61,7 @@ class grow_array {
         if (want > size_t(-1) / 2 / sizeof(T)) return false;
         want *= 2;
       }
-      T* grown = new (std::nothrow) T[want];
-      if (grown == nullptr) return false;
-      if (size_ != 0) std::memcpy(grown, data_, size_ * sizeof(T));
-      delete[] data_;
-      data_ = grown;
-      capacity_ = want;
+      if (!reserve(want)) return false;
     }
     if (count != 0) std::memcpy(data_ + size_, items, count * sizeof(T));
     size_ += count;
@@ -151,6 +158,10 @@ int LineListCheckSign(const char* filename, const char* prefix, const char* what
   bool have_signature = false;
   {
     file_closer closer(f);
+    // The signed text is at most the file: one allocation instead of a
+    // series of copies. Only a hint; a failure here is retried while reading.
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) signed_text.reserve(size_t(st.st_size));
     char piece[kPieceBuffer];
     for (;;) {
       const size_t n = read_piece(f, piece);
