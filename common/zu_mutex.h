@@ -42,6 +42,10 @@ public:
   mutex_block_t(const mutex_block_t&) = delete;
   mutex_block_t& operator=(const mutex_block_t&) = delete;
 
+  const char* name() const { return name_; }
+  const char* file() const { return file_; }
+  int line() const { return line_; }
+
 private:
   mutex_wrapper_t& wrapper_;
   const char* name_;
