@@ -58,9 +58,9 @@ double median_millis(const std::vector<std::string>& argv, int expected_status) 
 }  // namespace
 
 int main() {
-  char dir_template[] = "/tmp/listcheck-bench.XXXXXX";
-  if (mkdtemp(dir_template) == nullptr) return 1;
-  const std::string dir = dir_template;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/listcheck-bench.XXXXXX";
+  if (mkdtemp(&dir[0]) == nullptr) return 1;
   const std::string body_path = dir + "/body.vxl", signed_path = dir + "/signed.vxl";
 
   std::string body;

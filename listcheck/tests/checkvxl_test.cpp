@@ -1,4 +1,6 @@
 // End to end through the test build of the checker (same sources, test key).
+#include "listcheck/vxconst.h"
+
 #include "listcheck/tests/test_util.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <vector>
 
 using listcheck_test::run;
+using listcheck_test::to_hex;
 using listcheck_test::run_result;
 using listcheck_test::sign_text;
 using listcheck_test::temp_dir;
@@ -39,6 +42,7 @@ struct line_case {
   std::vector<std::string> signer_options;
   bool upper_hex = false;
   bool has_signature = true;
+  std::string fixed_hex;  // used instead of the signer's signature when set
 };
 
 line_case L(std::string name, std::string mode, std::string body, std::string signed_text, int code, std::string out,
@@ -114,6 +118,22 @@ std::vector<line_case> line_cases() {
     c.tail = "sign=";
     v.push_back(c);
   }
+  {
+    line_case c = L("signature of forty zero bytes", "vxl", ab, ab, 70, kInvalid);
+    c.fixed_hex = std::string(80, '0');
+    v.push_back(c);
+  }
+  {
+    // A valid s beside r = q: the range check, not the arithmetic, must refuse it.
+    line_case c = L("signature whose r equals q", "vxl", ab, ab, 70, kInvalid);
+    c.fixed_hex = to_hex(qLAN, sizeof qLAN) + sign_text(ab).substr(40);
+    v.push_back(c);
+  }
+  {
+    const std::string nul_line = std::string("url=http://a") + '\0' + "b.example/\r\n";
+    v.push_back(L("a NUL byte in a payload line is signed and printed like any other", "vxl", nul_line, nul_line, 0,
+                  nul_line.substr(4)));
+  }
   return v;
 }
 
@@ -129,7 +149,7 @@ TEST_F(CheckVxl, LineFilesGiveTheExpectedOutputAndExitCode) {
     SCOPED_TRACE(c.name);
     std::string content = c.body;
     if (c.has_signature) {
-      std::string hex = sign_text(c.signed_text, c.signer_options);
+      std::string hex = c.fixed_hex.empty() ? sign_text(c.signed_text, c.signer_options) : c.fixed_hex;
       if (c.upper_hex)
         for (char& ch : hex) ch = char(toupper(ch));
       content += c.sign_word + hex + c.eol;

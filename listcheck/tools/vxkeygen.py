@@ -53,13 +53,6 @@ def cmd_generate(args):
 def cmd_constants(args):
     key = lan.read_key(args.key)
     text = constants_source(key, os.path.basename(args.key))
-    # Rewrite only on change, so a rebuild does not recompile the constants.
-    try:
-        with open(args.out, encoding="ascii") as f:
-            if f.read() == text:
-                return
-    except FileNotFoundError:
-        pass
     with open(args.out, "w", encoding="ascii") as f:
         f.write(text)
 
