@@ -1,0 +1,245 @@
+#include "zulan/zu_sync.h"
+
+#include "common/zu_error.h"
+#include "common/zu_log.h"
+#include "common/zu_mutex.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <list>
+#include <mutex>
+
+namespace zu {
+
+namespace {
+
+pthread_mutex_t main_gtk_thread_mutex = PTHREAD_MUTEX_INITIALIZER;
+// Held by the dispatch only; its per-thread flag tells the source that the GTK thread
+// is inside a dispatch (in a nested main loop started by a running function).
+mutex_wrapper_t sync_main_gtk_thread(main_gtk_thread_mutex);
+
+struct item_t {
+  boost::function<void()> function;
+  long when;
+};
+
+// The process-wide hand-over source: a queue, a wake-up pipe and a GLib source that
+// watches the pipe on the default main context. Made once, never destroyed.
+class handover_t {
+public:
+  handover_t();
+  handover_t(const handover_t&) = delete;
+  handover_t& operator=(const handover_t&) = delete;
+
+  void attach();
+  void push(const boost::function<void()>& function, long when);
+  // One byte tells the GTK thread to look at the queue. Both ends are non-blocking: a
+  // full pipe already holds enough wake-ups, so a producer never waits on the GTK thread.
+  void wake() noexcept {
+    char const zero = 0;
+    ssize_t const written = write(write_fd_, &zero, 1);
+    (void)written;
+  }
+
+  static gboolean prepare_cb(GSource* source, gint* timeout);
+  static gboolean check_cb(GSource* source);
+  static gboolean dispatch_cb(GSource* source, GSourceFunc callback, gpointer data);
+
+private:
+  void drain() noexcept;
+  void run_due();
+
+  int read_fd_ = -1;
+  int write_fd_ = -1;
+  GPollFD poll_ = {};
+  std::list<item_t> queue_;
+  std::mutex lock_;  // guards queue_ only; never held while a function runs
+  GSource* source_ = nullptr;
+};
+
+GSourceFuncs source_funcs = {&handover_t::prepare_cb, &handover_t::check_cb,
+                             &handover_t::dispatch_cb, nullptr, nullptr, nullptr};
+
+std::atomic<handover_t*> the_handover{nullptr};
+std::mutex making_lock;
+
+handover_t& handover() {
+  handover_t* made = the_handover.load(std::memory_order_acquire);
+  if (made != nullptr) return *made;
+  // Not std::call_once: a failed first attempt must leave the way open for a retry.
+  std::lock_guard<std::mutex> guard(making_lock);
+  made = the_handover.load(std::memory_order_relaxed);
+  if (made == nullptr) {
+    made = new handover_t();
+    the_handover.store(made, std::memory_order_release);
+    made->attach();
+  }
+  return *made;
+}
+
+void wake_handover() noexcept {
+  handover_t* made = the_handover.load(std::memory_order_acquire);
+  if (made != nullptr) made->wake();
+}
+
+// Milliseconds from now until the start of second `when`, by the wall clock.
+guint delay_until(long when) {
+  gint64 const now_us = g_get_real_time();
+  gint64 const due_us = static_cast<gint64>(when) * G_USEC_PER_SEC;
+  gint64 const ms = (due_us - now_us + 999) / 1000;
+  if (ms < 0) return 0;
+  if (ms > static_cast<gint64>(G_MAXUINT)) return G_MAXUINT;
+  return static_cast<guint>(ms);
+}
+
+// Wakes the GTK thread at a delayed function's due time. The monotonic timer and the
+// wall clock may disagree slightly (or the delay was capped): then it waits again
+// rather than wake too early and leave the function stranded.
+gboolean due_cb(gpointer data) {
+  long const when = static_cast<long>(reinterpret_cast<std::intptr_t>(data));
+  if (when <= static_cast<long>(std::time(nullptr))) {
+    wake_handover();
+  } else {
+    g_timeout_add(delay_until(when), &due_cb, data);
+  }
+  return FALSE;
+}
+
+handover_t::handover_t() {
+  int fds[2];
+  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
+    throw zu_error_t("", "cannot create pipe", errno);
+  read_fd_ = fds[0];
+  write_fd_ = fds[1];
+  source_ = g_source_new(&source_funcs, sizeof(GSource));
+  if (source_ == nullptr) {
+    close(read_fd_);
+    close(write_fd_);
+    throw zu_error_t("", "failed to initialize listener of server events");
+  }
+  poll_.fd = read_fd_;
+  poll_.events = G_IO_IN;
+  poll_.revents = 0;
+}
+
+void handover_t::attach() {
+  g_source_set_priority(source_, G_PRIORITY_DEFAULT);
+  g_source_set_can_recurse(source_, TRUE);
+  g_source_add_poll(source_, &poll_);
+  g_source_attach(source_, nullptr);
+}
+
+void handover_t::push(const boost::function<void()>& function, long when) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    queue_.push_back(item_t{function, when});
+  }
+  long const now = static_cast<long>(std::time(nullptr));
+  if (when > now) {
+    g_timeout_add(delay_until(when), &due_cb,
+                  reinterpret_cast<gpointer>(static_cast<std::intptr_t>(when)));
+  } else {
+    wake();
+  }
+}
+
+gboolean handover_t::prepare_cb(GSource*, gint* timeout) {
+  *timeout = -1;  // only the pipe wakes this source
+  return FALSE;
+}
+
+gboolean handover_t::check_cb(GSource*) {
+  handover_t* self = the_handover.load(std::memory_order_acquire);
+  if (self == nullptr || sync_main_gtk_thread.is_locked()) return FALSE;
+  if ((self->poll_.revents & G_IO_IN) == 0) return FALSE;
+  // One dispatch runs everything due, so every pending byte is used up here.
+  self->drain();
+  return TRUE;
+}
+
+void handover_t::drain() noexcept {
+  char bytes[256];
+  for (;;) {
+    ssize_t const got = read(read_fd_, bytes, sizeof bytes);
+    if (got > 0) continue;
+    if (got < 0 && errno == EINTR) continue;
+    break;
+  }
+}
+
+// While functions run, the pipe is out of the poll: a nested main loop would otherwise
+// wake at once, again and again, for bytes it must leave alone.
+class poll_pause_t {
+public:
+  poll_pause_t(GSource* source, GPollFD* poll) : source_(source), poll_(poll) {
+    g_source_remove_poll(source_, poll_);
+  }
+  ~poll_pause_t() {
+    poll_->revents = 0;
+    g_source_add_poll(source_, poll_);
+  }
+  poll_pause_t(const poll_pause_t&) = delete;
+  poll_pause_t& operator=(const poll_pause_t&) = delete;
+
+private:
+  GSource* source_;
+  GPollFD* poll_;
+};
+
+gboolean handover_t::dispatch_cb(GSource* source, GSourceFunc, gpointer) {
+  handover_t* self = the_handover.load(std::memory_order_acquire);
+  if (self == nullptr || sync_main_gtk_thread.is_locked()) return TRUE;
+  try {
+    mutex_block_t block(sync_main_gtk_thread, "sync_main_gtk_thread", __FILE__, __LINE__);
+    poll_pause_t pause(source, &self->poll_);
+    self->run_due();
+  } catch (...) {
+    // Nothing a function throws gets here; what is left cannot be reported usefully.
+  }
+  return TRUE;
+}
+
+void handover_t::run_due() {
+  std::unique_lock<std::mutex> guard(lock_);
+  auto it = queue_.begin();
+  while (it != queue_.end()) {
+    if (it->when > static_cast<long>(std::time(nullptr))) {
+      ++it;
+      continue;
+    }
+    boost::function<void()> function;
+    function.swap(it->function);
+    guard.unlock();
+    try {
+      function();
+    } catch (const std::exception& e) {
+      if (log_admits(level_alert)) logger_t::default_logger_instance().log(level_alert, e.what());
+    } catch (...) {
+      if (log_admits(level_alert))
+        logger_t::default_logger_instance().log(level_alert, "unknown exception");
+    }
+    // What the function captured is released before the lock is taken again: a
+    // destructor may well hand something over itself.
+    function.clear();
+    guard.lock();
+    // Only this thread removes items, and a list keeps `it` valid across pushes.
+    it = queue_.erase(it);
+  }
+}
+
+}  // namespace
+
+zu_sync_t::zu_sync_t(const boost::function<void()>& function, long when) {
+  handover().push(function, when);
+}
+
+void zu_sync_t::prepare() { handover(); }
+
+}  // namespace zu
