@@ -82,7 +82,7 @@ private:
 
 void zu_process_t::impl::start(const boost::shared_ptr<impl>& self, bool force) {
   if (!force && pid_ != 0) {
-    if (log_admits(level_alert))
+    if (log_admits(level_alert))  // the text is composed only when it will be written
       log_line(level_alert,
                "zu_process: " + (boost::format(gettext("'%s' already active")) % command_).str());
     return;

@@ -10,7 +10,7 @@ namespace zu {
 // timeout itself is made on the GTK thread through the hand-over (zu_sync_t).
 class zu_timeout_t {
 public:
-  enum timeout_type {
+  enum timeout_type : int {
     one_shot = 0,  // every value other than periodic behaves as one_shot
     periodic = 1,
   };

@@ -1,0 +1,116 @@
+#include "common/children_manager.h"
+
+#include "common/tests/children.h"
+#include "common/tests/main_loop.h"
+#include "common/zu_error.h"
+#include "common/zu_signals.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <thread>
+
+using zu_test::run_until;
+
+namespace {
+
+// A child of our own that ends at once with `code`; waited for until it has ended.
+int ended_child(int code) {
+  pid_t const pid = fork();
+  if (pid == 0) _exit(code);
+  if (pid > 0) zu_test::wait_until_ended(pid);
+  return pid;
+}
+
+}  // namespace
+
+TEST(ChildrenManager, ChildThatEndedBeforeRegistrationIsReported) {
+  zu::children_manager_t& manager = zu::children_manager_t::instance();
+  int const pid = ended_child(7);
+  ASSERT_GT(pid, 0);
+  int code = -1;
+  manager.add_handler_for([&](int c) { code = c; }, pid);
+  ASSERT_TRUE(run_until([&] { return code != -1; }));
+  EXPECT_EQ(code, 7);
+}
+
+TEST(ChildrenManager, EveryHandlerOfAPidRunsOnce) {
+  zu::children_manager_t& manager = zu::children_manager_t::instance();
+  int const pid = ended_child(2);
+  std::vector<int> calls;
+  manager.add_handler_for([&](int c) { calls.push_back(c); }, pid);
+  manager.add_handler_for([&](int c) { calls.push_back(10 + c); }, pid);
+  ASSERT_TRUE(run_until([&] { return calls.size() == 2; }));
+  zu_test::run_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(calls, (std::vector<int>{2, 12}));
+}
+
+TEST(ChildrenManager, ThrowingHandlerIsReportedAndOthersStillRun) {
+  zu::children_manager_t& manager = zu::children_manager_t::instance();
+  int const first = ended_child(1);
+  int const second = ended_child(2);
+  std::map<int, int> codes;
+  for (int pid : {first, second}) {
+    manager.add_handler_for(
+        [&codes, pid](int c) {
+          codes[pid] = c;
+          throw zu::zu_error_t("", "handler failed");
+        },
+        pid);
+  }
+  testing::internal::CaptureStderr();
+  bool const both = run_until([&] { return codes.size() == 2; });
+  std::string const errors = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(both);
+  EXPECT_EQ(codes[first], 1);
+  EXPECT_EQ(codes[second], 2);
+  EXPECT_NE(errors.find("sigchld_handlerhandler failed\n"), std::string::npos) << errors;
+}
+
+TEST(ChildrenManager, UnregisteredOrRemovedChildIsLeftToItsOwner) {
+  zu::children_manager_t& manager = zu::children_manager_t::instance();
+  int const unregistered = ended_child(3);
+  int const removed = ended_child(4);
+  bool removed_reported = false;
+  manager.add_handler_for([&](int) { removed_reported = true; }, removed);
+  manager.remove_handlers_for(removed);
+  // A registered child's report shows that a reaping pass has run since.
+  int const registered = ended_child(5);
+  int code = -1;
+  manager.add_handler_for([&](int c) { code = c; }, registered);
+  ASSERT_TRUE(run_until([&] { return code != -1; }));
+  EXPECT_FALSE(removed_reported);
+
+  for (auto const& child : {std::make_pair(unregistered, 3), std::make_pair(removed, 4)}) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child.first, &status, WNOHANG), child.first);
+    EXPECT_EQ(WEXITSTATUS(status), child.second);
+  }
+}
+
+TEST(ChildrenManager, RegistrationFromAnotherThreadIsReportedOnTheLoopThread) {
+  zu::children_manager_t& manager = zu::children_manager_t::instance();
+  int const pid = ended_child(9);
+  std::thread::id reported_on;
+  std::thread([&] {
+    manager.add_handler_for([&](int) { reported_on = std::this_thread::get_id(); }, pid);
+  }).join();
+  ASSERT_TRUE(run_until([&] { return reported_on != std::thread::id(); }));
+  EXPECT_EQ(reported_on, std::this_thread::get_id());
+}
+
+TEST(Signals, BlockAllTwiceLeavesTheMaskFull) {
+  sigset_t mask;
+  std::thread([&] {
+    zu::signals::block_all();
+    zu::signals::block_all();
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+  }).join();
+  for (int number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGCHLD, SIGUSR1, SIGPIPE, SIGALRM, SIGRTMIN})
+    EXPECT_EQ(sigismember(&mask, number), 1) << number;
+}
