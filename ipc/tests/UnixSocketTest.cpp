@@ -1,0 +1,250 @@
+#include "base/RvException.h"
+#include "base/RvTimeout.h"
+#include "ipc/RvIpcAddress.h"
+#include "ipc/RvIpcFactory.h"
+#include "ipc/RvSingleton.h"
+#include "ipc/RvUnixSocket.h"
+#include "ipc/tests/TransportFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace ravlo {
+namespace ipc {
+namespace {
+
+using base::RvSystemError;
+using base::RvTimeout;
+using patterns::RvSingleton;
+
+RvTimeout const kLimit(5, RvTimeout::SECONDS);
+
+boost::shared_ptr<RvUnixSocket> Server(std::string const& path) {
+  boost::shared_ptr<RvIPC> made =
+      RvSingleton<RvIpcFactory>::instance()->CreateIPC("local:" + path, std::string());
+  return boost::dynamic_pointer_cast<RvUnixSocket>(made);
+}
+
+// Binds and starts listening, as Accept does on its first call.
+void Start(RvUnixSocket& server) {
+  server.SetServerRole(true);
+  server.Create();
+  server.Listen(8);
+}
+
+// A raw descriptor bound to `path`, listening or not.
+int RawSocket(std::string const& path, bool listen, int backlog) {
+  int const fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return -1;
+  if (listen) ::listen(fd, backlog);
+  return fd;
+}
+
+ino_t Inode(std::string const& path) {
+  struct stat status;
+  return ::lstat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+mode_t Permissions(std::string const& path) {
+  struct stat status;
+  return ::lstat(path.c_str(), &status) == 0 ? (status.st_mode & 07777) : 0;
+}
+
+struct ModeCase {
+  char const* name;
+  unsigned set;  // 0: keep the default
+  mode_t expected;
+};
+
+class UnixSocketMode : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(UnixSocketMode, SocketFileGetsThePermissionBits) {
+  test::TempDir dir;
+  std::string const path = dir.File("m.sock");
+  boost::shared_ptr<RvUnixSocket> server = Server(path);
+  if (GetParam().set) server->SetMode(GetParam().set);
+  Start(*server);
+  EXPECT_EQ(GetParam().expected, Permissions(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, UnixSocketMode,
+                         ::testing::Values(ModeCase{"Default", 0, 0770},
+                                           ModeCase{"OpenToAll", 0777, 0777},
+                                           ModeCase{"OwnerOnly", 0700, 0700}),
+                         [](::testing::TestParamInfo<ModeCase> const& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(UnixSocket, CloseRemovesTheSocketFileOnce) {
+  test::TempDir dir;
+  std::string const path = dir.File("c.sock");
+  boost::shared_ptr<RvUnixSocket> server = Server(path);
+  Start(*server);
+  ASSERT_NE(0u, Inode(path));
+  EXPECT_TRUE(server->Close());
+  EXPECT_EQ(0u, Inode(path));
+  EXPECT_TRUE(server->Close());
+}
+
+TEST(UnixSocket, AcceptedConnectionNeverRemovesTheListenersFile) {
+  test::TempDir dir;
+  std::string const path = dir.File("a.sock");
+  test::ConnectedPair pair = test::ConnectUnix(path);
+  EXPECT_TRUE(pair.server->Close());
+  pair.server.reset();
+  EXPECT_NE(0u, Inode(path));
+}
+
+// A file left by a server that died (no listener) is replaced by the next server.
+TEST(UnixSocket, StaleSocketFileIsReplaced) {
+  test::TempDir dir;
+  test::LogFile log(dir);
+  std::string const path = dir.File("stale.sock");
+  int const dead = RawSocket(path, false, 0);
+  ASSERT_GE(dead, 0);
+  ::close(dead);
+  ASSERT_NE(0u, Inode(path));
+
+  boost::shared_ptr<RvUnixSocket> server = Server(path);
+  Start(*server);
+  EXPECT_EQ(0770u, Permissions(path));
+  EXPECT_TRUE(log.Contains("stalled socket has been removed and binded")) << log.Text();
+  boost::shared_ptr<RvIPC> client =
+      RvSingleton<RvIpcFactory>::instance()->CreateIPC(std::string(), "local:" + path);
+  EXPECT_TRUE(client->Connect(true, kLimit));
+}
+
+// Destroying a bound server without Close leaves its file; the next server takes it over.
+TEST(UnixSocket, FileLeftByADestroyedServerIsTakenOver) {
+  test::TempDir dir;
+  std::string const path = dir.File("left.sock");
+  {
+    boost::shared_ptr<RvUnixSocket> first = Server(path);
+    Start(*first);
+  }
+  ASSERT_NE(0u, Inode(path));
+  boost::shared_ptr<RvUnixSocket> second = Server(path);
+  EXPECT_NO_THROW(Start(*second));
+}
+
+struct RefusalCase {
+  char const* name;
+  // Prepares what stands at the path; returns a descriptor to close afterwards, or -1.
+  int (*prepare)(std::string const& path);
+};
+
+int LiveServer(std::string const& path) { return RawSocket(path, true, 8); }
+
+// A live server whose backlog is full answers "try again", never "refused".
+int BusyServer(std::string const& path) {
+  int const fd = RawSocket(path, true, 0);
+  for (int i = 0; i < 256; ++i) {
+    int const client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ::close(client);
+      break;
+    }
+    // Left open on purpose: they fill the backlog until the process ends.
+  }
+  return fd;
+}
+
+int RegularFile(std::string const& path) {
+  std::ofstream(path) << "user data";
+  return -1;
+}
+
+class UnixSocketRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(UnixSocketRefusal, LeavesWhatStandsAtThePath) {
+  test::TempDir dir;
+  test::LogFile log(dir);
+  std::string const path = dir.File("taken.sock");
+  int const holder = GetParam().prepare(path);
+  ino_t const before = Inode(path);
+  ASSERT_NE(0u, before);
+
+  boost::shared_ptr<RvUnixSocket> server = Server(path);
+  try {
+    Start(*server);
+    ADD_FAILURE() << "the path was taken over";
+  } catch (RvSystemError const& e) {
+    EXPECT_EQ(EADDRINUSE, e.ErrorCode());
+  }
+  EXPECT_EQ(-1, server->GetFileHandle());
+  EXPECT_EQ(before, Inode(path));
+  server->Close();
+  EXPECT_EQ(before, Inode(path));
+  if (holder >= 0) ::close(holder);
+  std::ifstream in(path);
+  std::string content;
+  std::getline(in, content);
+  if (GetParam().prepare == &RegularFile) {
+    EXPECT_EQ("user data", content);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, UnixSocketRefusal,
+                         ::testing::Values(RefusalCase{"LiveServer", &LiveServer},
+                                           RefusalCase{"BusyServer", &BusyServer},
+                                           RefusalCase{"RegularFile", &RegularFile}),
+                         [](::testing::TestParamInfo<RefusalCase> const& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(UnixSocket, LiveServerRefusalIsLogged) {
+  test::TempDir dir;
+  test::LogFile log(dir);
+  std::string const path = dir.File("live.sock");
+  int const holder = LiveServer(path);
+  boost::shared_ptr<RvUnixSocket> server = Server(path);
+  EXPECT_THROW(Start(*server), RvSystemError);
+  EXPECT_TRUE(log.Contains("- somebody uses this socket")) << log.Text();
+  ::close(holder);
+}
+
+// "local:" names no file, so there is nothing to give the permission bits to.
+TEST(UnixSocket, EmptyPathFailsAtThePermissionChange) {
+  boost::shared_ptr<RvIPC> made =
+      RvSingleton<RvIpcFactory>::instance()->CreateIPC("local:", std::string());
+  boost::shared_ptr<RvUnixSocket> server = boost::dynamic_pointer_cast<RvUnixSocket>(made);
+  server->SetServerRole(true);
+  try {
+    server->Create();
+    ADD_FAILURE() << "created";
+  } catch (RvSystemError const& e) {
+    EXPECT_EQ(0u, std::string(e.what()).find("UnixSocket::ChMod "));
+  }
+  EXPECT_EQ(-1, server->GetFileHandle());
+}
+
+TEST(UnixSocket, LocalAddressIsInstalledBeforeReadingTheName) {
+  test::TempDir dir;
+  test::ConnectedPair pair = test::ConnectUnix(dir.File("n.sock"));
+  RvUnixSocket& client = dynamic_cast<RvUnixSocket&>(*pair.client);
+  client.SetLocalAddress(boost::shared_ptr<RvIpcAddress>());
+  EXPECT_TRUE(client.GetLocalSocketAddress());
+  ASSERT_TRUE(client.GetLocalAddress());
+  EXPECT_EQ(kIpcDomainUnix, client.GetLocalAddress()->GetDomain());
+}
+
+}  // namespace
+}  // namespace ipc
+}  // namespace ravlo
