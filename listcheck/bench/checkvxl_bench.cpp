@@ -76,7 +76,7 @@ int main() {
     std::fclose(f);
   }
   double t = 0;
-  if (run_quiet({LISTCHECK_PYTHON, LISTCHECK_SIGNER, "--key", LISTCHECK_TEST_KEY, "vxl", body_path, signed_path}, &t) != 0) {
+  if (run_quiet({LISTCHECK_PYTHON, "-B", LISTCHECK_SIGNER, "--key", LISTCHECK_TEST_KEY, "vxl", body_path, signed_path}, &t) != 0) {
     std::fprintf(stderr, "listcheck_bench: the test signer failed\n");
     return 1;
   }

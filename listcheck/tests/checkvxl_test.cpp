@@ -341,7 +341,7 @@ TEST_F(CheckVxl, SignedFilesFromTheTestSignerPass) {
   for (const signer_case& c : cases) {
     SCOPED_TRACE(c.mode);
     write_file(in, c.input);
-    run_result s = run({LISTCHECK_PYTHON, LISTCHECK_SIGNER, "--key", LISTCHECK_TEST_KEY, c.mode, in, out});
+    run_result s = run({LISTCHECK_PYTHON, "-B", LISTCHECK_SIGNER, "--key", LISTCHECK_TEST_KEY, c.mode, in, out});
     ASSERT_EQ(s.exit_code, 0) << s.err;
     run_result r = check(c.mode, out);
     EXPECT_EQ(r.exit_code, 0);

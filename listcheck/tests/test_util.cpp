@@ -133,7 +133,7 @@ temp_dir::~temp_dir() {
 }
 
 std::string sign_text(const std::string& text, const std::vector<std::string>& options) {
-  std::vector<std::string> argv = {LISTCHECK_PYTHON, LISTCHECK_SIGNER, "--key", LISTCHECK_TEST_KEY, "text"};
+  std::vector<std::string> argv = {LISTCHECK_PYTHON, "-B", LISTCHECK_SIGNER, "--key", LISTCHECK_TEST_KEY, "text"};
   argv.insert(argv.end(), options.begin(), options.end());
   run_result r = run(argv, text);
   if (r.exit_code != 0 || r.out.size() != 81) throw std::runtime_error("test signer failed: " + r.err);
