@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
+#include <ostream>
 #include <string>
 
 #include <netdb.h>
@@ -32,6 +33,9 @@ struct SpecCase {
   RvIpcAddressDomain domain;  // kIpcDomainNone: the factory makes no address
   char const* value;          // Unix: the path; TCP: the canonical spec after Assemble
 };
+
+// Rows print as their names in test listings.
+void PrintTo(SpecCase const& row, std::ostream* out) { *out << row.name; }
 
 class AddressGrammar : public ::testing::TestWithParam<SpecCase> {};
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <ostream>
 #include <string>
 
 namespace ravlo {
@@ -29,6 +30,9 @@ struct FactoryCase {
   char const* remoteText;  // GetRemoteAddressAsString of the result
   char const* logged;      // a text the refusal logs
 };
+
+// Rows print as their names in test listings.
+void PrintTo(FactoryCase const& row, std::ostream* out) { *out << row.name; }
 
 class Factory : public ::testing::TestWithParam<FactoryCase> {};
 

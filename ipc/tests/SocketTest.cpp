@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -38,6 +39,9 @@ struct Family {
   char const* name;
   bool unix;
 };
+
+// Rows print as their names in test listings.
+void PrintTo(Family const& row, std::ostream* out) { *out << row.name; }
 
 // Every behaviour of the stream socket, over both families.
 class Socket : public ::testing::TestWithParam<Family> {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -69,6 +70,9 @@ struct ModeCase {
   unsigned set;  // 0: keep the default
   mode_t expected;
 };
+
+// Rows print as their names in test listings.
+void PrintTo(ModeCase const& row, std::ostream* out) { *out << row.name; }
 
 class UnixSocketMode : public ::testing::TestWithParam<ModeCase> {};
 
@@ -171,6 +175,8 @@ int RegularFile(std::string const& path) {
   return -1;
 }
 
+void PrintTo(RefusalCase const& row, std::ostream* out) { *out << row.name; }
+
 class UnixSocketRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(UnixSocketRefusal, LeavesWhatStandsAtThePath) {
@@ -217,6 +223,23 @@ TEST(UnixSocket, LiveServerRefusalIsLogged) {
   boost::shared_ptr<RvUnixSocket> server = Server(path);
   EXPECT_THROW(Start(*server), RvSystemError);
   EXPECT_TRUE(log.Contains("- somebody uses this socket")) << log.Text();
+  ::close(holder);
+}
+
+// A full backlog answers "try again" to every attempt; the connect gives up, it does not spin.
+TEST(UnixSocket, ConnectToAFullBacklogFailsWithTryAgain) {
+  test::TempDir dir;
+  std::string const path = dir.File("busy.sock");
+  int const holder = BusyServer(path);
+  boost::shared_ptr<RvIPC> client =
+      RvSingleton<RvIpcFactory>::instance()->CreateIPC(std::string(), "local:" + path);
+  try {
+    client->Connect(true, kLimit);
+    ADD_FAILURE() << "connected";
+  } catch (RvSystemError const& e) {
+    EXPECT_EQ(EAGAIN, e.ErrorCode());
+  }
+  EXPECT_FALSE(client->IsConnected());
   ::close(holder);
 }
 
