@@ -1,0 +1,32 @@
+#pragma once
+
+#include "common/conf_map.h"
+
+#include <iosfwd>
+#include <string>
+
+namespace zu {
+
+// The key map of an INI-like settings file, loaded whole by the constructor and
+// written back whole by save (sorted sections and keys, no comments).
+class conf_file_t final : public conf_map_base {
+ public:
+  // Loads the file; throws zu_error_t when it cannot be opened.
+  explicit conf_file_t(const std::string& path);
+
+  conf_opt_value_t do_get_value(const std::string& key, const conf_opt_value_t& def) const override;
+  // Refuses (zu_error_t) a value or key that would break the line structure.
+  void do_set_value(const std::string& key, const conf_opt_value_t& value) override;
+  // Reads the file again on top of what is stored.
+  void update() override;
+  // Replaces the file at path; the previous file stays whole when this fails.
+  void save(const std::string& path, bool local_only) override;
+
+  void load_from_stream(std::istream& in, const std::string& path);
+  void save_to_stream(std::ostream& out, const std::string& path) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace zu

@@ -1,0 +1,108 @@
+#include "common/conf_opt_value.h"
+
+#include <boost/tokenizer.hpp>
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <sstream>
+#include <strings.h>
+
+namespace {
+
+const char* const blanks = " \t\r\n";
+
+// These complaints go straight to standard error: the value parser runs before
+// the panel's log is set up, and the lines are meant for whoever started it.
+void complain(const char* kind, const char* where, const std::string& text) {
+  std::cerr << kind << ": parsing configuration: " << where << "(): " << text << std::endl;
+}
+
+}  // namespace
+
+conf_opt_value_t::conf_opt_value_t(const std::string& text) : items_(get_vector_from_string(text)) {}
+
+conf_opt_value_t::conf_opt_value_t(const char* text) : conf_opt_value_t(std::string(text)) {}
+
+conf_opt_value_t::conf_opt_value_t(bool value) : items_(1, value ? "Yes" : "No") {}
+
+conf_opt_value_t::conf_opt_value_t(int value) {
+  std::ostringstream out;
+  out << value;
+  items_.push_back(out.str());
+}
+
+conf_opt_value_t::conf_opt_value_t(const std::vector<std::string>& items) : items_(items) {
+  if (items_.empty()) items_.emplace_back();
+}
+
+std::string conf_opt_value_t::get_string() const {
+  if (items_.size() == 1) return trim(items_.front(), blanks);
+  return get_string_from_vector(items_);
+}
+
+int conf_opt_value_t::get_int() const {
+  return items_.empty() ? 0 : std::atoi(items_.front().c_str());
+}
+
+double conf_opt_value_t::get_double() const {
+  return items_.empty() ? 0.0 : std::atof(items_.front().c_str());
+}
+
+bool conf_opt_value_t::get_bool() const {
+  if (items_.empty()) return false;
+  const std::string& item = items_.front();
+  // The size check keeps an item with an embedded NUL from matching a word.
+  const auto is = [&item](const std::string& word) {
+    return item.size() == word.size() && strcasecmp(item.c_str(), word.c_str()) == 0;
+  };
+  if (is("0") || is("false") || is("no")) return false;
+  if (is("1") || is("true") || is("yes")) return true;
+  complain("WARNING", "get_bool", "undefined value for bool:" + item);
+  return false;
+}
+
+std::string conf_opt_value_t::trim(const std::string& text, const char* chars) {
+  const std::string::size_type first = text.find_first_not_of(chars);
+  if (first == std::string::npos) return std::string();
+  const std::string::size_type last = text.find_last_not_of(chars);
+  return text.substr(first, last - first + 1);
+}
+
+std::string conf_opt_value_t::get_string_from_vector(const std::vector<std::string>& items) {
+  std::string out;
+  try {
+    bool first = true;
+    for (const std::string& item : items) {
+      if (!first) out += ',';
+      first = false;
+      const std::string text = trim(item, blanks);
+      if (text.empty()) continue;
+      if (text.find_first_of(", ") != std::string::npos) {
+        if (text.front() != '"') out += '"';
+        out += text;
+        if (text.back() != '"') out += '"';
+      } else {
+        out += text;
+      }
+    }
+  } catch (const std::exception& e) {
+    complain("EXCEPTION", "get_string_from_vector", e.what());
+  }
+  return out;
+}
+
+std::vector<std::string> conf_opt_value_t::get_vector_from_string(const std::string& text) {
+  std::vector<std::string> items;
+  try {
+    typedef boost::tokenizer<boost::escaped_list_separator<char>> tokenizer_t;
+    const boost::escaped_list_separator<char> separator("\\", ",", "\"'");
+    tokenizer_t tokens(text, separator);
+    for (const std::string& token : tokens) items.push_back(token);
+  } catch (const std::exception& e) {
+    complain("EXCEPTION", "get_vector_from_string", e.what());
+    items.clear();
+  }
+  if (items.empty()) items.emplace_back();
+  return items;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One settings value: a list of strings with the one-line text form of the
+// settings files ("a,\"b c\",d"). A value of no items differs from a value of
+// one empty item: only the default constructor makes the first.
+class conf_opt_value_t {
+ public:
+  conf_opt_value_t() = default;
+  explicit conf_opt_value_t(const std::string& text);
+  explicit conf_opt_value_t(const char* text);
+  explicit conf_opt_value_t(bool value);
+  explicit conf_opt_value_t(int value);
+  explicit conf_opt_value_t(const std::vector<std::string>& items);
+
+  // A one-item value gives its item as it stands (trimmed, without the quotes
+  // the list form needs around blanks); a longer list gives its list form.
+  std::string get_string() const;
+  std::vector<std::string> get_vector() const { return items_; }
+  int get_int() const;
+  double get_double() const;
+  bool get_bool() const;
+
+  bool operator==(const conf_opt_value_t& other) const { return items_ == other.items_; }
+  bool operator!=(const conf_opt_value_t& other) const { return !(*this == other); }
+
+  static std::string trim(const std::string& text, const char* chars);
+  static std::string get_string_from_vector(const std::vector<std::string>& items);
+  static std::vector<std::string> get_vector_from_string(const std::string& text);
+
+ private:
+  std::vector<std::string> items_;
+};

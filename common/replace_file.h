@@ -1,0 +1,37 @@
+#pragma once
+
+#include <boost/noncopyable.hpp>
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace zu {
+
+// Writes a private file (mode 0600) so that a failure half-way leaves the
+// previous content whole: the text goes to a temporary file in the same folder,
+// which replaces the target only once it is complete and on disk. A missing
+// folder is created with mode 0700. After commit the stream stays open on the
+// new file, so later writes append to it.
+class replace_file_t : private boost::noncopyable {
+ public:
+  replace_file_t();
+  ~replace_file_t();  // an uncommitted temporary file is removed
+
+  // False, with errno set, when the temporary file cannot be made.
+  bool open(const std::string& path);
+  bool is_open() const;
+  std::ostream& stream();
+  // Flushes, syncs and renames over the target; false, with errno set, on failure
+  // (the temporary file is then removed and the target left as it was).
+  bool commit();
+  // Flushes appended text; false, with errno set, on failure.
+  bool flush();
+  void close();
+
+ private:
+  class impl;
+  std::unique_ptr<impl> impl_;
+};
+
+}  // namespace zu

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "common/replace_file.h"
+#include "common/zu_bounded_iarchive.h"
+#include "common/zu_log.h"
+
+#include <boost/archive/text_oarchive.hpp>
+#include <boost/noncopyable.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// Binds one object to a state file holding a boost text archive: loads it once,
+// writes it again on request, and can append single records after it. A file
+// that was never read is never written. Each save replaces the file whole, so
+// a failure half-way leaves the previous state; appends go into the open
+// archive after the saved object.
+template <class T>
+class restored_t : private boost::noncopyable {
+ public:
+  restored_t(T* object, const std::string& path, bool autosave)
+      : object_(object), path_(path), autosave_(autosave) {
+    if (autosave_) load();
+  }
+
+  ~restored_t() {
+    if (autosave_) {
+      try {
+        save();
+      } catch (const std::exception& e) {
+        zu::logger_t::default_logger_instance().log(zu::level_error, path_ + ": " + e.what());
+      } catch (...) {
+      }
+    }
+    archive_.reset();
+    out_.flush();
+    out_.close();
+  }
+
+  // A missing or unreadable file leaves the object as it is; a damaged one
+  // throws the archive's exception, the object then partly read.
+  void load() {
+    std::ifstream file(path_.c_str(), std::ios::in | std::ios::binary);
+    if (!file.good()) {
+      loaded_ = true;
+      return;
+    }
+    try {
+      // The archive refuses lengths and counts beyond the end of the file.
+      zu::bounded_text_iarchive_t archive(file, 0);
+      archive >> *object_;
+    } catch (...) {
+      loaded_ = true;
+      throw;
+    }
+    loaded_ = true;
+  }
+
+  void save() {
+    if (!loaded_) return;
+    archive_.reset();
+    out_.close();
+    if (!out_.open(path_)) return;
+    try {
+      archive_.reset(new boost::archive::text_oarchive(out_.stream(), 0));
+      *archive_ & *object_;
+    } catch (...) {
+      archive_.reset();
+      out_.close();  // drops the temporary file; the previous state stays
+      throw;
+    }
+    if (!out_.commit()) {
+      const int error = errno;
+      archive_.reset();
+      if (zu::log_admits(zu::level_error))
+        zu::logger_t::default_logger_instance().log(
+            zu::level_error, "cannot write " + path_ + " - " + std::strerror(error));
+    }
+  }
+
+  // Before the first save of a run the bound object (which already holds the
+  // record) is saved whole, so the file is never cut back to the record alone.
+  template <class R>
+  void append(const R& record) {
+    if (!loaded_) return;
+    if (!archive_) {
+      save();
+      return;
+    }
+    *archive_ & record;
+    out_.flush();
+  }
+
+  std::string path() const { return path_; }
+
+ private:
+
+  T* object_;
+  std::string path_;
+  bool loaded_ = false;
+  bool autosave_;
+  zu::replace_file_t out_;
+  boost::shared_ptr<boost::archive::text_oarchive> archive_;
+};
+
+}  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <vector>
+
+namespace zu_rights {
+
+// Index of a right; position i stands for the i-th agent right id of get_request().
+enum rights_enum {
+  rights_run_scan = 0,
+  rights_scanner_settings = 1,
+  rights_id_50 = 2,
+  rights_marlix_settings = 3,
+  rights_id_52 = 4,
+  rights_id_54 = 5,
+  rights_enum_size = 6
+};
+
+// The user's central-protection rights; the default set grants all six.
+class rights_t {
+ public:
+  rights_t();
+
+  bool get(rights_enum right) const;
+
+  // The agent right ids, in index order: 47, 48, 50, 51, 52, 54.
+  static std::vector<unsigned> get_request();
+
+ private:
+  std::vector<bool> rights_;
+};
+
+}  // namespace zu_rights

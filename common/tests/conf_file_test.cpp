@@ -1,0 +1,194 @@
+#include "common/conf_file.h"
+
+#include "common/tests/conf_test_util.h"
+#include "common/tests/file_size_limit.h"
+#include "common/zu_error.h"
+#include "common/zu_log.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zu_test::data_file;
+using zu_test::filled;
+using zu_test::mode_of;
+using zu_test::read_file;
+using zu_test::write_file;
+
+typedef std::vector<std::string> items_t;
+
+class ConfFile : public ::testing::Test {
+ protected:
+  zu_test::home_t home_;
+
+  std::string parsed_and_written(const std::string& text) {
+    const std::string path = home_ / "in.conf";
+    write_file(path, text);
+    zu::conf_file_t file(path);
+    std::ostringstream out;
+    file.save_to_stream(out, path);
+    return out.str();
+  }
+};
+
+TEST_F(ConfFile, WritesBackInItsOwnFormByteForByte) {
+  const std::string path = home_ / "in.conf";
+  write_file(path, data_file("roundtrip.conf"));
+  zu::conf_file_t file(path);
+  file.save(home_ / "out.conf", true);
+  EXPECT_EQ(read_file(home_ / "out.conf"), filled(data_file("roundtrip_written.conf"), "HOME", home_.path()));
+  // the file that was read is left alone
+  EXPECT_EQ(read_file(path), data_file("roundtrip.conf"));
+}
+
+TEST_F(ConfFile, ReadsLinesAsTheFormatSays) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string written;
+  } cases[] = {
+      {"Empty", "", ""},
+      {"CommentsOnly", "# a\n; b\n", ""},
+      // a header with blanks, without them, or without its bracket names one section
+      {"HeaderForms", "[ S ]\na=1\n[S]\nb=2\n[S\nc=3\n", "[S]\na = 1\nb = 2\nc = 3\n"},
+      {"HashAfterBlankIsAKey", " #x\n", "#x = #x\n"},
+      {"WordBeforeAnyHeader", "word\n", "word = word\n"},
+      {"TwoEqualSigns", "k = a = b\n", "k = \"a = b\"\n"},
+      {"WindowsLineEnds", "a = 1\r\n\r\n[S]\r\nb = 2\r\n", " = \na = 1\n[S]\nb = 2\n"},
+      {"LastLineWithoutNewline", "a = 1", "a = 1\n"},
+      {"DuplicateKeyKeepsLast", "a = 1\na = 2\n", "a = 2\n"},
+      {"SectionsSorted", "[Updater]\nu=1\n[Daemon]\nd=1\nfree=1\n", "[Daemon]\nd = 1\nfree = 1\n[Updater]\nu = 1\n"},
+      // a section name with a slash gives the same storage key, split at its slash
+      {"SlashInSection", "[A/B]\nk=v\n", "[A]\nB/k = v\n"},
+      {"ExtraTextAfterBracket", "[S] tail\nk=v\n", "[S]\nk = v\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parsed_and_written(c.text), c.written);
+  }
+}
+
+TEST_F(ConfFile, ExpandsPatternsWhenReading) {
+  EXPECT_EQ(parsed_and_written("p = $HOME/.ravlo\n"), "p = " + home_.path() + "/.ravlo\n");
+}
+
+TEST_F(ConfFile, GivesDefaultsForMissingKeys) {
+  const std::string path = home_ / "in.conf";
+  write_file(path, "a = 1\n");
+  zu::conf_file_t file(path);
+  EXPECT_EQ(file.get_value("", "missing", true).get_vector(), items_t{"Yes"});
+  EXPECT_EQ(file.get_value("", "a", 7).get_int(), 1);
+  EXPECT_EQ(file.get_value("S", "a", std::string("d")).get_string(), "d");
+}
+
+TEST_F(ConfFile, UpdateMergesTheFileOverWhatIsStored) {
+  const std::string path = home_ / "in.conf";
+  write_file(path, "a = 1\nb = 2\n");
+  zu::conf_file_t file(path);
+  file.set_value("", "c", 3);
+  write_file(path, "a = 10\n");
+  file.update();
+  // a key the file lost keeps its old value; keys set in memory stay
+  EXPECT_EQ(file.get_value("", "a", 0).get_int(), 10);
+  EXPECT_EQ(file.get_value("", "b", 0).get_int(), 2);
+  EXPECT_EQ(file.get_value("", "c", 0).get_int(), 3);
+}
+
+TEST_F(ConfFile, ReportsFilesThatCannotBeOpened) {
+  const std::string missing = home_ / "missing.conf";
+  try {
+    zu::conf_file_t file(missing);
+    FAIL() << "no exception";
+  } catch (const zu::zu_error_t& e) {
+    EXPECT_EQ(std::string(e.what()), "Failed to open file:" + missing + " - No such file or directory");
+  }
+  write_file(home_ / "in.conf", "a = 1\n");
+  zu::conf_file_t file(home_ / "in.conf");
+  // a path under a plain file cannot be written
+  try {
+    file.save(home_ / "in.conf/x.conf", true);
+    FAIL() << "no exception";
+  } catch (const zu::zu_error_t& e) {
+    EXPECT_EQ(std::string(e.what()).find("Failed to open config file for saving:" + home_ / "in.conf/x.conf" + " - "), 0u);
+  }
+}
+
+TEST_F(ConfFile, WritesPrivateFilesInPrivateFolders) {
+  write_file(home_ / "in.conf", "a = 1\n");
+  zu::conf_file_t file(home_ / "in.conf");
+  const std::string folder = home_ / ".ravlo";
+  file.save(folder + "/new.conf", true);
+  EXPECT_EQ(mode_of(folder), 0700u);
+  EXPECT_EQ(mode_of(folder + "/new.conf"), 0600u);
+  // an existing file with wider rights is narrowed
+  write_file(home_ / "wide.conf", "old\n");
+  ASSERT_EQ(::chmod((home_ / "wide.conf").c_str(), 0644), 0);
+  file.save(home_ / "wide.conf", true);
+  EXPECT_EQ(mode_of(home_ / "wide.conf"), 0600u);
+  EXPECT_EQ(read_file(home_ / "wide.conf"), "a = 1\n");
+}
+
+TEST_F(ConfFile, AFullDiskKeepsTheLastGoodFile) {
+  const std::string path = home_ / "in.conf";
+  write_file(path, "a = 1\n");
+  zu::conf_file_t file(path);
+  file.set_value("", "big", std::string(100000, 'x'));
+  {
+    zu_test::file_size_limit_t full_disk(4096);
+    try {
+      file.save(path, true);
+      FAIL() << "no exception";
+    } catch (const zu::zu_error_t& e) {
+      EXPECT_EQ(std::string(e.what()), "Error while saving config " + path + " - File too large");
+    }
+  }
+  EXPECT_EQ(read_file(path), "a = 1\n");
+  EXPECT_EQ(::system(("test $(ls -A '" + home_.path() + "' | wc -l) -eq 1").c_str()), 0) << "temporary file left";
+}
+
+TEST_F(ConfFile, RefusesValuesThatWouldAddALine) {
+  const std::string path = home_ / "in.conf";
+  write_file(path, "a = 1\n");
+  zu::conf_file_t file(path);
+  for (const std::string& bad : {std::string("x\nInjected = 1"), std::string("x\rInjected = 1"),
+                                std::string("x\0y", 3)}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(file.set_value("", "a", bad), zu::zu_error_t);
+    EXPECT_THROW(file.set_value("", bad, 1), zu::zu_error_t);
+  }
+  EXPECT_EQ(file.get_value("", "a", 0).get_int(), 1) << "a refused value changes nothing";
+  file.save(path, true);
+  EXPECT_EQ(read_file(path), "a = 1\n");
+
+  // a value read through the list syntax's escape holds a real line feed
+  write_file(path, "a = x\\nInjected = 1\n");
+  zu::conf_file_t escaped(path);
+  EXPECT_THROW(escaped.save(path, true), zu::zu_error_t);
+  EXPECT_EQ(read_file(path), "a = x\\nInjected = 1\n") << "nothing written";
+}
+
+TEST_F(ConfFile, NeverLogsAPassword) {
+  const std::string path = home_ / "in.conf";
+  write_file(path, "ProxyPass = s3cret\n[Updater]\nProxyPassword=s3cret\nProxyPassword\n");
+  zu::logger_t& logger = zu::logger_t::default_logger_instance();
+  const zu::level_t old = logger.threshold;
+  logger.threshold = zu::level_trace;
+  testing::internal::CaptureStderr();
+  {
+    zu::conf_file_t file(path);
+    file.set_value("", "ProxyPass", std::string("s3cret"));
+    file.save(path, true);
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  logger.threshold = old;
+  EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+  EXPECT_NE(log.find("ProxyPass = ********"), std::string::npos) << log;
+  // the files keep it for the suite's updater
+  EXPECT_NE(read_file(path).find("ProxyPass = s3cret"), std::string::npos);
+}
+
+}  // namespace
