@@ -16,9 +16,12 @@
 #include <string>
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace ravlo {
@@ -224,6 +227,44 @@ TEST(UnixSocket, LiveServerRefusalIsLogged) {
   EXPECT_THROW(Start(*server), RvSystemError);
   EXPECT_TRUE(log.Contains("- somebody uses this socket")) << log.Text();
   ::close(holder);
+}
+
+// A socket file this process may not connect to says nothing about a dead server: it stays.
+TEST(UnixSocket, SocketFileWithoutPermissionIsLeftAlone) {
+  test::TempDir dir;
+  std::string const path = dir.File("private.sock");
+  int const dead = RawSocket(path, false, 0);
+  ASSERT_GE(dead, 0);
+  ::close(dead);
+  ASSERT_EQ(0, ::chmod(path.c_str(), 0));
+  ino_t const before = Inode(path);
+  // The child gives up the power to override file permissions that a root test run has.
+  pid_t const child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) ::_exit(10);
+    data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    if (::syscall(SYS_capset, &header, data) != 0) ::_exit(11);
+    int code = 0;
+    try {
+      boost::shared_ptr<RvUnixSocket> server = Server(path);
+      Start(*server);
+      code = 12;  // taken over
+    } catch (RvSystemError const& e) {
+      code = e.ErrorCode() == EADDRINUSE ? 0 : 13;
+    } catch (...) {
+      code = 14;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(before, Inode(path));
+  EXPECT_EQ(0u, Permissions(path));
 }
 
 // A full backlog answers "try again" to every attempt; the connect gives up, it does not spin.
