@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <vector>
 
 namespace zu_rights {
@@ -19,6 +20,12 @@ enum rights_enum {
 class rights_t {
  public:
   rights_t();
+  // The agent's answer, right id to granted flag. A right is held only when the
+  // answer grants it: an id the agent left out is withheld, so an incomplete
+  // answer never hands out a right.
+  explicit rights_t(const std::map<unsigned, bool>& answer);
+  // What is left after a failed exchange: no right at all.
+  static rights_t none();
 
   bool get(rights_enum right) const;
 
