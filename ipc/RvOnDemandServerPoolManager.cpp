@@ -1,0 +1,137 @@
+#include "ipc/RvOnDemandServerPoolManager.h"
+
+#include "base/RvDeadline.h"
+#include "base/RvException.h"
+#include "ipc/RvIPC.h"
+#include "ipc/RvIpcFactory.h"
+#include "ipc/RvPoolUtility.h"
+#include "ipc/detail/log_text.h"
+#include "ipc/detail/time_left.h"
+#include "ipc/rv_ready.h"
+
+#include <boost/thread/locks.hpp>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <exception>
+
+namespace ravlo {
+namespace ipc {
+
+using base::RvException;
+using detail::Log;
+using log4cxx::Level;
+
+namespace {
+int const kReadable = POLLIN | POLLHUP;
+int const kBroken = POLLERR | POLLHUP | POLLNVAL;
+}  // namespace
+
+RvOnDemandServerPoolManager::RvOnDemandServerPoolManager(RvIpcFactory const& factory)
+    : RvOnDemandPoolManager(factory), m_backlog(64) {}
+
+RvOnDemandServerPoolManager::~RvOnDemandServerPoolManager() {
+  boost::lock_guard<boost::mutex> lock(m_listening_mutex);
+  m_listening.clear();
+}
+
+bool RvOnDemandServerPoolManager::_AddToBasePool(std::string& address) {
+  boost::shared_ptr<RvIPC> const listening = m_factory.CreateIPC(address, std::string());
+  if (!listening) {
+    Log(Level::WARN, "ODSP-Manager::CreatePool - cannot create listening connection at ", address);
+    return false;
+  }
+  try {
+    listening->SetServerRole(true);
+    listening->Create();
+    listening->Listen(m_backlog);
+    boost::lock_guard<boost::mutex> lock(m_listening_mutex);
+    m_listening.push_back(listening);
+    return true;
+  } catch (std::exception const& e) {
+    Log(Level::ERROR, "ODSP-Manager::CreatePool - can`t create listening connection at ", address, ": ", e.what());
+    return false;
+  }
+}
+
+void RvOnDemandServerPoolManager::_AddAddresses(std::list<std::string>& added) {
+  for (std::string& address : added) _AddToBasePool(address);
+}
+
+bool RvOnDemandServerPoolManager::_CreatePools(bool partial, bool on_open) {
+  std::list<std::string> addresses = GetAddresses();
+  int opened = 0;
+  for (std::string& address : addresses) {
+    if (_AddToBasePool(address)) ++opened;
+  }
+  if (opened == 0 && !on_open) {
+    Log(Level::ERROR, "ODSP-Manager::CreatePool - cannot create at least one listening connection");
+    throw RvException("ODSP-Manager::CreatePools - cannot create at least one listening connection");
+  }
+  if (!partial && _SizeBasePool() != static_cast<int>(addresses.size())) {
+    Log(Level::ERROR, "ODSP-Manager::CreatePool - cannot create some of listening connection");
+    throw RvException("ODSP-Manager::CreatePools - cannot create some of listening connection");
+  }
+  return true;
+}
+
+int RvOnDemandServerPoolManager::_SizeBasePool() {
+  boost::lock_guard<boost::mutex> lock(m_listening_mutex);
+  return static_cast<int>(m_listening.size());
+}
+
+void RvOnDemandServerPoolManager::_DeleteInactiveConnections(std::list<std::string>& removed) {
+  boost::lock_guard<boost::mutex> lock(m_listening_mutex);
+  _DeleteFromPool(m_listening, removed, true);
+}
+
+void RvOnDemandServerPoolManager::_DeleteInactiveConnections(unsigned count) {
+  boost::lock_guard<boost::mutex> lock(m_listening_mutex);
+  _DeleteFromPool(m_listening, std::min<unsigned>(count, static_cast<unsigned>(m_listening.size())));
+}
+
+void RvOnDemandServerPoolManager::_DeletePools() {
+  boost::lock_guard<boost::mutex> lock(m_listening_mutex);
+  std::for_each(m_listening.begin(), m_listening.end(), Closer());
+  m_listening.clear();
+}
+
+boost::shared_ptr<RvIPC> RvOnDemandServerPoolManager::GetReady_(base::RvDeadline const& deadline) {
+  _WaitMax(deadline);
+  for (;;) {
+    RvEventList list;
+    {
+      boost::lock_guard<boost::mutex> lock(m_listening_mutex);
+      if (m_listening.empty()) break;
+      AddEvents(m_listening, kReadable, list);
+    }
+    std::size_t const ready = SelectReady(list, detail::TimeLeft(deadline), true);
+    if (ready == static_cast<std::size_t>(-1)) {
+      Log(Level::INFO, "ODSP-Manager::GetReady is timed out (deadline=", deadline.AsString(), ")");
+      throw base::RvTimedOut("ODSP-Manager::GetReady", deadline);
+    }
+    event const& record = list[ready];
+    if (record.revents & kBroken) {
+      if (record.revents & POLLNVAL) {
+        Log(Level::DEBUG, "ODSP-Manager::GetReady - ", record.connection->AsString(), " is already closed");
+      } else {
+        Log(Level::INFO, "ODSP-Manager::GetReady - ", record.connection->AsString(), " is probably broken");
+      }
+      boost::lock_guard<boost::mutex> lock(m_listening_mutex);
+      m_listening.remove(record.connection);
+      continue;
+    }
+    if (record.revents & POLLIN) {
+      Log(Level::DEBUG, "ODSP-Manager::GetReady - a new connection is ready to be established by ",
+          record.connection->AsString());
+      return RvPoolUtility::CreateServerConnection(this, record.connection);
+    }
+  }
+  Log(Level::WARN, "ODSP-Manager::GetReady - no listening connections");
+  throw RvException("ODSP-Manager::GetReady - no listening connections");
+}
+
+}  // namespace ipc
+}  // namespace ravlo

@@ -1,0 +1,267 @@
+#include "ipc/RvSession.h"
+
+#include "base/RvDeadline.h"
+#include "base/RvException.h"
+#include "base/RvTimeout.h"
+#include "ipc/ConnSettings.h"
+#include "ipc/RvIPC.h"
+#include "ipc/RvIfPoolManager.h"
+#include "ipc/RvIpcAddress.h"
+#include "ipc/RvIpcFactory.h"
+#include "ipc/RvSessionExceptions.h"
+#include "ipc/RvSessionState.h"
+#include "ipc/RvSingleton.h"
+#include "ipc/detail/log_text.h"
+
+#include <boost/algorithm/string/case_conv.hpp>
+#include <boost/algorithm/string/trim.hpp>
+#include <boost/thread/locks.hpp>
+
+#include <cerrno>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+namespace ravlo {
+namespace ipc {
+
+using base::RvDeadline;
+using base::RvException;
+using base::RvNeedRecall;
+using base::RvParameterError;
+using base::RvSessionDestroyed;
+using base::RvThreadCanceled;
+using base::RvTimedOut;
+using base::RvTimeout;
+using detail::Log;
+using log4cxx::Level;
+
+namespace {
+
+typedef std::unique_ptr<RvSessionState> StateCopy;
+
+// Expands a "pid:<path>" entry: the file's first line is the server's process id (not read),
+// every further line one of its addresses, "host:port" or a socket path. False when the entry
+// is no pid-file entry; otherwise true, also when the file could not be read (that is logged).
+bool ParsePidFile(std::vector<std::string>& list, std::string const& entry) {
+  std::string::size_type const colon = entry.find(':');
+  if (colon == std::string::npos) return false;
+  if (boost::algorithm::to_lower_copy(boost::algorithm::trim_copy(entry.substr(0, colon))) != "pid") return false;
+  std::string const path = entry.substr(colon + 1);
+  Log(Level::DEBUG, "ParsePidFile: parse pid file '", path, "'...");
+  try {
+    std::ifstream file(path.c_str());
+    if (!file) throw std::domain_error("can not open file for reading:" + detail::ErrorText(errno));
+    std::string line;
+    if (!std::getline(file, line)) throw std::domain_error("can not find pid number");
+    bool added = false;
+    while (std::getline(file, line)) {
+      std::string::size_type const last = line.rfind(':');
+      std::string const address = last == std::string::npos
+                                      ? "local:" + line
+                                      : "inet:" + line.substr(last + 1) + "@" + line.substr(0, last);
+      list.push_back(address);
+      added = true;
+      Log(Level::DEBUG, "ParsePidFile: add address '", address, "' from pid file");
+    }
+    if (added) {
+      Log(Level::DEBUG, "ParsePidFile: success parse pid file");
+    } else {
+      Log(Level::WARN, "Can not find any address in pid file '", path, "'");
+    }
+  } catch (std::exception const& e) {
+    Log(Level::ERROR, "Error during load and parse pid file '", path, "':", e.what());
+  }
+  return true;
+}
+
+// Releases one count of the in-flight counter on every way out of Execute.
+class InFlight {
+ public:
+  explicit InFlight(base::RvRefCounter& counter) : counter_(counter) { counter_.AddRef(0); }
+  ~InFlight() { counter_.Release(); }
+  InFlight(InFlight const&) = delete;
+  InFlight& operator=(InFlight const&) = delete;
+
+ private:
+  base::RvRefCounter& counter_;
+};
+
+}  // namespace
+
+RvSession::RvSession(RvIfPoolManager* pool)
+    : m_pool(pool), m_state(RvSessionState::InitialState()), m_refusing(false), m_shut_down(false) {
+  if (!pool) {
+    Log(Level::ERROR, "Session::ctor - a null pointer to a pool manager");
+    throw RvParameterError("Session::ctor", "PoolManager");
+  }
+}
+
+RvSession::~RvSession() { _Shutdown(); }
+
+void RvSession::_Shutdown() {
+  if (m_shut_down) return;
+  m_shut_down = true;
+  try {
+    try {
+      StateCopy(_GetStateCopy())->Close(this);
+    } catch (std::exception const& e) {
+      Log(Level::ERROR, "Session::dtor - ", e.what());
+    }
+    WakeWaiters();
+    if (!m_counter.TimedWait(RvDeadline(RvTimeout(5, RvTimeout::SECONDS)), 0, true)) {
+      // Going on would pull the pool manager and this object from under them.
+      Log(Level::ERROR, "Session::dtor - ", m_counter.Value(),
+          " exchange(s) still in flight after 5 seconds, waiting for them");
+      m_counter.Wait(0, true);
+    }
+    StateCopy(_GetStateCopy())->Terminate(this);
+  } catch (std::exception const& e) {
+    Log(Level::ERROR, "Session::dtor - ", e.what());
+  } catch (...) {
+    Log(Level::ERROR, "Session::dtor - unknown exception");
+  }
+  if (m_pool) {
+    // Terminate failed: the manager is still ours.
+    delete m_pool;
+    m_pool = nullptr;
+  }
+}
+
+void RvSession::WakeWaiters() {
+  try {
+    if (m_pool) m_pool->WakeUpAll();
+  } catch (std::exception const& e) {
+    Log(Level::ERROR, "Session::WakeUp - ", e.what());
+  }
+}
+
+void RvSession::Block(int) { Pause(); }
+
+void RvSession::Unblock() { Resume(); }
+
+bool RvSession::Open(std::string const& address, ConnSettings const& settings) {
+  return Open(std::list<std::string>(1, address), settings, nullptr);
+}
+
+bool RvSession::Open(std::list<std::string> const& addresses, ConnSettings const& settings,
+                     std::vector<std::string>* resolved) {
+  std::vector<std::string> expanded;
+  RvIpcFactory const* const factory = patterns::RvSingleton<RvIpcFactory>::instance();
+  for (std::string const& entry : addresses) {
+    if (ParsePidFile(expanded, entry)) continue;
+    boost::shared_ptr<RvIpcAddress> const address = factory->CreateAddress(entry);
+    if (!address) {
+      Log(Level::ERROR, "can`t create incorrect address: ", entry);
+      throw RvParameterError("Session::Open", "address", entry);
+    }
+    expanded.push_back(address->GetSpec());
+  }
+  if (m_refusing.exchange(false)) m_counter.Reset();
+  StateCopy(_GetStateCopy())->Open(this, std::list<std::string>(expanded.begin(), expanded.end()), settings);
+  if (resolved) *resolved = expanded;
+  return true;
+}
+
+bool RvSession::Close() {
+  StateCopy(_GetStateCopy())->Close(this);
+  // Callers already waiting inside the pool look at the state again and leave, so that the
+  // wait below cannot hang on a caller whose own deadline is infinite.
+  WakeWaiters();
+  m_counter.Wait(0, true);
+  m_refusing = true;
+  return true;
+}
+
+bool RvSession::Pause() {
+  StateCopy(_GetStateCopy())->Suspend(this);
+  return true;
+}
+
+bool RvSession::Resume() {
+  StateCopy(_GetStateCopy())->Resume(this);
+  return true;
+}
+
+bool RvSession::Execute(RvProtocol* protocol, int seconds) {
+  return Execute(protocol, RvDeadline(RvTimeout(seconds, RvTimeout::SECONDS)));
+}
+
+bool RvSession::Execute(RvProtocol* protocol, RvDeadline const& deadline) {
+  InFlight const in_flight(m_counter);
+  _CheckProtoCondition(protocol);
+
+  // The copy turns a deadline that has already passed into no limit.
+  RvDeadline connect_deadline(deadline);
+  RvTimeout const connect_timeout = GetConnectTimeout();
+  if (!connect_timeout.IsInfinite()) {
+    RvDeadline const limit(connect_timeout);
+    if (limit < connect_deadline) connect_deadline = limit;
+  }
+
+  boost::shared_ptr<RvIPC> connection;
+  try {
+    for (;;) {
+      try {
+        connection = StateCopy(_GetStateCopy())->AquireConnection(this, connect_deadline);
+        break;
+      } catch (RvNeedRecall const&) {
+        Log(Level::DEBUG, "Session::Execute - a state has been changed, call again");
+      }
+    }
+    if (!connection) throw RvException("Session::Execute - the pool gave no connection");
+  } catch (RvTimedOut& e) {
+    ProcessTimeoutEvent(e);
+    throw;
+  } catch (RvThreadCanceled const& e) {
+    Log(Level::DEBUG, "Session::Execute - ", e.what());
+    throw;
+  } catch (std::exception const& e) {
+    Log(Level::ERROR, "error for address(es) [", m_pool->GetAddressesAsString(), "]: ", e.what());
+    throw;
+  }
+
+  try {
+    RvTimeout const execute_timeout = GetExecuteTimeout_();
+    RvDeadline const exchange_deadline = execute_timeout.IsInfinite() ? RvDeadline(deadline) : RvDeadline(execute_timeout);
+    bool const result = _Execute(protocol, connection, exchange_deadline);
+    if (result) {
+      StateCopy(_GetStateCopy())->ReleaseConnection(this, connection);
+    } else {
+      m_pool->CloseConnection(connection);
+    }
+    return result;
+  } catch (RvSessionDestroyed const& e) {
+    Log(Level::WARN, "Session::Execute (session destroyed)- ", e.what());
+    throw;
+  } catch (RvThreadCanceled const& e) {
+    Log(Level::DEBUG, "Session::Execute - ", e.what());
+    StateCopy(_GetStateCopy())->ReleaseConnection(this, connection);
+    throw;
+  } catch (std::exception const& e) {
+    Log(Level::ERROR, "error for address(es) [", m_pool->GetAddressesAsString(), "]: ", e.what());
+    m_pool->CloseConnection(connection);
+    throw;
+  }
+}
+
+void RvSession::DumpStat(std::string const& path) { m_pool->DumpStat(path); }
+
+RvSessionState* RvSession::_GetStateCopy() const {
+  boost::lock_guard<boost::mutex> lock(m_state_mutex);
+  return m_state->Clone();
+}
+
+void RvSession::_SwitchState(RvSessionState const* state) const {
+  boost::lock_guard<boost::mutex> lock(m_state_mutex);
+  m_state = state;
+}
+
+void RvSession::_Release(boost::shared_ptr<RvIPC> connection) {
+  StateCopy(_GetStateCopy())->ReleaseConnection(this, connection);
+  m_counter.Release();
+}
+
+}  // namespace ipc
+}  // namespace ravlo
