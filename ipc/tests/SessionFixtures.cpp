@@ -1,0 +1,127 @@
+#include "ipc/tests/SessionFixtures.h"
+
+#include "base/RvDeadline.h"
+#include "base/RvException.h"
+#include "base/RvTimeout.h"
+#include "ipc/ConnSettings.h"
+#include "ipc/RvClientSession.h"
+#include "ipc/RvDdpUnit.h"
+#include "ipc/RvIPC.h"
+#include "ipc/RvIpcFactory.h"
+#include "ipc/RvOnDemandClientPoolManager.h"
+#include "ipc/RvOnDemandServerPoolManager.h"
+#include "ipc/RvSingleton.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+namespace ravlo {
+namespace ipc {
+namespace test {
+
+using base::RvDeadline;
+using base::RvTimeout;
+using patterns::RvSingleton;
+
+AddOneClient::AddOneClient(std::uint32_t value, std::string tag, std::uint32_t id)
+    : value_(value), tag_(std::move(tag)), id_(id) {}
+
+RvPDU* AddOneClient::CreatePDU() { return new RvDdpUnit; }
+
+bool AddOneClient::BuildRequest(RvPDU* request) { return request->AddInt32(value_) && request->AddString(tag_); }
+
+bool AddOneClient::ParseResponse(RvPDU* response) {
+  answer = response->GetInt32();
+  echoed = response->GetString();
+  return true;
+}
+
+RvPDU* AddOneServer::CreatePDU() { return new RvDdpUnit; }
+
+bool AddOneServer::BuildResponse(RvPDU* request, RvPDU* response) {
+  std::uint32_t const value = request->GetInt32();
+  std::string const tag = request->GetString();
+  ++served;
+  return response->AddInt32(value + 1) && response->AddString(tag);
+}
+
+TestServer::TestServer(std::string const& address, int threads)
+    : address_(address),
+      session_(new RvServerSession(new RvOnDemandServerPoolManager(*RvSingleton<RvIpcFactory>::instance()))) {
+  session_->Register(&protocol_);
+  session_->Open(address, ConnSettings(0));
+  for (int i = 0; i < threads; ++i) {
+    ++running_;
+    threads_.emplace_back([this] { Serve(); });
+  }
+}
+
+TestServer::~TestServer() { Stop(); }
+
+void TestServer::Serve() {
+  while (!stopping_) {
+    try {
+      session_->Execute(nullptr, RvDeadline(RvTimeout(100, RvTimeout::MILLISECONDS)));
+    } catch (base::RvThreadCanceled const&) {
+      // A slice without a client, or the session closing.
+    } catch (std::exception const& e) {
+      std::lock_guard<std::mutex> lock(failures_mutex_);
+      failures_.push_back(e.what());
+    }
+  }
+  --running_;
+}
+
+void TestServer::Stop() {
+  if (threads_.empty()) return;
+  stopping_ = true;
+  RvIpcFactory const& factory = *RvSingleton<RvIpcFactory>::instance();
+  // A thread that lost the race for a client waits in its accept for the next one.
+  WaitFor([&] {
+    if (running_ == 0) return true;
+    boost::shared_ptr<RvIPC> knock = factory.CreateIPC(std::string(), address_);
+    try {
+      if (knock) knock->Connect(true, RvTimeout(1, RvTimeout::SECONDS));
+    } catch (std::exception const&) {
+    }
+    return running_ == 0;
+  });
+  for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
+  session_.reset();
+}
+
+std::vector<std::string> TestServer::Failures() {
+  std::lock_guard<std::mutex> lock(failures_mutex_);
+  return failures_;
+}
+
+std::unique_ptr<RvSession> MakeClient() {
+  return std::unique_ptr<RvSession>(
+      new RvClientSession(new RvOnDemandClientPoolManager(*RvSingleton<RvIpcFactory>::instance())));
+}
+
+int FreePort() {
+  int const fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) throw std::runtime_error("no socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(fd);
+    throw std::runtime_error("no free port");
+  }
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+}  // namespace test
+}  // namespace ipc
+}  // namespace ravlo
