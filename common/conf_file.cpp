@@ -121,7 +121,8 @@ void conf_file_t::load_from_stream(std::istream& in, const std::string& path) {
       const std::string::size_type equal = line.find('=');
       const std::string key = trimmed(line.substr(0, equal));
       const std::string raw = equal == std::string::npos ? key : trimmed(line.substr(equal + 1));
-      const std::string value = zu_utils::replace_patterns(raw);
+      // Looking the user up costs a password-database read: only for a pattern.
+      const std::string value = raw.find('$') == std::string::npos ? raw : zu_utils::replace_patterns(raw);
       if (log_admits(level_debug)) log_text(level_debug, key + " = " + masked_value(key, value));
       storage_[section + "/" + key] = conf_opt_value_t(value);
     }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -34,6 +35,12 @@ const std::string& scratch_path() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The value parser's complaints on std::cerr would drown the fuzzer's own
+  // lines; its reports go to the descriptor itself and stay.
+  static std::ostringstream quiet;
+  static std::streambuf* const previous = std::cerr.rdbuf(quiet.rdbuf());
+  (void)previous;
+  quiet.str(std::string());
   const std::string path = scratch_path();
   std::ofstream(path.c_str(), std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
