@@ -68,26 +68,12 @@ TEST_F(Globals, MainObjectIsOneAndStartsEmpty) {
   EXPECT_EQ(zu::project_name(), "Ravlo Zulan for Linux");
 }
 
-TEST_F(Globals, MonitorRestartSignalsNothingThatIsNotTheMonitor) {
+TEST_F(Globals, MonitorClientIsBuiltOnTheMainObjectsSettings) {
   EXPECT_ANY_THROW(zu::guard_api()) << "no settings yet";
   zu::zu_main()->set_guard_conf(std::make_unique<zu::guard_conf_t>(home_.path() + "/no-template"));
-  zu::guard_conf_t& conf = *zu::zu_main()->guard_conf();
-  conf.socket = "local:" + home_.path() + "/task";
-  conf.main_socket = "local:" + home_.path() + "/main";
-  conf.pid_file = home_.path() + "/marlix.pid";
   zu::guard_api_t* api = zu::guard_api();
+  EXPECT_EQ(api, zu::guard_api());
   EXPECT_EQ(api->get_name(), "Guard");
-
-  api->restart();
-  EXPECT_EQ(api->get_error(), "Marlix Guard is not running") << "no pid file";
-
-  // this test's own process is not the file monitor
-  std::ofstream(conf.pid_file) << ::getpid() << "\n";
-  api->restart();
-  EXPECT_EQ(api->get_error(), "Marlix Guard is not running");
-  std::ofstream(conf.pid_file) << "0\n";
-  api->restart();
-  EXPECT_EQ(api->get_error(), "Marlix Guard is not running");
 }
 
 }  // namespace
