@@ -1,0 +1,149 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zu_test {
+
+// Handles every pending GTK event.
+inline void pump() {
+  while (gtk_events_pending()) gtk_main_iteration();
+}
+
+// Pumps events until the condition holds or the deadline passes; gives the condition.
+inline bool wait_for(const std::function<bool()>& condition,
+                     std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+  auto const end = std::chrono::steady_clock::now() + deadline;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    if (gtk_events_pending())
+      gtk_main_iteration();
+    else
+      g_usleep(2000);
+  }
+  return true;
+}
+
+// Saves the window as <artifacts>/<Suite>.<Test><suffix>.png and records the path in the
+// test report. For people reading a failure; nothing compares the pixels.
+inline void screenshot(GtkWidget* window, const std::string& suffix = "") {
+  if (window == nullptr || window->window == nullptr || !GTK_WIDGET_MAPPED(window)) return;
+  gdk_window_process_all_updates();
+  gdk_flush();
+  gint width = 0;
+  gint height = 0;
+  gdk_drawable_get_size(window->window, &width, &height);
+  GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, window->window, nullptr, 0, 0, 0, 0, width, height);
+  if (shot == nullptr) return;
+  ::testing::TestInfo const* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string const dir = ZU_TEST_ARTIFACTS_DIR;
+  g_mkdir_with_parents(dir.c_str(), 0755);
+  std::string const path =
+      dir + "/" + info->test_suite_name() + "." + info->name() + suffix + ".png";
+  if (gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr))
+    ::testing::Test::RecordProperty("screenshot" + suffix, path);
+  g_object_unref(shot);
+}
+
+// Once a shown toplevel that `match` accepts appears, runs `drive` on it from the main
+// loop; this is how a test answers a modal dialog whose nested loop it is inside of.
+inline void when_shown(std::function<bool(GtkWidget*)> match, std::function<void(GtkWidget*)> drive) {
+  struct pending_t {
+    std::function<bool(GtkWidget*)> match;
+    std::function<void(GtkWidget*)> drive;
+    std::chrono::steady_clock::time_point end;
+  };
+  auto* pending = new pending_t{std::move(match), std::move(drive),
+                                std::chrono::steady_clock::now() + std::chrono::seconds(10)};
+  g_timeout_add(
+      10,
+      [](gpointer data) -> gboolean {
+        auto* p = static_cast<pending_t*>(data);
+        GList* windows = gtk_window_list_toplevels();
+        GtkWidget* found = nullptr;
+        for (GList* w = windows; w != nullptr && found == nullptr; w = w->next) {
+          GtkWidget* widget = GTK_WIDGET(w->data);
+          if (GTK_WIDGET_MAPPED(widget) && p->match(widget)) found = widget;
+        }
+        g_list_free(windows);
+        if (found != nullptr) {
+          p->drive(found);
+        } else if (std::chrono::steady_clock::now() < p->end) {
+          return TRUE;
+        } else {
+          ADD_FAILURE() << "the expected window never appeared";
+        }
+        delete p;
+        return FALSE;
+      },
+      pending);
+}
+
+// Sends the window manager's close request, as the title bar's close button does.
+inline void close_window(GtkWidget* window) {
+  GdkEvent* event = gdk_event_new(GDK_DELETE);
+  event->any.window = GDK_WINDOW(g_object_ref(window->window));
+  event->any.send_event = TRUE;
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+// The first descendant of `root` of the type, or null.
+inline GtkWidget* find_child(GtkWidget* root, GType type) {
+  if (G_TYPE_CHECK_INSTANCE_TYPE(root, type)) return root;
+  if (!GTK_IS_CONTAINER(root)) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+  GtkWidget* found = nullptr;
+  for (GList* c = children; c != nullptr && found == nullptr; c = c->next) found = find_child(GTK_WIDGET(c->data), type);
+  g_list_free(children);
+  return found;
+}
+
+// Collects GLib log messages of warning level and above while it lives.
+class glib_messages_t {
+public:
+  glib_messages_t() { previous_ = g_log_set_default_handler(&glib_messages_t::handler, this); }
+  ~glib_messages_t() { g_log_set_default_handler(previous_, nullptr); }
+  glib_messages_t(const glib_messages_t&) = delete;
+  glib_messages_t& operator=(const glib_messages_t&) = delete;
+
+  std::vector<std::string> const& messages() const { return messages_; }
+
+private:
+  static void handler(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data) {
+    if ((level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) == 0) return;
+    static_cast<glib_messages_t*>(data)->messages_.push_back(std::string(domain ? domain : "") + ": " + message);
+  }
+
+  GLogFunc previous_;
+  std::vector<std::string> messages_;
+};
+
+// GTK tests: GTK is initialised once per process; without a display they fail, not skip.
+// Every toplevel still shown at the end is saved as a screenshot.
+class gui_test_t : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    if (!gtk_init_check(nullptr, nullptr)) FAIL() << "no display: run the GUI tests under Xvfb";
+  }
+
+  void SetUp() override {
+    if (gdk_display_get_default() == nullptr) FAIL() << "no display: run the GUI tests under Xvfb";
+  }
+
+  void TearDown() override {
+    pump();
+    GList* windows = gtk_window_list_toplevels();
+    int n = 0;
+    for (GList* w = windows; w != nullptr; w = w->next)
+      if (GTK_WIDGET_MAPPED(w->data)) screenshot(GTK_WIDGET(w->data), n++ ? "-" + std::to_string(n) : "");
+    g_list_free(windows);
+  }
+};
+
+}  // namespace zu_test
