@@ -128,8 +128,11 @@ private:
 // Every toplevel still shown at the end is saved as a screenshot.
 class gui_test_t : public ::testing::Test {
 protected:
+  // A failure here would only skip the tests; SetUp fails them instead. The display of
+  // a server that is still starting may refuse the first connection, so try a while.
   static void SetUpTestSuite() {
-    if (!gtk_init_check(nullptr, nullptr)) FAIL() << "no display: run the GUI tests under Xvfb";
+    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!gtk_init_check(nullptr, nullptr) && std::chrono::steady_clock::now() < end) g_usleep(100000);
   }
 
   void SetUp() override {
