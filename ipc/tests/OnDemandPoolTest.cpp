@@ -1,0 +1,192 @@
+#include "base/RvDeadline.h"
+#include "base/RvException.h"
+#include "base/RvTimeout.h"
+#include "ipc/ConnSettings.h"
+#include "ipc/RvClientSession.h"
+#include "ipc/RvIPC.h"
+#include "ipc/RvIpcFactory.h"
+#include "ipc/RvOnDemandClientPoolManager.h"
+#include "ipc/RvOnDemandServerPoolManager.h"
+#include "ipc/RvServerSession.h"
+#include "ipc/RvSessionExceptions.h"
+#include "ipc/RvSingleton.h"
+#include "ipc/tests/SessionFixtures.h"
+#include "ipc/tests/TransportFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <future>
+#include <list>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace ravlo {
+namespace ipc {
+namespace {
+
+using base::RvDeadline;
+using base::RvTimeout;
+using patterns::RvSingleton;
+
+RvIpcFactory const& Factory() { return *RvSingleton<RvIpcFactory>::instance(); }
+
+RvDeadline Millis(int n) { return RvDeadline(RvTimeout(n, RvTimeout::MILLISECONDS)); }
+
+bool Exists(std::string const& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+// A client pool in front of a listener that already listens, so connects complete at once.
+class OnDemandClientPool : public ::testing::Test {
+ protected:
+  OnDemandClientPool()
+      : spec_("local:" + dir_.File("peer.sock")), listener_(test::Listen(spec_)), pool_(Factory()) {}
+
+  void Open(unsigned max) { ASSERT_TRUE(pool_.Open(std::list<std::string>{spec_}, ConnSettings(0, max, 0, true), true)); }
+
+  test::TempDir dir_;
+  std::string spec_;
+  boost::shared_ptr<RvIPC> listener_;
+  RvOnDemandClientPoolManager pool_;
+};
+
+TEST_F(OnDemandClientPool, WithoutMaxNeverWaits) {
+  Open(0);
+  std::vector<boost::shared_ptr<RvIPC>> held;
+  for (int i = 0; i < 5; ++i) {
+    held.push_back(pool_.GetReady(Millis(0)));
+    ASSERT_TRUE(held.back());
+    EXPECT_TRUE(held.back()->IsConnected());
+  }
+}
+
+TEST_F(OnDemandClientPool, FullPoolWaitsForARelease) {
+  Open(1);
+  boost::shared_ptr<RvIPC> first = pool_.GetReady(Millis(1000));
+  ASSERT_TRUE(first);
+  // Without a release the second caller gives up at its deadline.
+  EXPECT_THROW(pool_.GetReady(Millis(50)), base::RvTimedOut);
+  std::future<boost::shared_ptr<RvIPC>> second =
+      std::async(std::launch::async, [&] { return pool_.GetReady(RvDeadline(RvTimeout(10, RvTimeout::SECONDS))); });
+  pool_.Release(first);
+  EXPECT_FALSE(first->IsConnected());  // released connections are closed, never reused
+  boost::shared_ptr<RvIPC> const got = second.get();
+  ASSERT_TRUE(got);
+  EXPECT_TRUE(got->IsConnected());
+}
+
+TEST_F(OnDemandClientPool, StateChangeSendsWaitersBack) {
+  Open(1);
+  boost::shared_ptr<RvIPC> held = pool_.GetReady(Millis(1000));
+  std::future<boost::shared_ptr<RvIPC>> waiter =
+      std::async(std::launch::async, [&] { return pool_.GetReady(RvDeadline(RvTimeout(10, RvTimeout::SECONDS))); });
+  // The broadcast stays posted for a waiter that arrives after it, so no handshake is needed.
+  pool_.WakeUpAll();
+  EXPECT_THROW(waiter.get(), base::RvNeedRecall);
+}
+
+TEST_F(OnDemandClientPool, SleepEndsOnlyWithAStateChange) {
+  Open(0);
+  boost::shared_ptr<RvIPC> held = pool_.GetReady(Millis(1000));
+  pool_.CloseConnection(held);  // posts "a connection has been closed"
+  EXPECT_THROW(pool_.Sleep(Millis(50)), base::RvTimedOut);
+  pool_.WakeUpAll();
+  EXPECT_TRUE(pool_.Sleep(Millis(1000)));
+  EXPECT_FALSE(pool_.Cancel(1));
+}
+
+TEST_F(OnDemandClientPool, StatisticsCountHandedOutConnections) {
+  std::string const path = dir_.File("stat.txt");
+  Open(0);
+  pool_.DumpStat(path);
+  for (int i = 0; i < 3; ++i) pool_.Release(pool_.GetReady(Millis(1000)));
+  pool_.DumpStat(path);
+  std::ifstream in(path);
+  std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("created: 0; frequency: 0 num/sec\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("created: 3; frequency: "), std::string::npos) << text;
+}
+
+TEST(OnDemandClientPoolOpen, UnreachableAddressShowsOnlyAtGetReady) {
+  test::TempDir dir;
+  std::string const nobody = "local:" + dir.File("nobody.sock");
+  RvOnDemandClientPoolManager pool(Factory());
+  ASSERT_TRUE(pool.Open(std::list<std::string>{nobody}, ConnSettings(1), true));
+  try {
+    pool.GetReady(Millis(1000));
+    ADD_FAILURE() << "connected to nobody";
+  } catch (std::logic_error const& e) {
+    EXPECT_EQ(std::string(e.what()).find("attempt to create connection to " + nobody + " failed: "), 0u) << e.what();
+  }
+}
+
+TEST(OnDemandServerPool, NoListenerLeftIsReportedAtGetReady) {
+  test::TempDir dir;
+  // Open through a session succeeds although the address cannot listen.
+  RvServerSession session(new RvOnDemandServerPoolManager(Factory()));
+  test::AddOneServer protocol;
+  session.Register(&protocol);
+  ASSERT_TRUE(session.Open("local:" + dir.File("missing/folder.sock"), ConnSettings(0)));
+  try {
+    session.Execute(nullptr, Millis(1000));
+    ADD_FAILURE() << "served without a listener";
+  } catch (base::RvException const& e) {
+    EXPECT_STREQ(e.what(), "ODSP-Manager::GetReady - no listening connections");
+  }
+}
+
+TEST(OnDemandServerPool, ServerTimeoutIsAStop) {
+  test::TempDir dir;
+  RvServerSession session(new RvOnDemandServerPoolManager(Factory()));
+  test::AddOneServer protocol;
+  session.Register(&protocol);
+  session.Open("local:" + dir.File("idle.sock"), ConnSettings(0));
+  try {
+    session.Execute(nullptr, Millis(50));
+    ADD_FAILURE() << "served without a client";
+  } catch (base::RvThreadCanceled const& e) {
+    EXPECT_STREQ(e.what(), "thread has been canceled");
+  }
+}
+
+TEST(OnDemandServerPool, ReopenKeepsClosesAndAddsListeners) {
+  test::TempDir dir;
+  std::string const a = dir.File("a.sock");
+  std::string const b = dir.File("b.sock");
+  std::string const c = dir.File("c.sock");
+  RvServerSession session(new RvOnDemandServerPoolManager(Factory()));
+  std::vector<std::string> resolved;
+  session.Open(std::list<std::string>{"local:" + a, "local:" + b}, ConnSettings(0), &resolved);
+  ASSERT_TRUE(Exists(a));
+  ASSERT_TRUE(Exists(b));
+  struct stat before;
+  ASSERT_EQ(::stat(b.c_str(), &before), 0);
+  session.Open(std::list<std::string>{"local:" + b, "local:" + c}, ConnSettings(0), &resolved);
+  EXPECT_FALSE(Exists(a));  // its listener was closed, which removes the socket file
+  EXPECT_TRUE(Exists(c));
+  struct stat after;
+  ASSERT_EQ(::stat(b.c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);  // b's listener was kept, not made again
+  session.Close();
+  EXPECT_FALSE(Exists(b));
+  EXPECT_FALSE(Exists(c));
+}
+
+TEST(OnDemandServerPool, ServerWithoutProtocolsRefusesBeforeTakingAConnection) {
+  RvServerSession session(new RvOnDemandServerPoolManager(Factory()));
+  try {
+    session.Execute(nullptr, Millis(10));
+    ADD_FAILURE() << "a server without protocols ran";
+  } catch (base::RvException const& e) {
+    EXPECT_STREQ(e.what(), "server: supported protocols were not been defined");
+  }
+}
+
+}  // namespace
+}  // namespace ipc
+}  // namespace ravlo
