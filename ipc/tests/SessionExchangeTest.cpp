@@ -3,7 +3,6 @@
 #include "base/RvTimeout.h"
 #include "ipc/ConnSettings.h"
 #include "ipc/RvClientSession.h"
-#include "ipc/RvIpcError.h"
 #include "ipc/RvOnDemandClientPoolManager.h"
 #include "ipc/RvSessionExceptions.h"
 #include "ipc/RvSingleton.h"
@@ -92,8 +91,9 @@ TEST_P(SessionExchange, UnknownProtocolIdFailsBothSides) {
   std::unique_ptr<RvSession> client = MakeClient();
   client->Open(client_spec_, ConnSettings(1));
   AddOneClient stranger(1, "x", 0x7002);
-  // The server drops the connection without an answer.
-  EXPECT_THROW(client->Execute(&stranger, Seconds(5)), RvIpcErrorClosedByPeer);
+  // The server drops the connection without an answer: the client's read finds it closed, or
+  // its send of the request already finds it gone.
+  EXPECT_THROW(client->Execute(&stranger, Seconds(5)), base::RvException);
   ASSERT_TRUE(WaitFor([&] { return !server.Failures().empty(); }));
   EXPECT_EQ(server.Failures().front(), "server: unsupported protocol ID -> 28674");
   EXPECT_TRUE(log_.Contains("server: unsupported protocol ID ->28674"));

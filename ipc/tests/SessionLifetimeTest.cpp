@@ -67,6 +67,14 @@ class WatchedPool : public RvOnDemandClientPoolManager {
     return RvOnDemandClientPoolManager::StopMaintainer();
   }
 
+ protected:
+  // Noted before the wait begins; a state change posted in between still reaches the waiter,
+  // since a broadcast stays posted for threads that arrive later.
+  void _WaitMax(RvDeadline const& deadline) override {
+    if (GetMaxIpc() != 0 && m_in_use.Value() >= GetMaxIpc()) journal_.Note("waiting for a place");
+    RvOnDemandClientPoolManager::_WaitMax(deadline);
+  }
+
  private:
   Journal& journal_;
 };
@@ -161,6 +169,7 @@ TEST(SessionLifetime, CloseTurnsAwayCallersWaitingForAPlace) {
   test::AddOneClient queued(5, "queued");
   std::future<bool> second =
       std::async(std::launch::async, [&] { return session.Execute(&queued, base::kDeadlineInfinite); });
+  ASSERT_TRUE(WaitFor([&] { return journal.Has("waiting for a place"); }));
   std::future<bool> closing = std::async(std::launch::async, [&] { return session.Close(); });
   // The caller waiting for a place leaves as soon as the session is closed...
   EXPECT_THROW(second.get(), base::RvSessionClosed);
