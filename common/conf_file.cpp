@@ -39,6 +39,19 @@ void check_line(const std::string& key, const std::string& rendered) {
     throw zu_error_t("", std::string(gettext("Line break or NUL in the value of")) + " '" + key + "'");
 }
 
+// A key set by a caller (a model, or the agent's names in central-protection
+// mode) must read back as the same key: no "=" in its name, no name that a
+// reader takes for a comment or a header, no "]" in its section.
+void check_key(const std::string& key) {
+  const std::string::size_type slash = key.find('/');
+  const std::string section = slash == std::string::npos ? key : key.substr(0, slash);
+  const std::string name = slash == std::string::npos ? key : key.substr(slash + 1);
+  const std::string first = trimmed(name).substr(0, 1);
+  if (name.find('=') != std::string::npos || first == "#" || first == ";" || first == "[" ||
+      section.find(']') != std::string::npos)
+    throw zu_error_t("", std::string(gettext("Invalid settings key")) + " '" + key + "'");
+}
+
 // The raw line as a trace may show it: a password key's value masked.
 std::string masked_line(const std::string& line) {
   if (line.empty() || line[0] == '#' || line[0] == ';' || line[0] == '[') return line;
@@ -79,6 +92,7 @@ conf_opt_value_t conf_file_t::do_get_value(const std::string& key, const conf_op
 
 void conf_file_t::do_set_value(const std::string& key, const conf_opt_value_t& value) {
   check_line(key, render(value));
+  check_key(key);
   storage_[key] = value;
 }
 

@@ -160,6 +160,11 @@ TEST_F(ConfFile, RefusesValuesThatWouldAddALine) {
     EXPECT_THROW(file.set_value("", "a", bad), zu::zu_error_t);
     EXPECT_THROW(file.set_value("", bad, 1), zu::zu_error_t);
   }
+  // nor can a key that would read back as another key, a comment or a header
+  for (const char* bad_key : {"/a = b", "/#x", "/ ;x", "/[Daemon]", "S]x/k"}) {
+    SCOPED_TRACE(bad_key);
+    EXPECT_THROW(file.do_set_value(bad_key, conf_opt_value_t(1)), zu::zu_error_t);
+  }
   EXPECT_EQ(file.get_value("", "a", 0).get_int(), 1) << "a refused value changes nothing";
   file.save(path, true);
   EXPECT_EQ(read_file(path), "a = 1\n");
