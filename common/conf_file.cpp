@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace zu {
 
 namespace {
@@ -75,10 +77,23 @@ std::string masked_value(const std::string& key, const std::string& value) {
   return is_password_key(key) ? "********" : value;
 }
 
-conf_file_t::conf_file_t(const std::string& path) {
+namespace {
+
+// A folder opens as a stream that reads nothing; it is no settings file.
+void open_for_reading(std::ifstream& in, const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    throw zu_error_t("", std::string(gettext("Failed to open file:")) + path, EISDIR);
   errno = 0;
-  std::ifstream in(path.c_str(), std::ios::in | std::ios::binary);
+  in.open(path.c_str(), std::ios::in | std::ios::binary);
   if (!in) throw zu_error_t("", std::string(gettext("Failed to open file:")) + path, errno);
+}
+
+}  // namespace
+
+conf_file_t::conf_file_t(const std::string& path) {
+  std::ifstream in;
+  open_for_reading(in, path);
   load_from_stream(in, path);
   path_ = path;
 }
@@ -98,9 +113,8 @@ void conf_file_t::do_set_value(const std::string& key, const conf_opt_value_t& v
 
 void conf_file_t::update() {
   if (path_.empty()) throw zu_error_t("", "empty original config file");
-  errno = 0;
-  std::ifstream in(path_.c_str(), std::ios::in | std::ios::binary);
-  if (!in) throw zu_error_t("", std::string(gettext("Failed to open file:")) + path_, errno);
+  std::ifstream in;
+  open_for_reading(in, path_);
   load_from_stream(in, path_);
 }
 

@@ -106,6 +106,12 @@ TEST_F(ConfFile, ReportsFilesThatCannotBeOpened) {
   } catch (const zu::zu_error_t& e) {
     EXPECT_EQ(std::string(e.what()), "Failed to open file:" + missing + " - No such file or directory");
   }
+  try {
+    zu::conf_file_t folder(home_.path());
+    FAIL() << "no exception";
+  } catch (const zu::zu_error_t& e) {
+    EXPECT_EQ(std::string(e.what()), "Failed to open file:" + home_.path() + " - Is a directory");
+  }
   write_file(home_ / "in.conf", "a = 1\n");
   zu::conf_file_t file(home_ / "in.conf");
   // a path under a plain file cannot be written
