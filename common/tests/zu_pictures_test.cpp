@@ -1,9 +1,9 @@
 #include "common/zu_pictures.h"
-#include "common/tests/gui_fixture.h"
 #include "common/tests/log_capture.h"
 #include "common/tests/temp_dir.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
@@ -24,7 +24,7 @@ void write_png(const std::string& path, int width) {
 
 int width(GdkPixbuf* pixbuf) { return pixbuf != nullptr ? gdk_pixbuf_get_width(pixbuf) : -1; }
 
-class ZuPictures : public zu_test::gui_test_t {
+class ZuPictures : public ::testing::Test {
 protected:
   zu_test::temp_dir_t dir_;
 };
