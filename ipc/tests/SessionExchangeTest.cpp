@@ -151,6 +151,24 @@ TEST_P(SessionExchange, SuspendedExecuteTimesOutAtTheCallersDeadline) {
   EXPECT_THROW(client->Execute(&request, RvDeadline(RvTimeout(50, RvTimeout::MILLISECONDS))), base::RvTimedOut);
 }
 
+TEST_P(SessionExchange, StatisticsRecordCountsTheExchanges) {
+  TestServer server(server_spec_, 1);
+  std::unique_ptr<RvSession> client = MakeClient();
+  client->Open(client_spec_, ConnSettings(1, 1, 0, true));
+  for (std::uint32_t value = 0; value < 3; ++value) {
+    AddOneClient request(value, "counted");
+    ASSERT_TRUE(client->Execute(&request, -1));  // a negative count: no limit for either phase
+  }
+  std::string const path = dir_.File("stat.txt");
+  client->DumpStat(path);
+  std::ifstream in(path);
+  std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find(std::string(70, '=') + "\nstart:  "), 0u) << text;
+  EXPECT_NE(text.find("\ncurr:   "), std::string::npos) << text;
+  EXPECT_NE(text.find("\nperiod: 0d 0h 0m "), std::string::npos) << text;
+  EXPECT_NE(text.find("s\n\ncreated: 3; frequency: "), std::string::npos) << text;
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, SessionExchange,
                          ::testing::Values(Transport{"Unix", UnixSpecs}, Transport{"Tcp", InetSpecs}),
                          [](::testing::TestParamInfo<Transport> const& info) { return std::string(info.param.name); });
@@ -206,6 +224,19 @@ TEST(SessionPidFile, AddressesComeFromTheFileAndServe) {
   AddOneClient request(1, "pid");
   EXPECT_TRUE(client->Execute(&request, Seconds(5)));
   EXPECT_EQ(request.answer, 2u);
+}
+
+TEST(SessionPidFile, HostPortLineReachesATcpServer) {
+  test::TempDir dir;
+  int const port = test::FreePort();
+  std::string const pid_path = dir.File("tcp.pid");
+  std::ofstream(pid_path) << "1\n127.0.0.1:" << port << "\n";
+  TestServer server("inet:" + std::to_string(port) + "@127.0.0.1", 1);
+  std::unique_ptr<RvSession> client = MakeClient();
+  ASSERT_TRUE(client->Open("pid:" + pid_path, ConnSettings(1)));
+  AddOneClient request(20, "tcp");
+  EXPECT_TRUE(client->Execute(&request, Seconds(5)));
+  EXPECT_EQ(request.answer, 21u);
 }
 
 TEST(SessionPidFile, UnreadableOrEmptyFilesAreLoggedNotThrown) {
