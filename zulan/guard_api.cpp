@@ -34,7 +34,10 @@ void log_line(level_t level, const std::string& text) {
 }
 
 // The socket path of an address "local:<path>".
-std::string socket_path(const std::string& address) { return address.substr(6); }
+std::string socket_path(const std::string& address) {
+  if (address.size() < 6) throw zu_error_t("", "invalid socket address '" + address + "'");
+  return address.substr(6);
+}
 
 bool file_exists(const std::string& path) {
   struct stat st;

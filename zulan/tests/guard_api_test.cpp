@@ -188,7 +188,7 @@ TEST_F(GuardApi, FallsBackToTheMainProcessForTheState) {
 TEST_F(GuardApi, ShortSocketSettingFailsTheStateQuery) {
   conf_.socket = "loc";
   EXPECT_EQ(api_.get_status(), guard::status_not_running);
-  EXPECT_NE(api_.get_error(), "");
+  EXPECT_EQ(api_.get_error(), "invalid socket address 'loc'");
 }
 
 TEST_F(GuardApi, ReadsTheCountersByName) {
