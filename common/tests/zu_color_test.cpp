@@ -29,6 +29,9 @@ TEST(ToLight, ColourKeepsPixelValue) {
 }
 
 TEST(ToLightDeathTest, FactorOutsideRangeStops) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "assertions are compiled out";
+#endif
   EXPECT_DEATH(zu::to_light(guint16(1), 1.5), "factor <= 1");
   EXPECT_DEATH(zu::to_light(guint16(1), -1.5), "factor >= -1");
 }

@@ -159,6 +159,9 @@ TEST_F(ZuPictures, EntryTypeIcon) {
 }
 
 TEST(ZuPicturesDeathTest, ThreatWithoutVirusTypeStops) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "assertions are compiled out";
+#endif
   EXPECT_DEATH(zu_pictures::entry_type_icon(entry_info{6, 0}), "unknown entry type!");
 }
 
