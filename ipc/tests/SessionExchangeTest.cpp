@@ -19,6 +19,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -184,6 +185,8 @@ TEST(SessionExchangeLoad, ManyCallersGetTheirOwnAnswers) {
   int const kRequests = 40;
   std::atomic<int> wrong{0};
   std::atomic<int> failed{0};
+  std::mutex reasons_mutex;
+  std::string reasons;
   std::vector<std::thread> callers;
   for (int t = 0; t < kThreads; ++t) {
     callers.emplace_back([&, t] {
@@ -195,18 +198,20 @@ TEST(SessionExchangeLoad, ManyCallersGetTheirOwnAnswers) {
           if (request.answer != value + 1 || request.echoed != "caller-" + std::to_string(t) + "-" + std::to_string(i)) {
             ++wrong;
           }
-        } catch (std::exception const&) {
+        } catch (std::exception const& e) {
           ++failed;
+          std::lock_guard<std::mutex> lock(reasons_mutex);
+          reasons += std::string(e.what()) + "\n";
         }
       }
     });
   }
   for (std::thread& caller : callers) caller.join();
-  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(failed, 0) << reasons;
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(server.protocol().served, kThreads * kRequests);
   server.Stop();
-  EXPECT_TRUE(server.Failures().empty());
+  EXPECT_TRUE(server.Failures().empty()) << ::testing::PrintToString(server.Failures());
 }
 
 TEST(SessionPidFile, AddressesComeFromTheFileAndServe) {

@@ -54,6 +54,9 @@ TestServer::TestServer(std::string const& address, int threads)
     : address_(address),
       session_(new RvServerSession(new RvOnDemandServerPoolManager(*RvSingleton<RvIpcFactory>::instance()))) {
   session_->Register(&protocol_);
+  // The slices bound the wait for a client; an exchange that starts late in a slice still
+  // gets time of its own.
+  session_->SetServerTimeout(RvTimeout(10, RvTimeout::SECONDS));
   session_->Open(address, ConnSettings(0));
   for (int i = 0; i < threads; ++i) {
     ++running_;

@@ -191,6 +191,8 @@ TEST(SessionLifetime, AddressListChangesWhileCallersConnect) {
   std::atomic<bool> done{false};
   std::atomic<int> failed{0};
   std::atomic<int> served{0};
+  std::mutex reasons_mutex;
+  std::string reasons;
   std::vector<std::thread> callers;
   for (int t = 0; t < 6; ++t) {
     callers.emplace_back([&, t] {
@@ -202,8 +204,10 @@ TEST(SessionLifetime, AddressListChangesWhileCallersConnect) {
           } else {
             ++failed;
           }
-        } catch (std::exception const&) {
+        } catch (std::exception const& e) {
           ++failed;
+          std::lock_guard<std::mutex> lock(reasons_mutex);
+          reasons += std::string(e.what()) + "\n";
         }
       }
     });
@@ -214,7 +218,7 @@ TEST(SessionLifetime, AddressListChangesWhileCallersConnect) {
   }
   done = true;
   for (std::thread& caller : callers) caller.join();
-  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(failed, 0) << reasons;
   EXPECT_GE(served, 60);
   EXPECT_TRUE(client->Close());
 }
