@@ -5,6 +5,7 @@
 #include "common/zu_conf.h"
 #include "common/zu_error.h"
 #include "common/zu_switcher.h"
+#include "common/zu_translate.h"
 #include "common/zu_utils.h"
 #include "zulan/guard_api.h"
 #include "zulan/zu_agent.h"
@@ -17,6 +18,13 @@ zu_main_t* zu_main() {
   static active_t active;
   switcher_t guard(active, active);
   static zu_main_t object;
+  return &object;
+}
+
+translate_t* tr() {
+  static active_t active;
+  switcher_t guard(active, active);
+  static translate_t object;
   return &object;
 }
 
