@@ -6,6 +6,7 @@
 #include <libintl.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace zu {
 
@@ -20,8 +21,8 @@ public:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer) { return TRUE; }
 
   bool canceled = false;
-  // Cut in the destructor's body, before the window goes.
-  gsignals_holder_t* signals;
+  // Reset in the destructor's body: the connections go before the window.
+  std::unique_ptr<gsignals_holder_t> signals;
   GtkWidget* window;
   GtkWidget* bar;
   GtkWidget* cancel;
@@ -58,7 +59,7 @@ progress_dialog_t::impl::impl(const std::string& message) : signals(new gsignals
 }
 
 progress_dialog_t::impl::~impl() {
-  delete signals;
+  signals.reset();
   gtk_widget_destroy(window);
 }
 

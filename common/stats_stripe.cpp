@@ -22,6 +22,7 @@ public:
   impl(const impl&) = delete;
   impl& operator=(const impl&) = delete;
 
+  // The fraction's share of the maximum, cut toward zero.
   unsigned middle_pixels() const { return unsigned(fraction_ * max_size_); }
   void redraw() {
     gtk_widget_hide(m_widget);
@@ -87,7 +88,5 @@ void stats_stripe_t::set_max_size(unsigned pixels) {
   impl_->max_size_ = pixels;
   impl_->redraw();
 }
-
-unsigned stats_stripe_t::middle_pixels() const { return impl_->middle_pixels(); }
 
 }  // namespace zu

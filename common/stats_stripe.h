@@ -21,9 +21,6 @@ public:
   void set_lenght(double fraction);
   void set_max_size(unsigned pixels);
 
-  // The middle pixels for the fraction and maximum in force: their product, cut.
-  unsigned middle_pixels() const;
-
   class impl;
 
 private:

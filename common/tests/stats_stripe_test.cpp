@@ -42,20 +42,18 @@ TEST_F(StatsStripe, LengthFollowsFractionAndMaximum) {
     const char* name;
     unsigned max;
     double fraction;
-    unsigned middle;
-    int width;
+    int width;  // 3 + middle pixels + 6 + 3
   } const cases[] = {
-      {"below zero is empty", 200, -0.5, 0, 12},
-      {"above one is full", 200, 2, 200, 212},
-      {"half of fifty", 50, 0.5, 25, 37},
-      {"cut, not rounded", 100, 0.999, 99, 111},
-      {"no maximum", 0, 0.7, 0, 12},
+      {"below zero is empty", 200, -0.5, 12},
+      {"above one is full", 200, 2, 212},
+      {"half of fifty", 50, 0.5, 37},
+      {"cut, not rounded", 100, 0.999, 111},
+      {"no maximum", 0, 0.7, 12},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
     stripe.set_max_size(c.max);
     stripe.set_lenght(c.fraction);
-    EXPECT_EQ(stripe.middle_pixels(), c.middle);
     EXPECT_EQ(drawn_width(area_), c.width);
   }
   zu::stats_stripe_t light(other_, piece("left", "grey_light"), piece("middle", "grey_light"),
