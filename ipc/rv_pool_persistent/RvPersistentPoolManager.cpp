@@ -1,0 +1,394 @@
+#include "ipc/rv_pool_persistent/RvPersistentPoolManager.h"
+
+#include "base/RvControl.h"
+#include "base/RvDeadline.h"
+#include "base/RvException.h"
+#include "base/RvTimeout.h"
+#include "ipc/RvIPC.h"
+#include "ipc/RvPoolEvents.h"
+#include "ipc/RvSessionExceptions.h"
+#include "ipc/detail/log_text.h"
+
+#include <boost/any.hpp>
+
+#include <algorithm>
+#include <cassert>
+#include <exception>
+
+#include <pthread.h>
+
+namespace ravlo {
+namespace ipc {
+
+using base::RvControl;
+using base::RvDeadline;
+using base::RvException;
+using base::RvNeedRecall;
+using base::RvThreadCanceled;
+using base::RvTimedOut;
+using base::RvTimeout;
+using detail::Hex;
+using detail::Log;
+using log4cxx::Level;
+
+namespace {
+
+// Readable and hang-up: what the loop asks of the control pipe and of idle connections.
+short const kPollReadable = POLLIN | POLLHUP;
+
+unsigned long CurrentThreadId() { return static_cast<unsigned long>(::pthread_self()); }
+
+}  // namespace
+
+std::set<unsigned int> const RvPersistentPoolManager::m_sleep_ids{
+    kPoolEventStateChanged, kPoolEventConnectionReady, kPoolEventConnectionClosed, kPoolEventCancelThread};
+std::set<unsigned int> const RvPersistentPoolManager::m_cancel_ids{kPoolEventCancelAcknowledged};
+
+void RvPersistentPoolManager::Stat::Print(std::ofstream& file, int period) const {
+  file << "closed: " << closed << " (" << static_cast<double>(closed) / period << " num/sec)\n";
+}
+
+RvPersistentPoolManager::RvPersistentPoolManager(RvIpcFactory const& factory)
+    : RvSessionPoolManager(factory),
+      m_cancel_event("PP-Manager::CancelationAcknowledge"),
+      m_sleep_num(0),
+      m_maintainer_state(kNoMaintainer) {}
+
+RvPersistentPoolManager::~RvPersistentPoolManager() {
+  StopMaintainerIfRunning();
+  RvPersistentPoolManager::_DeletePools();
+}
+
+void RvPersistentPoolManager::SendCtl(unsigned int command) {
+  boost::lock_guard<boost::mutex> lock(m_control_mutex);
+  if (m_control) m_control->SetCtl(command);
+}
+
+bool RvPersistentPoolManager::RunMaintainer() {
+  if (m_maintainer) {
+    Log(Level::DEBUG, "PP-Manager::RunMaintainer - the maintainer already runs");
+    return true;
+  }
+  {
+    // A manager stopped before may be started again: creation must not see the old stop.
+    boost::lock_guard<boost::mutex> lock(m_state_mutex);
+    m_stopped = false;
+  }
+  {
+    boost::lock_guard<boost::mutex> lock(m_control_mutex);
+    m_control.reset(new RvControl(m_name + " PoolManager::GControl"));
+  }
+  m_maintainer_state = kMaintainerRunning;
+  try {
+    m_maintainer.reset(new RvMaintainThread(this, m_name));
+  } catch (...) {
+    m_maintainer_state = kNoMaintainer;
+    boost::lock_guard<boost::mutex> lock(m_control_mutex);
+    m_control.reset();
+    throw;
+  }
+  return true;
+}
+
+bool RvPersistentPoolManager::StopMaintainer() {
+  StopMaintainerIfRunning();
+  return true;
+}
+
+void RvPersistentPoolManager::StopMaintainerIfRunning() {
+  if (!m_maintainer) return;
+  m_maintainer_state = kMaintainerStopping;
+  SetStop();
+  {
+    boost::lock_guard<boost::mutex> lock(m_control_mutex);
+    m_control->Clear();
+    m_control->SetCtl(kCtlStop);
+  }
+  // The loop may still send commands (an idle close), so the control lock is not held here.
+  m_maintainer.reset();
+  {
+    boost::lock_guard<boost::mutex> lock(m_control_mutex);
+    m_control.reset();
+  }
+  m_maintainer_state = kNoMaintainer;
+}
+
+// Marks a loop that ends without being asked to, and makes every waiting caller ask again,
+// so it finds out at once.
+struct MaintainerExit {
+  RvPersistentPoolManager* pool;
+  ~MaintainerExit() {
+    int running = RvPersistentPoolManager::kMaintainerRunning;
+    if (pool->m_maintainer_state.compare_exchange_strong(running, RvPersistentPoolManager::kMaintainerDied)) {
+      Log(Level::ERROR, "Maintain: ", pool->m_name, " maintain thread has ended; requests fail until the pool is reopened");
+      pool->m_event.Broadcast(kEvStateChanged);
+    }
+  }
+};
+
+void RvPersistentPoolManager::Maintain() {
+  MaintainerExit const exitGuard{this};
+  for (;;) {
+    _MaintainPools();
+    RvEventList list;
+    AddEvent(m_control->ReadHandle(), kPollReadable, list, 0);
+    RvTimeout timeout(base::kTimeoutInfinite);
+    {
+      boost::lock_guard<boost::mutex> lock(m_established_mutex);
+      // Idle closes first, so the poll never watches a descriptor closed a moment before.
+      CorrectEstablishedTimeout_(timeout);
+      AddEvents(m_established.begin(), m_established.end(), kPollReadable, list, 0);
+    }
+    std::size_t const n = list.size();
+    bool const donor = _AddDonorPool(list);
+    std::size_t ready;
+    try {
+      ready = SelectReady(list, timeout, true);
+    } catch (std::exception const& e) {
+      Log(Level::WARN, "Maintain: polling exception - ", e.what());
+      continue;
+    }
+    if (ready == static_cast<std::size_t>(-1)) {
+      assert(!timeout.IsInfinite());
+      CheckTimeout_();
+      continue;
+    }
+    if (ready == 0) {
+      unsigned int command = 0;
+      try {
+        if (list[0].revents & POLLHUP) throw RvException("Maintain: hung up");
+        command = m_control->GetCtl();
+      } catch (RvThreadCanceled const&) {
+        throw;
+      } catch (std::exception const& e) {
+        Log(Level::FATAL, "Maintain: control is broken - ", e.what());
+        return;
+      } catch (...) {
+        Log(Level::FATAL, "Maintain: control is down");
+        return;
+      }
+      Log(Level::DEBUG, "Maintain: got control command -> 0x", Hex(command));
+      switch (command) {
+        case kCtlStop:
+          throw RvThreadCanceled("RvPersistentPoolManager::Maintain");
+        case kCtlWakeUp:
+        case kCtlConnectionReleased:
+        case kCtlConnectionClosed:
+          break;
+        default:
+          Log(Level::ERROR, "Maintain: unknown control command -> ", command);
+      }
+      continue;
+    }
+    if (ready < n) {
+      _ProcessEstablishedPool(list[ready]);
+    } else if (donor) {
+      _ProcessDonorPool(list[ready]);
+    } else {
+      Log(Level::ERROR, "Maintain: poller return position behind a waitlist");
+    }
+  }
+}
+
+void RvPersistentPoolManager::_WakeUpMaintainer() { SendCtl(kCtlWakeUp); }
+
+bool RvPersistentPoolManager::Resume() {
+  bool const result = RvSessionPoolManager::Resume();
+  SendCtl(kCtlWakeUp);
+  return result;
+}
+
+void RvPersistentPoolManager::_AddAddresses(std::list<std::string>& /*added*/) { _WakeUpMaintainer(); }
+
+void RvPersistentPoolManager::IncSleepNum() {
+  boost::lock_guard<boost::mutex> lock(m_sleep_mutex);
+  ++m_sleep_num;
+}
+
+void RvPersistentPoolManager::DecSleepNum() {
+  boost::lock_guard<boost::mutex> lock(m_sleep_mutex);
+  --m_sleep_num;
+  m_sleep_cond.notify_one();
+}
+
+void RvPersistentPoolManager::WakeUpAll() {
+  boost::unique_lock<boost::mutex> lock(m_sleep_mutex);
+  Log(Level::DEBUG, "WakeUpAll: num of sleeping threads = ", m_sleep_num);
+  RvSessionPoolManager::WakeUpAll();
+  while (m_sleep_num != 0) {
+    m_sleep_cond.wait(lock);
+    Log(Level::DEBUG, "WakeUpAll: some thread wake up: check it (m_sleep_num=", m_sleep_num, ")");
+  }
+}
+
+bool RvPersistentPoolManager::Sleep_(RvDeadline const& deadline, boost::unique_lock<boost::mutex>& lock) {
+  Log(Level::DEBUG, "RvPersistentPoolManager::Sleep: ", deadline.AsString());
+  IncSleepNum();
+  struct Leave {
+    RvPersistentPoolManager* pool;
+    ~Leave() { pool->DecSleepNum(); }
+  } const leave{this};
+  for (;;) {
+    CheckCancelAndExitIfNeed();
+    lock.unlock();
+    RvPoolEvent const got = m_event.TimedWait(m_sleep_ids, deadline);
+    lock.lock();
+    if (got.first == kPoolEventCancelThread) {
+      unsigned long const* id = boost::any_cast<unsigned long>(&got.second);
+      Log(Level::DEBUG, "RvPersistentPoolManager::Sleep - got event for a cancelation of ", id ? *id : 0,
+          " thread");
+      continue;
+    }
+    Log(Level::DEBUG, "RvPersistentPoolManager::Sleep(): go out with signal ", got.first);
+    return true;
+  }
+}
+
+void RvPersistentPoolManager::_WaitReady(RvTimeout const& timeout) {
+  if (m_maintainer_state == kMaintainerDied) {
+    throw RvException("PP-Manager::GetReady - the pool's maintain thread has ended");
+  }
+  _WakeUpMaintainer();
+  CheckCancelAndExitIfNeed();
+  bool const recall = IsNeedRecall();
+  int slices = 1;
+  if (recall) slices = std::max(1, timeout.AsUnit(RvTimeout::SECONDS));
+  Log(Level::DEBUG, "_WaitReady: num=", slices, " is infinite=", timeout.IsInfinite() ? 1 : 0,
+      " timeout=", timeout.AsString());
+  RvPoolEvent got;
+  while (slices-- != 0) {
+    RvDeadline const deadline(recall ? RvTimeout(1, RvTimeout::SECONDS) : timeout);
+    try {
+      got = m_event.TimedWait(deadline);
+      break;
+    } catch (RvTimedOut const&) {
+      Log(Level::DEBUG, "_WaitReady: timeout with num=", slices);
+      if (slices == 0) throw;
+      _WakeUpMaintainer();
+    }
+  }
+  switch (got.first) {
+    case kPoolEventDestroyed:
+      throw RvThreadCanceled("PP-Manager::GetReady - destroy");
+    case kPoolEventStateChanged:
+      Log(Level::DEBUG, "PP-Manager::GetReady - a state is changed, recall is nessessary");
+      throw RvNeedRecall();
+    case kPoolEventConnectionReady:
+      Log(Level::DEBUG, "PP-Manager::GetReady - a new connection is ready");
+      return;
+    case kPoolEventConnectionClosed:
+      Log(Level::DEBUG, "PP-Manager::GetReady - one connection is closed");
+      return;
+    case kPoolEventCancelThread: {
+      unsigned long const* id = boost::any_cast<unsigned long>(&got.second);
+      unsigned long const target = id ? *id : 0;
+      Log(Level::DEBUG, "PP-Manager::GetReady - got event for a cancelation of ", target, " thread");
+      unsigned long const self = CurrentThreadId();
+      if (target != self) return;
+      boost::lock_guard<boost::mutex> lock(m_cancel_mutex);
+      m_cancel_requests.remove(self);
+      m_cancel_event.Set(kEvCancelAcknowledged);
+      throw RvThreadCanceled("PP-Manager::GetReady");
+    }
+    default:
+      throw RvException("PP-Manager::GetReady got unsupported event " + std::to_string(got.first));
+  }
+}
+
+bool RvPersistentPoolManager::_Cancel(unsigned long thread_id) {
+  if (thread_id == 0) return true;
+  {
+    boost::lock_guard<boost::mutex> lock(m_cancel_mutex);
+    m_cancel_requests.push_front(thread_id);
+    m_event.Broadcast(RvPoolEvent(kPoolEventCancelThread, boost::any(thread_id)));
+  }
+  Log(Level::DEBUG, "request for cancelation of the thread ", thread_id);
+  try {
+    m_cancel_event.TimedWait(m_cancel_ids, RvDeadline(RvTimeout(3, RvTimeout::SECONDS)));
+    return true;
+  } catch (RvTimedOut const&) {
+    Log(Level::WARN, "a request for a cancelation of the ", thread_id, " thread is timed out");
+    return false;
+  }
+}
+
+void RvPersistentPoolManager::CheckCancelAndExitIfNeed() {
+  unsigned long const self = CurrentThreadId();
+  boost::lock_guard<boost::mutex> lock(m_cancel_mutex);
+  if (std::find(m_cancel_requests.begin(), m_cancel_requests.end(), self) == m_cancel_requests.end()) return;
+  Log(Level::DEBUG, "CheckCancelAndExitIfNeed - find request for my cancel");
+  m_cancel_requests.remove(self);
+  m_cancel_event.Set(kEvCancelAcknowledged);
+  throw RvThreadCanceled("PP-Manager::GetReady");
+}
+
+void RvPersistentPoolManager::Release(boost::shared_ptr<RvIPC> connection) {
+  if (!connection) return;
+  try {
+    if (connection->IsConnected()) {
+      {
+        boost::lock_guard<boost::mutex> lock(m_established_mutex);
+        m_established.push_back(connection);
+        m_in_use.Release();
+        m_event.Set(kEvConnectionReady);
+      }
+      SendCtl(kCtlConnectionReleased);
+      return;
+    }
+  } catch (std::exception const& e) {
+    Log(Level::ERROR, "can`t release ", connection->AsString(), ": ", e.what());
+    // A connection that made it into the pool stays there; only a lost one is closed.
+    boost::lock_guard<boost::mutex> lock(m_established_mutex);
+    if (std::find(m_established.begin(), m_established.end(), connection) != m_established.end()) return;
+  }
+  CloseConnection(connection);
+}
+
+void RvPersistentPoolManager::CloseConnection(boost::shared_ptr<RvIPC> connection) {
+  RvSessionPoolManager::CloseConnection(connection);
+  try {
+    if (m_settings.IsStat() && connection) {
+      boost::lock_guard<boost::mutex> lock(m_stat_mutex);
+      ++m_stat.closed;
+    }
+    SendCtl(kCtlConnectionClosed);
+  } catch (std::exception const& e) {
+    Log(Level::ERROR, "can`t notify a manager about closing a connection: ", e.what());
+  }
+}
+
+void RvPersistentPoolManager::_DeleteInactiveConnections(unsigned count) {
+  unsigned closed = 0;
+  {
+    boost::lock_guard<boost::mutex> lock(m_donor_mutex);
+    closed = std::min<unsigned>(count, static_cast<unsigned>(m_donor.size()));
+    _DeleteFromPool(m_donor, closed);
+  }
+  unsigned const remaining = count - closed;
+  if (remaining == 0) return;
+  boost::lock_guard<boost::mutex> lock(m_established_mutex);
+  _DeleteFromPool(m_established, std::min<unsigned>(remaining, static_cast<unsigned>(m_established.size())));
+}
+
+void RvPersistentPoolManager::_DeletePools() {
+  {
+    boost::lock_guard<boost::mutex> lock(m_established_mutex);
+    for (boost::shared_ptr<RvIPC>& connection : m_established) Closer()(connection);
+    m_established.clear();
+  }
+  boost::lock_guard<boost::mutex> lock(m_donor_mutex);
+  for (boost::shared_ptr<RvIPC>& connection : m_donor) Closer()(connection);
+  m_donor.clear();
+}
+
+void RvPersistentPoolManager::CheckTimeout_() {}
+void RvPersistentPoolManager::CorrectEstablishedTimeout_(RvTimeout& /*timeout*/) {}
+
+void RvPersistentPoolManager::DumpStat(std::ofstream& file, int period) {
+  boost::lock_guard<boost::mutex> lock(m_stat_mutex);
+  m_stat.Print(file, period);
+  m_stat = Stat();
+}
+
+}  // namespace ipc
+}  // namespace ravlo

@@ -1,0 +1,198 @@
+#include "base/RvException.h"
+#include "ipc/RvClientSession.h"
+#include "ipc/RvIpcFactory.h"
+#include "ipc/RvSingleton.h"
+#include "ipc/rv_pool_persistent/RvPersistentClientPoolManager.h"
+#include "ipc/rv_pool_persistent/RvPersistentServerPoolManager.h"
+#include "ipc/tests/AgentServer.h"
+#include "ipc/tests/KelpdTestSupport.h"
+#include "ipc/tests/SessionFixtures.h"
+#include "ipc/tests/TransportFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <stdexcept>
+
+namespace ravlo {
+namespace ipc {
+namespace test {
+namespace {
+
+using namespace kelpd;
+using std::chrono::steady_clock;
+
+RvIpcFactory const& Factory() { return *patterns::RvSingleton<RvIpcFactory>::instance(); }
+
+std::size_t Count(std::string const& text, std::string const& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+class PersistentClientPool : public ::testing::Test {
+ protected:
+  PersistentClientPool() : log_(logDir_), address_("local:" + dir_.File("agent.sock")) {}
+
+  TempDir dir_;
+  TempDir logDir_;
+  LogFile log_;
+  std::string address_;
+};
+
+// The panel opens its agent sessions whether or not the agent runs; a request made before
+// the agent listens is served once it does.
+TEST_F(PersistentClientPool, RequestBeforeServerStartsIsServedOnceItListens) {
+  std::unique_ptr<RvClientSession> session(CreatePersistentClientSession());
+  ASSERT_TRUE(session->Open(address_, ConnSettings(1)));
+  RvAgentStatusClient status;
+  std::future<bool> run = std::async(std::launch::async, [&] { return session->Execute(&status, InMilliseconds(20000)); });
+  ASSERT_TRUE(WaitFor([&] { return log_.Contains("_WaitReady: num="); }));
+  AgentHandlers handlers;
+  handlers.status = [] { return RvAgentStatusServer::Answer(6, 2); };
+  AgentServer server(address_, handlers);
+  ASSERT_EQ(std::future_status::ready, run.wait_for(std::chrono::seconds(10)));
+  EXPECT_TRUE(run.get());
+  EXPECT_EQ(6u, status.GetAgentStatus());
+  EXPECT_EQ(2u, status.GetAgentStatusCode());
+  EXPECT_TRUE(log_.Contains("CreateDonorPool:"));
+  session.reset();
+  EXPECT_TRUE(server.Failures().empty());
+}
+
+// Three callers at once grow a min 1 / max 3 pool to three connections; a second after their
+// last use the two extra ones are closed and the pool is back at its minimum.
+TEST_F(PersistentClientPool, IdleConnectionsAboveMinimumAreClosed) {
+  Gate gate;
+  AgentHandlers handlers;
+  handlers.status = [&gate] {
+    gate.Pass();
+    return RvAgentStatusServer::Answer(1, 1);
+  };
+  AgentServer server(address_, handlers, 4);
+  RvPersistentClientPoolManager* pool = new RvPersistentClientPoolManager(Factory());
+  RvClientSession session(pool);
+  ASSERT_TRUE(session.Open(address_, ConnSettings(1, 3, 1, false)));
+  std::vector<std::unique_ptr<RvAgentStatusClient>> clients;
+  std::vector<std::future<bool>> runs;
+  for (int i = 0; i < 3; ++i) {
+    clients.emplace_back(new RvAgentStatusClient);
+    RvAgentStatusClient* client = clients.back().get();
+    runs.push_back(std::async(std::launch::async, [&session, client] {
+      return session.Execute(client, InMilliseconds(10000));
+    }));
+  }
+  ASSERT_TRUE(gate.WaitForWaiting(3)) << log_.Text();
+  EXPECT_EQ(3u, pool->GetTotal());
+  EXPECT_EQ(3u, pool->GetCurrTarget());
+  gate.Open();
+  for (std::future<bool>& run : runs) EXPECT_TRUE(run.get());
+  auto const lastUse = steady_clock::now();
+  ASSERT_TRUE(WaitFor([&] { return pool->GetTotal() == 1 && pool->GetCurrTarget() == 1; }));
+  EXPECT_GE(steady_clock::now() - lastUse, std::chrono::milliseconds(900));
+  EXPECT_EQ(2u, Count(log_.Text(), "Remove by timeout "));
+  // The connection left over still serves.
+  RvAgentStatusClient again;
+  gate.Open();
+  EXPECT_TRUE(session.Execute(&again, InMilliseconds(5000)));
+  EXPECT_EQ(1u, pool->GetTotal());
+}
+
+// Close drops the pooled connections from the count, so the reopened pool connects again
+// instead of waiting for a connection it believes it has.
+TEST_F(PersistentClientPool, ReopenedPoolConnectsAgain) {
+  AgentServer server(address_, AgentHandlers());
+  RvPersistentClientPoolManager* pool = new RvPersistentClientPoolManager(Factory());
+  RvClientSession session(pool);
+  ASSERT_TRUE(session.Open(address_, ConnSettings(1)));
+  RvAgentStatusClient first;
+  ASSERT_TRUE(session.Execute(&first, InMilliseconds(5000)));
+  ASSERT_TRUE(session.Close());
+  EXPECT_EQ(0u, pool->GetTotal());
+  ASSERT_TRUE(session.Open(address_, ConnSettings(1)));
+  RvAgentStatusClient second;
+  EXPECT_TRUE(session.Execute(&second, InMilliseconds(5000)));
+  EXPECT_EQ(1u, pool->GetTotal());
+}
+
+// A pool whose upkeep can be made to fail, which ends its maintain thread.
+class BreakableClientPool : public RvPersistentClientPoolManager {
+ public:
+  using RvPersistentClientPoolManager::RvPersistentClientPoolManager;
+  std::atomic<bool> broken{false};
+
+ protected:
+  void _MaintainPools() override {
+    if (broken) throw std::runtime_error("upkeep failed");
+    RvPersistentClientPoolManager::_MaintainPools();
+  }
+};
+
+// Once nobody makes connections any more, waiting callers and new ones fail at once with a
+// clear error instead of waiting out their deadlines.
+TEST_F(PersistentClientPool, DeadMaintainerFailsRequestsAtOnce) {
+  BreakableClientPool* pool = new BreakableClientPool(Factory());
+  RvClientSession session(pool);
+  ASSERT_TRUE(session.Open(address_, ConnSettings(1)));  // nothing listens: the pool stays empty
+  RvAgentStatusClient waiting;
+  auto const start = steady_clock::now();
+  std::future<bool> run = std::async(std::launch::async, [&] { return session.Execute(&waiting, InMilliseconds(30000)); });
+  ASSERT_TRUE(WaitFor([&] { return log_.Contains("_WaitReady: num="); }));
+  pool->broken = true;
+  pool->CorrectConnectionsNum(2);  // wakes the maintainer
+  ASSERT_EQ(std::future_status::ready, run.wait_for(std::chrono::seconds(5)));
+  EXPECT_THROW_TEXT(run.get(), "PP-Manager::GetReady - the pool's maintain thread has ended");
+  EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(6));
+  RvAgentStatusClient later;
+  auto const again = steady_clock::now();
+  EXPECT_THROW(session.Execute(&later, InMilliseconds(30000)), base::RvException);
+  EXPECT_LT(steady_clock::now() - again, std::chrono::seconds(1));
+  EXPECT_TRUE(log_.Contains("maintain thread has ended"));
+}
+
+// Two statistics records in a row: the second starts from zero.
+TEST_F(PersistentClientPool, StatisticsRecordsStartFromZero) {
+  AgentServer server(address_, AgentHandlers());
+  RvClientSession session(new RvPersistentClientPoolManager(Factory()));
+  ASSERT_TRUE(session.Open(address_, ConnSettings(1, 1, 10, true)));
+  RvAgentStatusClient status;
+  ASSERT_TRUE(session.Execute(&status, InMilliseconds(5000)));
+  std::string const path = dir_.File("stat");
+  session.DumpStat(path);
+  session.DumpStat(path);
+  std::ifstream in(path);
+  std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(1u, Count(text, "total created = 1 ("));
+  EXPECT_EQ(1u, Count(text, "total created = 0 (0 num/sec)"));
+  EXPECT_EQ(2u, Count(text, "closed: 0 (0 num/sec)"));
+  EXPECT_EQ(2u, Count(text, "current = 1"));
+  EXPECT_EQ(1u, Count(text, "avg number = 1\n"));
+}
+
+// While the maximum of connections is held the server accepts no more; a peer beyond it is
+// accepted as soon as one of the held connections goes.
+TEST(PersistentServerPool, HoldsAtMostMaximumConnections) {
+  TempDir logDir;
+  LogFile log(logDir);
+  // TCP: a Unix-domain listener with the pool's backlog of 0 refuses a waiting peer at once.
+  std::string const address = "inet:" + std::to_string(FreePort()) + "@127.0.0.1";
+  AgentServer server(address, AgentHandlers(), 2, ConnSettings(0, 2, 0, false));
+  boost::shared_ptr<RvIPC> first = ConnectTo(address);
+  ASSERT_TRUE(WaitFor([&] { return Count(log.Text(), "is placed into the e-pool") == 1; }));
+  boost::shared_ptr<RvIPC> second = ConnectTo(address);
+  ASSERT_TRUE(WaitFor([&] { return Count(log.Text(), "is placed into the e-pool") == 2; }));
+  boost::shared_ptr<RvIPC> third = ConnectTo(address);  // completes in the backlog
+  EXPECT_EQ(2u, Count(log.Text(), "is placed into the e-pool"));
+  first->Close();
+  ASSERT_TRUE(WaitFor([&] { return Count(log.Text(), "is placed into the e-pool") == 3; }));
+  EXPECT_TRUE(log.Contains("ServProcessEstablishedPool: POLLIN and recv return <= 0") ||
+              log.Contains("is closed or broken"));
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace ipc
+}  // namespace ravlo
