@@ -1,0 +1,60 @@
+#pragma once
+
+#include "report_parser/entry_type.h"
+
+#include <string>
+#include <vector>
+
+// The grammar of the console scanner's output: complete report lines, records of one
+// top-level object each, and the entries of a record.
+namespace report {
+
+// One row of the grammar: a line holding `pattern` is classified as `info`.
+struct pattern_t {
+  std::string pattern;
+  std::string action_text;
+  unsigned length;
+  entry_info_t info;
+};
+
+// The rows in matching order: a line is classified by the first row whose pattern
+// occurs anywhere in it. Built once, then only read.
+const std::vector<pattern_t>& pattern_table();
+
+// Cuts a stream of output chunks into records: a top-level line ('/') with its member
+// lines ('>'), ended before the next top-level line or by an empty line, which stays
+// in the record. A plain value; one per output stream.
+class divider_t {
+public:
+  // Turns chunks into complete report lines, dropping the scanner's other output.
+  class whole_lines_t {
+  public:
+    // The complete report lines the held text now gives, each with its newline.
+    std::string input(const std::string& chunk);
+
+  private:
+    std::string tail_;
+  };
+
+  // The records completed by this chunk, oldest first.
+  std::vector<std::string> input(const std::string& chunk);
+
+private:
+  whole_lines_t lines_;
+  std::string held_;
+};
+
+// The entry of one line (without its newline); throws invalid_line when no pattern of
+// the grammar occurs in it.
+entry_t parse_line(const std::string& line);
+
+// Appends the entries of one record to `out`, up to its first empty line. Lines about
+// the same object as the previous entry merge into it. A line that matches nothing is
+// reported on standard error and skipped.
+void parse_report(std::vector<entry_t>& out, const std::string& record);
+
+// Fills a fresh root with the tree of the entries: the first entry is the root, deeper
+// entries hang below the entry before them.
+void fill_archive(archive_t& root, const std::vector<entry_t>& entries);
+
+}  // namespace report
