@@ -5,6 +5,7 @@
 #include "ipc/RvIpcLog.h"
 #include "ipc/RvSingleton.h"
 #include "ipc/RvIPC.h"
+#include "ipc/bench/PoolBench.h"
 
 #include <chrono>
 #include <cstdio>
@@ -110,10 +111,11 @@ int main() {
   if (!::mkdtemp(&folder[0])) return 1;
   double const library = LibraryRoundTrip(folder + "/library.sock");
   double const plain = PlainRoundTrip(folder + "/plain.sock");
-  ::rmdir(folder.c_str());
   std::printf("unix socket, 4-byte request/response, %d rounds\n", kRounds);
   std::printf("  library round trip: %8.2f us\n", library);
   std::printf("  plain round trip:   %8.2f us\n", plain);
   std::printf("  ratio library/plain: %6.2f\n", library / plain);
+  ReportPoolThroughput(folder, plain);
+  ::rmdir(folder.c_str());
   return 0;
 }
