@@ -78,6 +78,10 @@ void tray_manager_double_t::process() {
 }
 
 void tray_manager_double_t::embed(xid_t plug) {
+  // The plug may be gone already (an icon of a test in another process that ended):
+  // a real tray shrugs that off. Xlib's error handler is one per process, GDK's, so
+  // GDK's trap covers this connection too.
+  gdk_error_trap_push();
   // In the save-set, the plug goes back to the root window when this tray dies
   // instead of being destroyed with it.
   XAddToSaveSet(display_, plug);
@@ -94,6 +98,7 @@ void tray_manager_double_t::embed(xid_t plug) {
   XSendEvent(display_, plug, False, NoEventMask, &notify);
   XMapWindow(display_, plug);
   XSync(display_, False);
+  gdk_error_trap_pop();
 }
 
 bool tray_manager_double_t::wait_docked(unsigned long plug) {
