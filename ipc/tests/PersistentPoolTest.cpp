@@ -17,6 +17,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <pthread.h>
+
 namespace ravlo {
 namespace ipc {
 namespace test {
@@ -151,6 +153,62 @@ TEST_F(PersistentClientPool, DeadMaintainerFailsRequestsAtOnce) {
   EXPECT_THROW(session.Execute(&later, InMilliseconds(30000)), base::RvException);
   EXPECT_LT(steady_clock::now() - again, std::chrono::seconds(1));
   EXPECT_TRUE(log_.Contains("maintain thread has ended"));
+}
+
+// Nothing listens: a caller waits in one-second looks at the pool until its deadline ends it.
+TEST_F(PersistentClientPool, DeadlineEndsWaitForUnreachablePeer) {
+  std::unique_ptr<RvClientSession> session(CreatePersistentClientSession());
+  ASSERT_TRUE(session->Open(address_, ConnSettings(1)));
+  RvAgentStatusClient status;
+  auto const start = steady_clock::now();
+  EXPECT_THROW(session->Execute(&status, InMilliseconds(1500)), base::RvTimedOut);
+  auto const elapsed = steady_clock::now() - start;
+  EXPECT_GE(elapsed, std::chrono::milliseconds(1400));
+  EXPECT_LT(elapsed, std::chrono::milliseconds(4000));
+  EXPECT_TRUE(log_.Contains("CreateDonorPool:"));
+}
+
+TEST_F(PersistentClientPool, CancelledWaiterGivesUp) {
+  RvPersistentClientPoolManager pool(Factory());
+  ASSERT_TRUE(pool.Open({address_}, ConnSettings(1), true));
+  ASSERT_TRUE(pool.RunMaintainer());
+  EXPECT_TRUE(pool.Cancel(0));
+  std::atomic<unsigned long> waiterId{0};
+  std::future<void> waiter = std::async(std::launch::async, [&] {
+    waiterId = static_cast<unsigned long>(::pthread_self());
+    pool.GetReady(InMilliseconds(20000));
+  });
+  ASSERT_TRUE(WaitFor([&] { return waiterId != 0 && log_.Contains("_WaitReady: num="); }));
+  EXPECT_TRUE(pool.Cancel(waiterId));
+  ASSERT_EQ(std::future_status::ready, waiter.wait_for(std::chrono::seconds(5)));
+  EXPECT_THROW(waiter.get(), base::RvThreadCanceled);
+}
+
+// A request for a thread that is not waiting is not acknowledged, but stays: that thread gives
+// up the next time it would wait.
+TEST_F(PersistentClientPool, UnacknowledgedCancelHitsTheNextWait) {
+  RvPersistentClientPoolManager pool(Factory());
+  ASSERT_TRUE(pool.Open({address_}, ConnSettings(1), true));
+  ASSERT_TRUE(pool.RunMaintainer());
+  auto const start = steady_clock::now();
+  EXPECT_FALSE(pool.Cancel(static_cast<unsigned long>(::pthread_self())));
+  EXPECT_GE(steady_clock::now() - start, std::chrono::milliseconds(2900));
+  EXPECT_TRUE(log_.Contains("thread is timed out"));
+  auto const again = steady_clock::now();
+  EXPECT_THROW(pool.GetReady(InMilliseconds(20000)), base::RvThreadCanceled);
+  EXPECT_LT(steady_clock::now() - again, std::chrono::seconds(1));
+}
+
+// WakeUpAll returns only once the sleepers have left; they leave with true.
+TEST_F(PersistentClientPool, WakeUpAllEndsSleeps) {
+  RvPersistentClientPoolManager pool(Factory());
+  ASSERT_TRUE(pool.Open({address_}, ConnSettings(0), true));
+  ASSERT_TRUE(pool.RunMaintainer());
+  std::future<bool> sleeper = std::async(std::launch::async, [&] { return pool.Sleep(InMilliseconds(20000)); });
+  ASSERT_TRUE(WaitFor([&] { return log_.Contains("RvPersistentPoolManager::Sleep: "); }));
+  pool.WakeUpAll();
+  ASSERT_EQ(std::future_status::ready, sleeper.wait_for(std::chrono::seconds(5)));
+  EXPECT_TRUE(sleeper.get());
 }
 
 // Two statistics records in a row: the second starts from zero.
