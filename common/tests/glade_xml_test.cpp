@@ -36,7 +36,6 @@ TEST(GladeXml, WithoutFormEveryLookupNamesTheWidgetAndTheMissingForm) {
 class GladeXmlForm : public zu_test::gui_test_t {};
 
 TEST_F(GladeXmlForm, UnknownNameIsReportedWithTheNameTwice) {
-  zu_test::test_window_t window("dir_tree.glade", "tree_window");
   zu::xml_form_t form(zu_test::glade_file("dir_tree.glade"));
   form.init_form();
   EXPECT_EQ(failure_of(*form.xml(), "tree_veiw"), "widget tree_veiw cannot find widget 'tree_veiw'");
@@ -53,6 +52,29 @@ TEST_F(GladeXmlForm, FileThatCannotBeLoadedLeavesTheFormEmpty) {
     EXPECT_STREQ(e.what(), "xml_form is NULL");
   }
   EXPECT_EQ(failure_of(*form.xml(), "window1"), "widget window1 xml_form is NULL");
+}
+
+// A pop-up's form is released with its object; its window, owned by GTK, must stay
+// whole and keep its bound handlers until its owner destroys it.
+TEST_F(GladeXmlForm, WindowOutlivesItsFormWithItsHandlers) {
+  GtkWidget* window = nullptr;
+  GtkWidget* check = nullptr;
+  GtkWidget* entry = nullptr;
+  {
+    zu::xml_form_t form(zu_test::glade_file("settings_page.glade"));
+    form.init_form();
+    window = form.xml()->get("page_window");
+    check = form.xml()->get("enable_check");
+    entry = form.xml()->get("name_entry");
+  }
+  gtk_widget_show(window);
+  zu_test::pump();
+  gtk_button_clicked(GTK_BUTTON(check));  // set_sensetive_by_toggled, bound by name
+  EXPECT_FALSE(GTK_WIDGET_SENSITIVE(entry));
+  gtk_button_clicked(GTK_BUTTON(check));
+  EXPECT_TRUE(GTK_WIDGET_SENSITIVE(entry));
+  zu_test::screenshot(window);
+  gtk_widget_destroy(window);
 }
 
 // Every test window of the toolkit, with the names the tests look up: a renamed widget
