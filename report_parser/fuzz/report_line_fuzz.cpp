@@ -1,21 +1,14 @@
 #include "report_parser/report_parser.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 // Scanner output of any shape goes through all three stages: cutting it into lines and
-// records, parsing the records and building their trees must never crash.
+// records, parsing the records and building their trees must never crash. Invalid lines
+// are reported on standard error, which stays open so that crash reports are seen too.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool const quiet = [] {
-    // Invalid lines are reported on standard error; the fuzzer's own output stays readable.
-    return dup2(open("/dev/null", O_WRONLY), 2) >= 0;
-  }();
-  (void)quiet;
   std::string const text(reinterpret_cast<const char*>(data), size);
   report::divider_t divider;
   // The first byte chooses where the input is split, so split points are explored too.

@@ -1,0 +1,117 @@
+#include "scanner/consecutive_buffer_parser.h"
+
+#include "common/file_operations.h"
+#include "common/zu_log.h"
+#include "results/file_result.h"
+#include "scanner/scanner_api.h"
+#include "scanner/scanner_pages.h"
+
+#include <boost/algorithm/string/trim.hpp>
+#include <boost/format.hpp>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+namespace zu {
+
+namespace {
+
+const char* virus_type_word(report::entry_virus_type_t virus) {
+  switch (virus) {
+    case report::entry_virus_infected: return "infected";
+    case report::entry_virus_modification: return "modifications";
+    case report::entry_virus_suspicious: return "suspicious";
+    case report::entry_virus_adware: return "adware";
+    case report::entry_virus_dialer: return "dialers";
+    case report::entry_virus_joke: return "jokes";
+    case report::entry_virus_riskware: return "riskware";
+    case report::entry_virus_hacktool: return "hacktools";
+    default: return "";
+  }
+}
+
+// The status line shows the path of a complete line: from its first '/' up to " - Ok"
+// or the end of the line.
+std::string status_text(std::string text) {
+  std::string::size_type const slash = text.find('/');
+  if (slash != std::string::npos) text.erase(0, slash);
+  std::string::size_type const ok = text.find(" - Ok");
+  if (ok != std::string::npos) text.erase(ok);
+  std::string::size_type const newline = text.find('\n');
+  if (newline != std::string::npos) text.erase(newline);
+  return text;
+}
+
+}  // namespace
+
+file_result_t make_file_result(const std::string& record,
+                               const std::vector<report::entry_t>& entries) {
+  file_result_t result;
+  const report::entry_t& first = entries.front();
+  result.path = first.path;
+  result.size = static_cast<std::uint32_t>(file_operations::filesize(first.path));
+  result.event_src = file_result_t::event_src_scanner;
+  result.report = record;
+  std::vector<report::entry_t>::const_iterator const threat =
+      std::find_if(entries.begin(), entries.end(), report::find_entry_type(report::entry_virus));
+  result.infected = threat != entries.end();
+  if (result.infected) result.virus_type = virus_type_word(threat->info.virus);
+  result.time = std::time(nullptr);
+  result.program = "ravlo-zu";
+
+  std::vector<report::entry_t>::const_iterator const action =
+      std::find_if(entries.begin(), entries.end(), report::find_entry_type(report::entry_action));
+  if (action != entries.end()) result.action = action->action_text;
+  if (!result.infected && std::find_if(entries.begin(), entries.end(),
+                                       report::find_entry_type(report::entry_error)) != entries.end())
+    result.action = "contains an error";
+  struct stat st;
+  if (first.info.type != report::entry_skipped && result.action.empty() &&
+      lstat(first.path.c_str(), &st) != 0 && errno == ENOENT)
+    result.action = "not found";
+  result.action.erase(std::remove_if(result.action.begin(), result.action.end(),
+                                     [](char c) { return c == '!' || c == '-'; }),
+                      result.action.end());
+  boost::algorithm::trim(result.action);
+  return result;
+}
+
+consecutive_buffer_parser_t::consecutive_buffer_parser_t(const result_function_t& result)
+    : consecutive_buffer_parser_t(result, [] { return scanner_api()->scan_active(); }) {}
+
+consecutive_buffer_parser_t::consecutive_buffer_parser_t(const result_function_t& result,
+                                                         const scan_active_function_t& scan_active)
+    : result_function_(result), scan_active_(scan_active) {}
+
+void consecutive_buffer_parser_t::operator()(const std::string& chunk) {
+  if (scan_active_()) scanner_pages().do_pending_events();
+  std::vector<std::string> const records = divider_.input(chunk);
+  std::string const lines = status_lines_.input(chunk);
+  if (records.empty() && !lines.empty()) scanner_pages().set_status(status_text(lines));
+  for (const std::string& record : records) {
+    if (record.empty()) continue;
+    release_store(record);
+    if ((record.find("\n\n") != std::string::npos || record == "\n") && scan_active_()) {
+      finished_signal();
+      divider_ = report::divider_t();
+    }
+  }
+}
+
+void consecutive_buffer_parser_t::release_store(const std::string& record) {
+  if (log_admits(level_debug))
+    logger_t::default_logger_instance().log(level_debug, "report: '" + record + "'");
+  std::vector<report::entry_t> entries;
+  report::parse_report(entries, record);
+  if (entries.empty()) return;
+  if (log_admits(level_verbose))
+    logger_t::default_logger_instance().log(
+        level_verbose, "scanner:'" + entries[0].path + "' " + entries[0].message + " " +
+                           entries[0].rest);
+  file_result_t const result = make_file_result(record, entries);
+  if (result_function_) result_function_(result, entries);
+}
+
+}  // namespace zu

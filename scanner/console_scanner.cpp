@@ -1,0 +1,494 @@
+#include "scanner/console_scanner.h"
+
+#include "common/children_manager.h"
+#include "common/detail/signal_safe_text.h"
+#include "common/path_selector.h"
+#include "common/zu_error.h"
+#include "common/zu_log.h"
+#include "common/zu_sys_utils.h"
+#include "common/zu_utils.h"
+#include "scanner/scanner_pages.h"
+#include "zulan/semaphore.h"
+#include "zulan/zu_sync.h"
+#include "zulan/zu_values.h"
+
+#include <boost/algorithm/string/trim.hpp>
+#include <boost/format.hpp>
+#include <boost/weak_ptr.hpp>
+#include <fcntl.h>
+#include <glib.h>
+#include <libintl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/ipc.h>
+#include <sys/resource.h>
+#include <sys/sem.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+extern char** environ;
+
+namespace zu {
+
+namespace {
+
+// The child waits at this semaphore; only this process and its child use it.
+int const semaphore_mode = 0600;
+std::size_t const chunk_size = 4095;
+int const failed_start_code = 255;
+
+void log_line(level_t level, const std::string& text) {
+  logger_t::default_logger_instance().log(level, text);
+}
+
+// The environment of the panel with LANG=C, prepared before fork: the child may only
+// make async-signal-safe calls.
+std::vector<std::string> child_environment() {
+  std::vector<std::string> env;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+    if (std::strncmp(*entry, "LANG=", 5) != 0) env.push_back(*entry);
+  env.push_back("LANG=C");
+  return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (std::string& text : texts) out.push_back(&text[0]);
+  out.push_back(nullptr);
+  return out;
+}
+
+void close_from(int low) noexcept {
+  if (close_range(static_cast<unsigned>(low), ~0U, 0) == 0) return;
+  struct rlimit limit;
+  int last = 1023;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    last = static_cast<int>(limit.rlim_cur) - 1;
+  for (int fd = low; fd <= last; ++fd) close(fd);
+}
+
+// Reports a failure of the child before its exec on standard error (the only output
+// it may still use), removes the scanner's pid file and ends with the failed-start code.
+[[noreturn]] void child_fail(const char* what, const char* program, const char* pid_file) noexcept {
+  int const error = errno;
+  detail::signal_safe_text_t text;
+  text.append("ravlo-zu: scanner child: ");
+  text.append(what);
+  if (program != nullptr) {
+    text.append("(");
+    text.append(program);
+    text.append(")");
+  }
+  text.append(" - errno ");
+  text.append_number(error);
+  text.append("\n");
+  detail::write_all(2, text.data(), text.size());
+  unlink(pid_file);
+  _exit(failed_start_code);
+}
+
+// Writes all of the text; a SIGPIPE from a child that has gone is taken here and never
+// reaches the process, whatever the panel's signal set-up.
+bool write_text(int fd, const std::string& text) {
+  sigset_t pipe_set, old_set;
+  sigemptyset(&pipe_set);
+  sigaddset(&pipe_set, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_set, &old_set);
+  sigset_t pending;
+  sigpending(&pending);
+  bool const was_pending = sigismember(&pending, SIGPIPE) == 1;
+  bool ok = fd >= 0;
+  int error = fd >= 0 ? 0 : EBADF;
+  std::size_t done = 0;
+  while (ok && done < text.size()) {
+    ssize_t const n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      error = errno;
+    } else {
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  if (!ok && error == EPIPE && !was_pending) {
+    struct timespec const zero = {0, 0};
+    while (sigtimedwait(&pipe_set, nullptr, &zero) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old_set, nullptr);
+  errno = error;
+  return ok;
+}
+
+std::string trimmed(const std::string& path) { return boost::algorithm::trim_copy(path); }
+
+}  // namespace
+
+bool console_scanner_t::settings_t::operator==(const settings_t& o) const {
+  return program == o.program && ini_path == o.ini_path && agent_address == o.agent_address &&
+         cure == o.cure && check_archives == o.check_archives &&
+         ignore_adware == o.ignore_adware && ignore_dialers == o.ignore_dialers &&
+         ignore_hacktools == o.ignore_hacktools && ignore_jokes == o.ignore_jokes &&
+         ignore_riskware == o.ignore_riskware && excluded_paths == o.excluded_paths;
+}
+
+const console_scanner_t::settings_t& console_scanner_t::default_settings() {
+  static const settings_t defaults = [] {
+    settings_t s;
+    s.program = "/opt/ravlo/ravlo";
+    try {
+      s.ini_path = values::ravlo_dir() + "/ravlo32.ini";
+    } catch (const std::exception& e) {
+      log_line(level_alert, std::string("scanner: no user directory: ") + e.what());
+    }
+    return s;
+  }();
+  return defaults;
+}
+
+std::vector<std::string> console_scanner_t::arguments(const settings_t& s) {
+  std::vector<std::string> args{s.program, "-ini=" + s.ini_path, "-fl"};
+  if (!s.agent_address.empty()) args.push_back("-a=" + s.agent_address);
+  if (s.cure) {
+    args.push_back("-cu");
+  } else {
+    args.push_back(s.check_archives ? "-ar" : "-ar-");
+    if (s.ignore_adware) args.push_back("-adwi");
+    if (s.ignore_dialers) args.push_back("-dlsi");
+    if (s.ignore_hacktools) args.push_back("-hcki");
+    if (s.ignore_jokes) args.push_back("-joki");
+    if (s.ignore_riskware) args.push_back("-rski");
+  }
+  args.push_back("--");
+  return args;
+}
+
+class console_scanner_t::impl {
+public:
+  impl(const output_function_t& output, const settings_t& settings)
+      : output_function(output), settings(settings) {}
+  ~impl() {
+    remove_watch();
+    close_fds();
+  }
+  impl(const impl&) = delete;
+  impl& operator=(const impl&) = delete;
+
+  void start();
+  void update_context();
+  void remove_watch() {
+    if (watch_id != 0) g_source_remove(watch_id);
+    watch_id = 0;
+  }
+  static gboolean input_callback(GIOChannel*, GIOCondition, gpointer data);
+  void write_to_scanner_input(const std::string& text);
+  void exclude(const std::string& path);
+  void scan(const std::string& path);
+  void pause();
+  void cont();
+  void terminate();
+  void restart() {
+    if (log_admits(level_verbose)) log_line(level_verbose, "try scanner restart");
+    terminate();
+    start();
+  }
+  void scanner_exited_add_command(int child, int number);
+  void scanner_exited(int number, bool current);
+  void close_fds() {
+    if (stdin_fd >= 0) close(stdin_fd);
+    if (stdout_fd >= 0) close(stdout_fd);
+    stdin_fd = stdout_fd = -1;
+  }
+
+  boost::weak_ptr<impl> self;
+  std::atomic<bool> exited{false};
+  output_function_t output_function;
+  settings_t settings;
+  std::atomic<int> pid{-1};
+  int stdin_fd = -1;
+  bool paused = false;
+  int stdout_fd = -1;
+  guint watch_id = 0;  // 0: none
+  signal_t started_signal;
+  signal_t finished_signal;
+  error_signal_t error_signal;
+};
+
+void console_scanner_t::impl::start() {
+  if (log_admits(level_verbose)) log_line(level_verbose, gettext("try scanner start"));
+  int out_pipe[2], in_pipe[2];
+  // Close-on-exec, so other children of the panel never hold the scanner's pipes open.
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) throw zu_error_t("", "pipe()", errno);
+  if (pipe2(in_pipe, O_CLOEXEC) != 0) {
+    int const error = errno;
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    throw zu_error_t("", "pipe()", error);
+  }
+  // Everything the child needs is made before fork.
+  std::vector<std::string> args = arguments(settings);
+  std::vector<std::string> env = child_environment();
+  std::vector<char*> argv = pointers(args);
+  std::vector<char*> envp = pointers(env);
+  std::string pid_file;
+  try {
+    pid_file = values::ravlo_dir() + "/scanner.pid";
+  } catch (const std::exception&) {
+  }
+  if (log_admits(level_verbose)) {
+    std::string line = "scanner: start:";
+    for (const std::string& arg : args) line += " " + arg;
+    log_line(level_verbose, line);
+  }
+  exited = false;
+
+  // Made before fork: once the child runs, its exit must find the handler.
+  children_manager_t& manager = children_manager_t::instance();
+  pid_t child;
+  {
+    dazuko::semaphore_t semaphore(IPC_PRIVATE, semaphore_mode);
+    semaphore.lock();
+    int const set_id = semaphore.set_id();
+    child = fork();
+    if (child < 0) {
+      int const error = errno;
+      for (int fd : {out_pipe[0], out_pipe[1], in_pipe[0], in_pipe[1]}) close(fd);
+      throw zu_error_t("", "fork()", error);
+    }
+    if (child == 0) {
+      struct sembuf op = {};
+      op.sem_op = -1;
+      // Any failure but an interruption means the parent removed the set: go on.
+      while (semop(set_id, &op, 1) != 0 && errno == EINTR) {
+      }
+      struct sigaction action = {};
+      sigemptyset(&action.sa_mask);
+      action.sa_handler = SIG_DFL;
+      for (int number = 1; number <= 64; ++number) sigaction(number, &action, nullptr);
+      if (dup2(in_pipe[0], 0) < 0) child_fail("dup2(0)", nullptr, pid_file.c_str());
+      if (dup2(out_pipe[1], 1) < 0) child_fail("dup2(1)", nullptr, pid_file.c_str());
+      // Nothing of the panel's but the three standard streams reaches the scanner.
+      close_from(3);
+      sleep(1);
+      execve(argv[0], argv.data(), envp.data());
+      child_fail("execv", argv[0], pid_file.c_str());
+    }
+    pid = child;
+    if (log_admits(level_verbose))
+      log_line(level_verbose, (boost::format("scanner pid:%d started") % child).str());
+    boost::weak_ptr<impl> weak = self;
+    manager.add_handler_for(
+        [weak, child](int number) {
+          if (boost::shared_ptr<impl> me = weak.lock()) me->scanner_exited_add_command(child, number);
+        },
+        child);
+  }  // removing the set lets the child go on
+  close(out_pipe[1]);
+  close(in_pipe[0]);
+  // The ends of a replaced child are not used again.
+  remove_watch();
+  close_fds();
+  stdin_fd = in_pipe[1];
+  stdout_fd = out_pipe[0];
+  fcntl(stdout_fd, F_SETFL, fcntl(stdout_fd, F_GETFL) | O_NONBLOCK);
+
+  if (exited) return;
+  started_signal();
+  update_context();
+  path_selector_templ<std::vector> excluded;
+  for (const std::string& pattern : settings.excluded_paths)
+    excluded.add_pathes(zu_utils::glob(pattern, 0));
+  for (const std::string& path : excluded.get_store()) exclude(path);
+}
+
+void console_scanner_t::impl::update_context() {
+  remove_watch();
+  if (exited || stdout_fd < 0) return;
+  GIOChannel* channel = g_io_channel_unix_new(stdout_fd);
+  // Hang-up is watched too: at the end of the output a pipe reports only that, and a
+  // watch for input alone would then wake the main loop without ever being called.
+  watch_id = g_io_add_watch(channel, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                            &impl::input_callback, this);
+  g_io_channel_unref(channel);
+}
+
+gboolean console_scanner_t::impl::input_callback(GIOChannel*, GIOCondition, gpointer data) {
+  impl* me = static_cast<impl*>(data);
+  guint const own_id = me->watch_id;
+  // Drops this watch: GLib removes it when the callback returns false.
+  auto forget = [me, own_id] {
+    if (me->watch_id == own_id) me->watch_id = 0;
+    return FALSE;
+  };
+  try {
+    char buffer[chunk_size];
+    for (;;) {
+      if (me->paused) {
+        zu_utils::kill(me->pid, SIGSTOP);
+        return forget();
+      }
+      if (me->pid == -1) return forget();
+      ssize_t const got = read(me->stdout_fd, buffer, sizeof buffer);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return TRUE;
+        return forget();  // a broken descriptor would report itself forever
+      }
+      me->output_function(std::string(buffer, static_cast<std::size_t>(got)));
+      // End of output: the exit handling follows; until then nothing more can come.
+      if (got == 0) return forget();
+      // The output function wrote to the child and so put a new watch in place of this one.
+      if (me->watch_id != own_id) return FALSE;
+    }
+  } catch (const std::exception& e) {
+    log_line(level_alert, std::string("scanner: output: ") + e.what());
+  } catch (...) {
+    log_line(level_alert, "scanner: output: unknown exception");
+  }
+  return TRUE;
+}
+
+void console_scanner_t::impl::write_to_scanner_input(const std::string& text) {
+  exited = false;
+  update_context();
+  if (write_text(stdin_fd, text)) return;
+  log_line(level_alert, std::string("write() - ") + std::strerror(errno));
+  restart();
+  write_text(stdin_fd, text);
+}
+
+void console_scanner_t::impl::exclude(const std::string& path) {
+  std::string const line = trimmed(path);
+  if (line.empty() || line.find('\n') != std::string::npos) {
+    log_line(level_alert, "scanner: excluded path not sent: '" + path + "'");
+    return;
+  }
+  if (log_admits(level_verbose)) log_line(level_verbose, "scanner: exclude path:'" + line + "'");
+  write_to_scanner_input("-" + line + "\n");
+}
+
+void console_scanner_t::impl::scan(const std::string& path) {
+  if (log_admits(level_verbose)) log_line(level_verbose, "scanner: scan path:'" + path + "'");
+  std::string const line = trimmed(path);
+  // One path is one line: an empty line would end the batch, a line break would start
+  // a second path, and a leading '-' would turn the path into an exclusion.
+  if (line.empty() || line[0] == '-' || line.find('\n') != std::string::npos) {
+    log_line(level_alert, "scanner: path refused: '" + path + "'");
+    return;
+  }
+  write_to_scanner_input(line + "\n");
+}
+
+void console_scanner_t::impl::pause() {
+  if (log_admits(level_verbose)) log_line(level_verbose, "attempt to pause Scanner");
+  if (pid != -1) zu_utils::kill(pid, SIGSTOP);
+  remove_watch();
+  paused = true;
+}
+
+void console_scanner_t::impl::cont() {
+  paused = false;
+  update_context();
+  if (pid != -1) zu_utils::kill(pid, SIGCONT);
+}
+
+void console_scanner_t::impl::terminate() {
+  cont();
+  if (log_admits(level_verbose)) log_line(level_verbose, "attempt to stop Scanner");
+  int const child = pid;
+  if (child == -1) return;
+  if (zu_utils::kill(child, SIGTERM) == 0) {
+    if (log_admits(level_verbose)) log_line(level_verbose, "scanner terminated");
+    int expected = child;
+    pid.compare_exchange_strong(expected, -1);
+  } else if (errno != ESRCH) {
+    log_line(level_alert, std::string("cannot stop console scanner - ") + std::strerror(errno));
+  }
+}
+
+void console_scanner_t::impl::scanner_exited_add_command(int child, int number) {
+  // A reaped child's id may be given to another process: never signal it again.
+  int expected = child;
+  bool const current = pid.compare_exchange_strong(expected, -1);
+  // A child replaced by a restart leaves the watch of its successor alone; otherwise the
+  // successor's output would go unread until the next write.
+  if (current) exited = true;
+  boost::weak_ptr<impl> weak = self;
+  zu_sync_t(
+      [weak, number, current] {
+        if (boost::shared_ptr<impl> me = weak.lock()) me->scanner_exited(number, current);
+      },
+      0);
+}
+
+void console_scanner_t::impl::scanner_exited(int number, bool current) {
+  // What the child wrote before it ended is still in the pipe when its exit is reported
+  // first: read it now, or its last records would be lost with the watch.
+  if (current && stdout_fd >= 0) {
+    char buffer[chunk_size];
+    for (;;) {
+      ssize_t const got = read(stdout_fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      output_function(std::string(buffer, static_cast<std::size_t>(got)));
+    }
+  }
+  output_function("\n\n");
+  if (current) remove_watch();
+  if (number == failed_start_code) {
+    scanner_pages().journal_write("Zulan", notify::errors, gettext("Error: unknown scanner error"));
+  } else if (number != 0 && number != SIGTERM) {
+    // strsignal describes any number, also one beyond the table of signals.
+    std::string const text = (boost::format(gettext("Error: Scanner received signal %s(%d)")) %
+                              strsignal(number) % number)
+                                 .str();
+    scanner_pages().journal_write("Zulan", notify::errors, text);
+    error_signal(text);
+  }
+  finished_signal();
+  if (current) update_context();
+}
+
+console_scanner_t::console_scanner_t(const output_function_t& output, const settings_t& settings)
+    : impl_(new impl(output, settings)),
+      started_signal(impl_->started_signal),
+      finished_signal(impl_->finished_signal),
+      error_signal(impl_->error_signal) {
+  impl_->self = impl_;
+  impl_->start();
+}
+
+console_scanner_t::~console_scanner_t() {
+  try {
+    impl_->terminate();
+  } catch (...) {
+  }
+}
+
+int console_scanner_t::get_pid() const { return impl_->pid; }
+
+console_scanner_t::settings_t console_scanner_t::get_settings() const { return impl_->settings; }
+
+void console_scanner_t::set_settings(const settings_t& settings) {
+  if (settings == impl_->settings) return;
+  impl_->settings = settings;
+  impl_->restart();
+}
+
+void console_scanner_t::scan(const std::string& path) { impl_->scan(path); }
+
+void console_scanner_t::end() { impl_->write_to_scanner_input("\n"); }
+
+void console_scanner_t::pause() { impl_->pause(); }
+
+void console_scanner_t::cont() { impl_->cont(); }
+
+void console_scanner_t::terminate() { impl_->terminate(); }
+
+void console_scanner_t::restart() { impl_->restart(); }
+
+}  // namespace zu

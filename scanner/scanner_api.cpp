@@ -1,0 +1,311 @@
+#include "scanner/scanner_api.h"
+
+#include "common/rights.h"
+#include "common/zu_conf.h"
+#include "common/zu_error.h"
+#include "common/zu_log.h"
+#include "common/zu_translate.h"
+#include "results/file_result.h"
+#include "scanner/console_scanner.h"
+#include "scanner/consecutive_buffer_parser.h"
+#include "scanner/progress.h"
+#include "scanner/scanner_pages.h"
+#include "scanner/zu_timer.h"
+#include "zulan/zu_agent.h"
+#include "zulan/zu_globals.h"
+#include "zulan/zu_main.h"
+#include "zulan/zu_values.h"
+
+#include <boost/format.hpp>
+#include <boost/signals2/connection.hpp>
+#include <libintl.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace zu {
+
+namespace {
+
+void log_line(level_t level, const std::string& text) {
+  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
+}
+
+template <class F>
+void guarded(const char* where, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    log_line(level_alert, std::string(where) + ": " + e.what());
+  }
+}
+
+}  // namespace
+
+class scanner_api_t::impl {
+public:
+  explicit impl(zu_conf_t& conf) : conf(conf) {}
+  ~impl() {
+    // The child's exit and output must find nothing of a front-end that is gone.
+    scanner_.reset();
+    parser_.reset();
+  }
+
+  console_scanner_t& scanner();
+  console_scanner_t::settings_t get_new_settings() const;
+  void update_settings();
+  void scan(const std::vector<std::string>& paths, bool automatic_scan);
+  void add_to_current_scan(const std::vector<std::string>& paths);
+  void file_result_handler(const file_result_t& result, const std::vector<report::entry_t>& entries);
+  void set_scanning_finished();
+  void children_exited_handler();
+  void cont() {
+    timer.start();
+    scanner().cont();
+    status = status_running;
+  }
+  void terminate() {
+    timer.stop();
+    progress.stop();
+    terminated = true;
+    if (status == status_running) scanner().terminate();
+  }
+  void restart() {
+    timer.stop();
+    progress.stop();
+    scanner().cont();
+    terminated = true;
+    scanner().restart();
+    status = status_running;
+  }
+
+  zu_conf_t& conf;
+  int status = status_initial;
+  bool automatic = false;
+  progress_t progress;
+  bool active = false;
+  zu_timer_t timer;
+  bool terminated = false;
+  std::string exit_status;
+  boost::signals2::scoped_connection conf_connection;
+
+private:
+  // The parser outlives the scanner, whose output function refers to it.
+  std::unique_ptr<consecutive_buffer_parser_t> parser_;
+  std::unique_ptr<console_scanner_t> scanner_;
+};
+
+console_scanner_t& scanner_api_t::impl::scanner() {
+  if (!scanner_) {
+    // A failed start leaves nothing built; the next call tries again.
+    std::unique_ptr<consecutive_buffer_parser_t> parser(new consecutive_buffer_parser_t(
+        [this](const file_result_t& r, const std::vector<report::entry_t>& e) {
+          file_result_handler(r, e);
+        },
+        [this] { return active; }));
+    parser->finished_signal.connect([this] { set_scanning_finished(); });
+    consecutive_buffer_parser_t* output = parser.get();
+    std::unique_ptr<console_scanner_t> child(new console_scanner_t(
+        [output](const std::string& chunk) { (*output)(chunk); }, get_new_settings()));
+    child->finished_signal.connect([this] { children_exited_handler(); });
+    child->error_signal.connect([this](const std::string& text) { exit_status = text; });
+    parser_ = std::move(parser);
+    scanner_ = std::move(child);
+  }
+  if (!active) scanner_->set_settings(get_new_settings());
+  return *scanner_;
+}
+
+console_scanner_t::settings_t scanner_api_t::impl::get_new_settings() const {
+  console_scanner_t::settings_t s = console_scanner_t::default_settings();
+  s.program = conf.scanner;
+  s.agent_address = agent()->get_hq_mode() ? conf.agent_address : std::string();
+  s.check_archives = conf.scanner_check_archives;
+  s.ignore_adware = conf.scanner_action_adware == "Ignore";
+  s.ignore_dialers = conf.scanner_action_dialers == "Ignore";
+  s.ignore_jokes = conf.scanner_action_jokes == "Ignore";
+  s.ignore_hacktools = conf.scanner_action_hacktools == "Ignore";
+  s.ignore_riskware = conf.scanner_action_riskware == "Ignore";
+  s.excluded_paths = conf.scanner_excluded_paths;
+  std::string const own = values::ravlo_dir();
+  if (std::find(s.excluded_paths.begin(), s.excluded_paths.end(), own) == s.excluded_paths.end())
+    s.excluded_paths.push_back(own);
+  return s;
+}
+
+void scanner_api_t::impl::update_settings() {
+  if (status == status_initial || active) return;
+  scanner().set_settings(get_new_settings());
+}
+
+void scanner_api_t::impl::scan(const std::vector<std::string>& paths, bool automatic_scan) {
+  if (!conf.get_rights().get(zu_rights::rights_run_scan)) {
+    scanner_pages().journal_write("Scanner", notify::errors,
+                                  gettext("You are not allowed to start Scanner."));
+    return;
+  }
+  automatic = automatic_scan;
+  if (paths.empty()) return;
+  scanner_pages().set_sensitive(true);
+  progress.stop();
+  progress.append_pathes(paths.begin(), paths.end());
+  scanner_pages().journal_write("Scanner", notify::info, gettext("Scanning started"));
+  active = true;
+  exit_status.clear();
+  timer.reset();
+  timer.start();
+  terminated = false;
+  scanner_pages().show_modes_panel(false);
+  console_scanner_t& child = scanner();
+  for (const std::string& path : paths) child.scan(path);
+  child.end();
+}
+
+void scanner_api_t::impl::add_to_current_scan(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  if (!active) {
+    scan(paths, false);
+    return;
+  }
+  console_scanner_t& child = scanner();
+  for (const std::string& path : paths) child.scan(path);
+  child.end();
+}
+
+void scanner_api_t::impl::file_result_handler(const file_result_t& original,
+                                              const std::vector<report::entry_t>& entries) {
+  file_result_t result = original;
+  progress.subtract(1.0);
+  if (result.infected) {
+    std::string names;
+    for (const report::entry_t& entry : entries) {
+      if (entry.info.type != report::entry_virus || entry.rest.empty()) continue;
+      if (names.find(entry.rest) != std::string::npos) continue;
+      if (!names.empty()) names += ", ";
+      names += entry.rest;
+    }
+    std::string const kind =
+        result.virus_type.empty() ? gettext("unknown threat") : tr()->tr(result.virus_type);
+    std::string const text =
+        (boost::format(gettext("threat has been found %s - %s")) % result.path % kind).str() +
+        " " + names;
+    scanner_pages().journal_write("Scanner", notify::threats_detected, text);
+    scanner_pages().play_sound(notify::threats_detected);
+  }
+  scanner_pages().add_result(result, entries);
+  scanner_pages().set_progress(progress.progress());
+  if (result.infected && result.action.empty()) scanner_pages().add_new_result(result);
+  if (result.infected && automatic) scanner_pages().apply_action(result);
+}
+
+void scanner_api_t::impl::set_scanning_finished() {
+  timer.stop();
+  progress.stop();
+  scanner_pages().save_scanner_scanned();
+  if (!terminated) {
+    log_line(level_info, "scanning finished");
+    scanner_pages().scanner_finished();
+  }
+  active = false;
+  update_settings();
+}
+
+void scanner_api_t::impl::children_exited_handler() {
+  cont();
+  timer.stop();
+  progress.stop();
+  scanner_pages().save_scanner_scanned();
+  scanner_pages().set_progress(0.0);
+  scanner_pages().scanner_terminated();
+  scanner_pages().set_sensitive(false);
+  if (active || terminated) {
+    log_line(level_info, "Scanner exited");
+    scanner_pages().journal_write("Scanner", notify::scanning_finished,
+                                  gettext("Scanning terminated"));
+  } else {
+    log_line(level_verbose, "Scanner exited");
+  }
+  active = false;
+  update_settings();
+  progress.stop();
+}
+
+scanner_api_t::scanner_api_t(zu_conf_t& conf) : api_t("Scanner"), impl_(new impl(conf)) {
+  impl* me = impl_.get();
+  impl_->conf_connection = conf.stored_signal.connect([me] {
+    guarded("scanner_api::update_settings", [me] { me->update_settings(); });
+  });
+}
+
+scanner_api_t::~scanner_api_t() = default;
+
+void scanner_api_t::scan(const std::vector<std::string>& paths, bool automatic, bool) {
+  guarded("scanner_api::scan", [&] { impl_->scan(paths, automatic); });
+}
+
+void scanner_api_t::add_to_current_scan(const std::vector<std::string>& paths) {
+  guarded("scanner_api::add_to_current_scan", [&] { impl_->add_to_current_scan(paths); });
+}
+
+void scanner_api_t::update_settings() {
+  guarded("scanner_api::update_settings", [&] { impl_->update_settings(); });
+}
+
+void scanner_api_t::pause() {
+  guarded("scanner_api::pause", [&] {
+    impl_->timer.stop();
+    impl_->scanner().pause();
+    impl_->status = status_paused;
+  });
+}
+
+void scanner_api_t::cont() {
+  guarded("scanner_api::cont", [&] { impl_->cont(); });
+}
+
+void scanner_api_t::terminate() {
+  guarded("scanner_api::terminate", [&] { impl_->terminate(); });
+}
+
+void scanner_api_t::restart() {
+  guarded("scanner_api::restart", [&] { impl_->restart(); });
+}
+
+int scanner_api_t::get_status() const { return impl_->status; }
+
+std::string scanner_api_t::get_status_str() {
+  switch (impl_->status) {
+    case status_initial: return gettext(" not initialized");
+    case status_running: return gettext(" running");
+    case status_stopped: return gettext(" stopped");
+    case status_paused: return gettext(" is paused");
+    default: return gettext("invalid status");
+  }
+}
+
+bool scanner_api_t::scan_active() const { return impl_->active; }
+
+std::string scanner_api_t::get_exit_status() const { return impl_->exit_status; }
+
+int scanner_api_t::get_time() const { return impl_->timer.get(); }
+
+double scanner_api_t::get_progress() {
+  double fraction = 0.0;
+  guarded("scanner_api::get_progress", [&] { fraction = impl_->progress.progress(); });
+  return fraction;
+}
+
+int scanner_api_t::get_pid() {
+  int pid = -1;
+  guarded("scanner_api::get_pid", [&] { pid = impl_->scanner().get_pid(); });
+  return pid;
+}
+
+scanner_api_t* scanner_api() {
+  zu_conf_t* conf = zu_main()->conf();
+  if (conf == nullptr) throw zu_error_t("", "the panel settings are not loaded yet");
+  static scanner_api_t api(*conf);
+  return &api;
+}
+
+}  // namespace zu

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "zulan/zu_api.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <string>
+#include <vector>
+
+namespace zu {
+
+class zu_conf_t;
+
+// The panel's front-end to on-demand scanning: owns the console scanner child with its
+// output parser and progress counter, builds the child's settings from the panel
+// settings, runs scans and routes every result to the pages (scanner_pages()). The
+// child starts at the first operation that needs it and is kept across scans. GTK
+// thread only. Operations catch std::exception, log it at alert and return their
+// neutral value.
+class scanner_api_t : public api_t {
+public:
+  enum status_t { status_initial = 0, status_running = 1, status_stopped = 2, status_paused = 3 };
+
+  // Follows the settings' stored_signal; `conf` must outlive this object.
+  explicit scanner_api_t(zu_conf_t& conf);
+  ~scanner_api_t() override;
+  scanner_api_t(const scanner_api_t&) = delete;
+  scanner_api_t& operator=(const scanner_api_t&) = delete;
+
+  // Starts a scan of the paths when the user holds the right to scan; `root` is unused.
+  void scan(const std::vector<std::string>& paths, bool automatic, bool root);
+  // Adds paths to the running scan as a batch of their own, or starts a manual scan.
+  void add_to_current_scan(const std::vector<std::string>& paths);
+  // Applies changed settings to the child, but never during a scan.
+  void update_settings();
+  void pause();
+  void cont();
+  void terminate();
+  // Stops the scan by replacing the child.
+  void restart();
+
+  int get_status() const;
+  std::string get_status_str();
+  bool scan_active() const;
+  // The text of the child's last abnormal exit.
+  std::string get_exit_status() const;
+  // Seconds of scanning.
+  int get_time() const;
+  double get_progress();
+  // The child's process id, -1 when there is none.
+  int get_pid();
+
+  class impl;
+
+private:
+  boost::shared_ptr<impl> impl_;
+};
+
+// The panel's one scanner front-end, on the main object's panel settings; throws
+// zu_error_t while start-up has not loaded them.
+scanner_api_t* scanner_api();
+
+}  // namespace zu

@@ -1,0 +1,29 @@
+#include "scanner/scanner_pages.h"
+
+#include "common/zu_log.h"
+
+namespace zu {
+
+namespace {
+
+boost::shared_ptr<scanner_pages_if>& installed() {
+  static boost::shared_ptr<scanner_pages_if> pages(new scanner_pages_t);
+  return pages;
+}
+
+}  // namespace
+
+void scanner_pages_t::journal_write(const std::string& source, notify::notify_id kind,
+                                    const std::string& text) {
+  if (log_admits(level_info))
+    logger_t::default_logger_instance().log(
+        level_info, "journal: " + source + " (" + std::to_string(int(kind)) + "): " + text);
+}
+
+scanner_pages_if& scanner_pages() { return *installed(); }
+
+void set_scanner_pages(const boost::shared_ptr<scanner_pages_if>& pages) {
+  installed() = pages ? pages : boost::shared_ptr<scanner_pages_if>(new scanner_pages_t);
+}
+
+}  // namespace zu

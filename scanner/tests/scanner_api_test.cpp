@@ -1,0 +1,178 @@
+#include "scanner/scanner_api.h"
+
+#include "common/tests/main_loop.h"
+#include "common/tests/temp_dir.h"
+#include "common/zu_conf.h"
+#include "scanner/tests/fake_pages.h"
+#include "zulan/tests/env_guard.h"
+#include "zulan/zu_values.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+
+std::vector<std::string> double_lines(const std::string& path, const std::string& prefix) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line))
+    if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(line.substr(prefix.size()));
+  return lines;
+}
+
+class ScannerApi : public ::testing::Test {
+protected:
+  ScannerApi() : log_path(dir / "double.log") {
+    setenv("SCANNER_DOUBLE_LOG", log_path.c_str(), 1);
+    mkdir(zu::values::ravlo_dir().c_str(), 0700);
+    conf.scanner = SCANNER_DOUBLE;
+    for (const char* name : {"clean", "x.virus", "y.cured", "z.virus"}) std::ofstream(dir / name) << "data";
+  }
+  ~ScannerApi() override {
+    api.reset();
+    unsetenv("SCANNER_DOUBLE_LOG");
+  }
+  bool wait_idle() {
+    return zu_test::run_until([&] { return !api->scan_active(); });
+  }
+  bool has_call(const std::string& call) const {
+    const std::vector<std::string>& calls = guard.pages->calls;
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+  }
+
+  scanner_test::pages_guard_t guard;
+  zu_test::temp_dir_t dir;
+  zu_test::env_guard_t home{"HOME", dir.path().c_str()};
+  std::string log_path;
+  zu::zu_conf_t conf{dir / "no-defaults.conf"};
+  std::unique_ptr<zu::scanner_api_t> api{new zu::scanner_api_t(conf)};
+};
+
+}  // namespace
+
+TEST_F(ScannerApi, EmptyPathListStartsNothing) {
+  api->scan({}, true, false);
+  EXPECT_FALSE(api->scan_active());
+  EXPECT_TRUE(guard.pages->journal.empty());
+  EXPECT_EQ(api->get_status(), zu::scanner_api_t::status_initial);
+}
+
+// An automatic scan journals its start and each threat, lists every result, hands an
+// untreated threat to the Results page first and then to the file actions.
+TEST_F(ScannerApi, AutomaticScanRoutesResults) {
+  api->cont();
+  EXPECT_EQ(api->get_status(), zu::scanner_api_t::status_running);
+  std::string const virus = dir / "x.virus";
+  api->scan({dir / "clean", virus}, true, false);
+  EXPECT_TRUE(api->scan_active());
+  ASSERT_TRUE(wait_idle());
+  const scanner_test::fake_pages_t& pages = *guard.pages;
+  ASSERT_GE(pages.journal.size(), 2u);
+  EXPECT_EQ(pages.journal[0].text, "Scanning started");
+  EXPECT_EQ(pages.journal[0].kind, zu::notify::info);
+  EXPECT_EQ(pages.journal[1].kind, zu::notify::threats_detected);
+  EXPECT_EQ(pages.journal[1].text, "threat has been found " + virus + " - infected Test.Virus");
+  EXPECT_EQ(pages.sounds, std::vector<zu::notify::notify_id>{zu::notify::threats_detected});
+  EXPECT_EQ(pages.results.size(), 2u);
+  auto const added = std::find(pages.calls.begin(), pages.calls.end(), "add_new:" + virus);
+  auto const acted = std::find(pages.calls.begin(), pages.calls.end(), "action:" + virus);
+  ASSERT_NE(added, pages.calls.end());
+  ASSERT_NE(acted, pages.calls.end());
+  EXPECT_LT(added, acted);
+  EXPECT_EQ(pages.finished, 1);
+  // The child's own directory is always excluded.
+  EXPECT_EQ(double_lines(log_path, "in:").at(0), "-" + zu::values::ravlo_dir());
+}
+
+TEST_F(ScannerApi, CuredThreatDoesNotReachResultsPage) {
+  std::string const cured = dir / "y.cured";
+  api->scan({cured}, false, false);
+  ASSERT_TRUE(wait_idle());
+  ASSERT_EQ(guard.pages->results.size(), 1u);
+  EXPECT_EQ(guard.pages->results[0].action, "cured");
+  EXPECT_TRUE(guard.pages->new_results.empty());
+  EXPECT_FALSE(has_call("action:" + cured));  // manual scan
+}
+
+TEST_F(ScannerApi, AddingWithoutScanStartsAManualScan) {
+  std::string const virus = dir / "z.virus";
+  api->add_to_current_scan({virus});
+  ASSERT_TRUE(wait_idle());
+  EXPECT_TRUE(has_call("add_new:" + virus));
+  EXPECT_FALSE(has_call("action:" + virus));
+  EXPECT_TRUE(guard.pages->journal_has("Scanning started"));
+}
+
+// The added batch ends with a second empty line; the first ends the scan, and the added
+// results still reach the pages.
+TEST_F(ScannerApi, AddedBatchDuringScanIsSentAndReported) {
+  api->scan({dir / "clean"}, false, false);
+  api->add_to_current_scan({dir / "more"});
+  ASSERT_TRUE(zu_test::run_until([&] { return guard.pages->results.size() == 2; }));
+  std::vector<std::string> const in = double_lines(log_path, "in:");
+  std::vector<std::string> const batch(in.end() - 4, in.end());
+  EXPECT_EQ(batch, (std::vector<std::string>{dir / "clean", "", dir / "more", ""}));
+}
+
+TEST_F(ScannerApi, TerminateWhilePausedSendsNoSignal) {
+  api->cont();
+  api->pause();
+  EXPECT_EQ(api->get_status(), zu::scanner_api_t::status_paused);
+  int const pid = api->get_pid();
+  ASSERT_GT(pid, 0);
+  api->terminate();
+  EXPECT_EQ(api->get_pid(), pid);
+  EXPECT_EQ(kill(pid, 0), 0);
+  api->cont();
+}
+
+// Stopping a scan replaces the child: "Scanning terminated", and no "finished" summary.
+TEST_F(ScannerApi, RestartDuringScanReportsTermination) {
+  api->cont();
+  api->scan({dir / "clean"}, false, false);
+  int const old_pid = api->get_pid();
+  api->restart();
+  EXPECT_NE(api->get_pid(), old_pid);
+  ASSERT_TRUE(zu_test::run_until([&] { return guard.pages->terminated >= 1; }));
+  EXPECT_TRUE(guard.pages->journal_has("Scanning terminated"));
+  EXPECT_EQ(guard.pages->finished, 0);
+  EXPECT_FALSE(api->scan_active());
+  EXPECT_EQ(api->get_status(), zu::scanner_api_t::status_running);
+}
+
+// Only the exact word "Ignore" makes the child ignore a kind; settings stored during a
+// scan reach the child after the batch end.
+TEST_F(ScannerApi, SettingsFollowTheConfiguration) {
+  conf.scanner_action_adware = "ignore";
+  conf.scanner_action_jokes = "Ignore";
+  api->cont();
+  int const first = api->get_pid();
+  auto count_arg = [&](const std::string& arg) {
+    std::vector<std::string> const args = double_lines(log_path, "arg:");
+    return std::count(args.begin(), args.end(), arg);
+  };
+  ASSERT_TRUE(zu_test::run_until([&] { return count_arg("--") == 1; }));
+  EXPECT_EQ(count_arg("-adwi"), 0);
+  EXPECT_EQ(count_arg("-joki"), 1);
+  api->scan({dir / "clean"}, false, false);
+  conf.scanner_check_archives = true;
+  api->update_settings();
+  EXPECT_EQ(api->get_pid(), first);
+  ASSERT_TRUE(wait_idle());
+  EXPECT_NE(api->get_pid(), first);
+  EXPECT_TRUE(zu_test::run_until([&] { return count_arg("-ar") == 1; }));
+}
+
+TEST_F(ScannerApi, DeadChildEndsTheScan) {
+  api->cont();
+  api->scan({"/signal/9"}, false, false);
+  ASSERT_TRUE(zu_test::run_until([&] { return guard.pages->terminated >= 1; }));
+  EXPECT_FALSE(api->scan_active());
+  EXPECT_NE(api->get_exit_status().find("(9)"), std::string::npos);
+  EXPECT_FALSE(guard.pages->journal_has("Scanning terminated"));
+}

@@ -1,0 +1,63 @@
+// Plays the console scanner for the tests. It speaks the scanner's protocol: one path per
+// input line, "-" before an excluded path, an empty line ends a batch (answered with an
+// empty output line). Its report lines follow the grammar:
+//   a path ending in ".virus"       "<path> infected with Test.Virus"
+//   a path ending in ".cured"       an infected line, then "><path> - cured!"
+//   "/exit/<n>"                     ends the program with exit code n
+//   "/signal/<n>"                   ends the program with signal n
+//   "/lines/<n>"                    n clean lines "/line/<i> - Ok" at once
+//   anything else                   "<path> - Ok"
+// It appends "arg:<argument>" for each argument, "env:LANG=<value>" and "in:<line>" for
+// each input line to the file named by SCANNER_DOUBLE_LOG, when set.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+namespace {
+
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* log_path = std::getenv("SCANNER_DOUBLE_LOG");
+  std::ofstream log;
+  if (log_path != nullptr) log.open(log_path, std::ios::app);
+  for (int i = 0; i < argc; ++i) log << "arg:" << argv[i] << "\n";
+  const char* lang = std::getenv("LANG");
+  log << "env:LANG=" << (lang != nullptr ? lang : "") << "\n" << std::flush;
+  std::cout << "Test scanner banner\n" << std::flush;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    log << "in:" << line << "\n" << std::flush;
+    if (line.empty()) {
+      std::cout << "\n" << std::flush;
+      continue;
+    }
+    if (line[0] == '-') continue;
+    if (line.compare(0, 6, "/exit/") == 0) return std::atoi(line.c_str() + 6);
+    if (line.compare(0, 8, "/signal/") == 0) {
+      signal(std::atoi(line.c_str() + 8), SIG_DFL);
+      raise(std::atoi(line.c_str() + 8));
+    }
+    if (line.compare(0, 7, "/lines/") == 0) {
+      int const n = std::atoi(line.c_str() + 7);
+      for (int i = 0; i < n; ++i) std::cout << "/line/" << i << " - Ok\n";
+    } else if (ends_with(line, ".virus")) {
+      std::cout << line << " infected with Test.Virus\n";
+    } else if (ends_with(line, ".cured")) {
+      std::cout << line << " infected with Test.Virus\n>" << line << " - cured!\n";
+    } else {
+      std::cout << line << " - Ok\n";
+    }
+    std::cout << std::flush;
+  }
+  return 0;
+}

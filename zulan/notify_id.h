@@ -1,0 +1,27 @@
+#pragma once
+
+#include <boost/tuple/tuple.hpp>
+
+#include <map>
+#include <string>
+
+namespace zu {
+namespace notify {
+
+// The kinds of journal events; each may have a sound and a pop-up of its own.
+enum notify_id {
+  important_message = 0,
+  scanning_finished = 1,
+  threats_detected = 2,
+  failed_to_check_file = 3,
+  update_required = 4,
+  program_launched = 5,
+  errors = 6,
+  info = 7,
+};
+
+// Per kind: the sound file (empty: no sound) and whether the kind shows a pop-up.
+typedef std::map<notify_id, boost::tuple<std::string, bool>> notify_map_t;
+
+}  // namespace notify
+}  // namespace zu
