@@ -69,8 +69,9 @@ gboolean stats_stripe_t::impl::on_expose(GtkWidget* widget, GdkEventExpose*, gpo
 
 stats_stripe_t::stats_stripe_t(GtkWidget* widget, const std::string& left, const std::string& middle,
                                const std::string& right) {
-  assert(widget != nullptr && "m_widget");
-  impl_.reset(new impl(widget, left, middle, right));
+  GtkWidget* const m_widget = widget;
+  assert(m_widget);
+  impl_.reset(new impl(m_widget, left, middle, right));
   // The handler stays for the widget's life and holds its own share of the pictures,
   // so a stripe released before its widget leaves nothing dangling.
   g_signal_connect_data(widget, "expose-event", G_CALLBACK(&impl::on_expose), new boost::shared_ptr<impl>(impl_),
