@@ -211,6 +211,21 @@ TEST_F(PersistentClientPool, WakeUpAllEndsSleeps) {
   EXPECT_TRUE(sleeper.get());
 }
 
+// The target set from outside is met by the maintainer: up by connecting, down by closing
+// idle connections.
+TEST_F(PersistentClientPool, CorrectedTargetIsMetBothWays) {
+  AgentServer server(address_, AgentHandlers());
+  RvPersistentClientPoolManager pool(Factory());
+  ASSERT_TRUE(pool.Open({address_}, ConnSettings(1, 0, 60, false), true));
+  ASSERT_TRUE(pool.RunMaintainer());
+  EXPECT_EQ(1u, pool.GetTotal());
+  pool.CorrectConnectionsNum(3);
+  EXPECT_TRUE(WaitFor([&] { return pool.GetTotal() == 3; }));
+  pool.CorrectConnectionsNum(0);
+  EXPECT_TRUE(WaitFor([&] { return pool.GetTotal() == 0; }));
+  EXPECT_EQ(0u, pool.GetCurrTarget());
+}
+
 // Two statistics records in a row: the second starts from zero.
 TEST_F(PersistentClientPool, StatisticsRecordsStartFromZero) {
   AgentServer server(address_, AgentHandlers());
@@ -248,6 +263,22 @@ TEST(PersistentServerPool, HoldsAtMostMaximumConnections) {
   ASSERT_TRUE(WaitFor([&] { return Count(log.Text(), "is placed into the e-pool") == 3; }));
   EXPECT_TRUE(log.Contains("ServProcessEstablishedPool: POLLIN and recv return <= 0") ||
               log.Contains("is closed or broken"));
+}
+
+// An address that cannot be listened on: a partial opening still succeeds on the others,
+// a full one fails.
+TEST(PersistentServerPool, PartialOpenToleratesAnAddressThatCannotListen) {
+  TempDir dir;
+  TempDir logDir;
+  LogFile log(logDir);
+  std::list<std::string> const addresses{"local:" + dir.File("missing/agent.sock"), "local:" + dir.File("agent.sock")};
+  {
+    RvPersistentServerPoolManager pool(Factory());
+    EXPECT_TRUE(pool.Open(addresses, ConnSettings(0), true));
+  }
+  EXPECT_TRUE(log.Contains("can`t create a listening connection at local:" + dir.File("missing/agent.sock")));
+  RvPersistentServerPoolManager pool(Factory());
+  EXPECT_FALSE(pool.Open(addresses, ConnSettings(0), false));
 }
 
 }  // namespace
