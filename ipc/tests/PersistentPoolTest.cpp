@@ -74,10 +74,12 @@ TEST_F(PersistentClientPool, IdleConnectionsAboveMinimumAreClosed) {
     gate.Pass();
     return RvAgentStatusServer::Answer(1, 1);
   };
-  AgentServer server(address_, handlers, 4);
+  // TCP: concurrent connects must not meet the Unix-domain refusal of a full backlog.
+  std::string const address = "inet:" + std::to_string(FreePort()) + "@127.0.0.1";
+  AgentServer server(address, handlers, 4);
   RvPersistentClientPoolManager* pool = new RvPersistentClientPoolManager(Factory());
   RvClientSession session(pool);
-  ASSERT_TRUE(session.Open(address_, ConnSettings(1, 3, 1, false)));
+  ASSERT_TRUE(session.Open(address, ConnSettings(1, 3, 1, false)));
   std::vector<std::unique_ptr<RvAgentStatusClient>> clients;
   std::vector<std::future<bool>> runs;
   for (int i = 0; i < 3; ++i) {
@@ -213,10 +215,13 @@ TEST_F(PersistentClientPool, WakeUpAllEndsSleeps) {
 
 // The target set from outside is met by the maintainer: up by connecting, down by closing
 // idle connections.
+// TCP: with the server pool's backlog of 0 a Unix-domain connect made while another still
+// waits to be accepted is refused, and nobody here would make the maintainer try again.
 TEST_F(PersistentClientPool, CorrectedTargetIsMetBothWays) {
-  AgentServer server(address_, AgentHandlers());
+  std::string const address = "inet:" + std::to_string(FreePort()) + "@127.0.0.1";
+  AgentServer server(address, AgentHandlers());
   RvPersistentClientPoolManager pool(Factory());
-  ASSERT_TRUE(pool.Open({address_}, ConnSettings(1, 0, 60, false), true));
+  ASSERT_TRUE(pool.Open({address}, ConnSettings(1, 0, 60, false), true));
   ASSERT_TRUE(pool.RunMaintainer());
   EXPECT_EQ(1u, pool.GetTotal());
   pool.CorrectConnectionsNum(3);
