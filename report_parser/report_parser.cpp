@@ -96,14 +96,17 @@ const std::vector<pattern_t>& pattern_table() {
 }
 
 std::string divider_t::whole_lines_t::input(const std::string& chunk) {
+  // The held tail has no newline: only the new text needs searching for the first one,
+  // so a long line arriving in many chunks is not searched again from its start.
+  std::string::size_type search = tail_.size();
   tail_ += chunk;
   std::string kept;
   std::string::size_type begin = 0;
   for (;;) {
-    std::string::size_type const newline = tail_.find('\n', begin);
+    std::string::size_type const newline = tail_.find('\n', search);
     if (newline == std::string::npos) break;
     std::string line = tail_.substr(begin, newline + 1 - begin);
-    begin = newline + 1;
+    begin = search = newline + 1;
     if (line[0] == '[') {
       std::string::size_type const close = line.find(']');
       if (close != std::string::npos) line.erase(0, close + 1);

@@ -31,7 +31,7 @@ protected:
     setenv("SCANNER_DOUBLE_LOG", log_path.c_str(), 1);
     mkdir(zu::values::ravlo_dir().c_str(), 0700);
     conf.scanner = SCANNER_DOUBLE;
-    for (const char* name : {"clean", "x.virus", "y.cured", "z.virus"}) std::ofstream(dir / name) << "data";
+    for (const char* name : {"clean", "x.virus", "y.cured", "z.virus", "n.multi"}) std::ofstream(dir / name) << "data";
   }
   ~ScannerApi() override {
     api.reset();
@@ -161,7 +161,7 @@ TEST_F(ScannerApi, SettingsFollowTheConfiguration) {
   EXPECT_EQ(count_arg("-joki"), 1);
   api->scan({dir / "clean"}, false, false);
   conf.scanner_check_archives = true;
-  api->update_settings();
+  conf.stored_signal();  // as storing the settings does
   EXPECT_EQ(api->get_pid(), first);
   ASSERT_TRUE(wait_idle());
   EXPECT_NE(api->get_pid(), first);
@@ -175,4 +175,13 @@ TEST_F(ScannerApi, DeadChildEndsTheScan) {
   EXPECT_FALSE(api->scan_active());
   EXPECT_NE(api->get_exit_status().find("(9)"), std::string::npos);
   EXPECT_FALSE(guard.pages->journal_has("Scanning terminated"));
+}
+
+// Threat names are listed in entry order; one already contained in the list is left out.
+TEST_F(ScannerApi, ThreatNamesSkipRepeatsAndContainedNames) {
+  std::string const archive = dir / "n.multi";
+  api->scan({archive}, false, false);
+  ASSERT_TRUE(wait_idle());
+  EXPECT_TRUE(guard.pages->journal_has("threat has been found " + archive +
+                                       " - infected Long.Name, Other"));
 }

@@ -3,6 +3,8 @@
 // empty output line). Its report lines follow the grammar:
 //   a path ending in ".virus"       "<path> infected with Test.Virus"
 //   a path ending in ".cured"       an infected line, then "><path> - cured!"
+//   a path ending in ".multi"       an archive with members infected with "Long.Name",
+//                                   "Name", "Other" and "Long.Name" again
 //   "/exit/<n>"                     ends the program with exit code n
 //   "/signal/<n>"                   ends the program with signal n
 //   "/lines/<n>"                    n clean lines "/line/<i> - Ok" at once
@@ -50,6 +52,10 @@ int main(int argc, char** argv) {
     if (line.compare(0, 7, "/lines/") == 0) {
       int const n = std::atoi(line.c_str() + 7);
       for (int i = 0; i < n; ++i) std::cout << "/line/" << i << " - Ok\n";
+    } else if (ends_with(line, ".multi")) {
+      std::cout << line << " - archive\n";
+      for (const char* name : {"Long.Name", "Name", "Other", "Long.Name"})
+        std::cout << ">" << line << "/" << name << " infected with " << name << "\n";
     } else if (ends_with(line, ".virus")) {
       std::cout << line << " infected with Test.Virus\n";
     } else if (ends_with(line, ".cured")) {
