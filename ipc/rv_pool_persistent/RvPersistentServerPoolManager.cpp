@@ -2,6 +2,7 @@
 
 #include "base/RvDeadline.h"
 #include "base/RvException.h"
+#include "base/RvTime.h"
 #include "ipc/RvIPC.h"
 #include "ipc/RvIpcFactory.h"
 #include "ipc/RvPoolEvents.h"
@@ -81,6 +82,10 @@ void RvPersistentServerPoolManager::_AddAddresses(std::list<std::string>& added)
 boost::shared_ptr<RvIPC> RvPersistentServerPoolManager::GetReady(RvDeadline const& deadline) {
   boost::unique_lock<boost::mutex> lock(m_ready_mutex);
   while (m_ready.empty()) {
+    // A finite deadline that passed while this thread looked again would read as no limit.
+    if (!deadline.IsInfinite() && deadline <= base::RvTime()) {
+      throw base::RvTimedOut("PSP-Manager::GetReady", deadline);
+    }
     lock.unlock();
     _WaitReady(deadline.AsTimeout());
     lock.lock();

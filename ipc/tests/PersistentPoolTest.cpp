@@ -1,3 +1,4 @@
+#include "base/RvDeadline.h"
 #include "base/RvException.h"
 #include "ipc/RvClientSession.h"
 #include "ipc/RvIpcFactory.h"
@@ -284,6 +285,17 @@ TEST(PersistentServerPool, PartialOpenToleratesAnAddressThatCannotListen) {
   EXPECT_TRUE(log.Contains("can`t create a listening connection at local:" + dir.File("missing/agent.sock")));
   RvPersistentServerPoolManager pool(Factory());
   EXPECT_FALSE(pool.Open(addresses, ConnSettings(0), false));
+}
+
+// A server thread whose deadline has passed gives up instead of waiting without a limit.
+TEST(PersistentServerPool, PassedDeadlineEndsGetReady) {
+  TempDir dir;
+  RvPersistentServerPoolManager pool(Factory());
+  ASSERT_TRUE(pool.Open({"local:" + dir.File("agent.sock")}, ConnSettings(0), true));
+  ASSERT_TRUE(pool.RunMaintainer());
+  std::future<void> waiter = std::async(std::launch::async, [&] { pool.GetReady(base::RvDeadline()); });
+  ASSERT_EQ(std::future_status::ready, waiter.wait_for(std::chrono::seconds(5)));
+  EXPECT_THROW(waiter.get(), base::RvTimedOut);
 }
 
 }  // namespace
