@@ -2,10 +2,52 @@
 
 #include "common/guard_conf.h"
 #include "common/zu_conf.h"
+#include "common/zu_log.h"
+#include "zulan/zu_parts.h"
 
 #include <libintl.h>
 
 namespace zu {
+
+namespace {
+
+void log_missing(const std::string& what) {
+  if (log_admits(level_verbose)) logger_t::default_logger_instance().log(level_verbose, what + " is not available");
+}
+
+// Stand-ins for parts nobody registered: they log and answer neutrally, so the
+// core runs the same with or without them.
+class no_journal_t : public journal_if {
+ public:
+  void write(const std::string& source, int, const std::string& text) override {
+    if (log_admits(level_info)) logger_t::default_logger_instance().log(level_info, source + ": " + text);
+  }
+};
+
+class no_scanner_t : public scanner_if {
+ public:
+  void add_to_current_scan(const std::vector<std::string>& items) override {
+    if (!items.empty()) log_missing("scanner");
+  }
+  int get_status() override { return status_not_initialized; }
+  std::string get_status_str() override { return gettext(" not initialized"); }
+  bool scan_active() override { return false; }
+  void scan(const std::vector<std::string>&, bool, bool) override { log_missing("scanner"); }
+  void terminate() override {}
+  void update_settings() override {}
+};
+
+class no_results_t : public results_if {
+ public:
+  int number_of_notifies() override { return 0; }
+  void add_report(const std::string&) override { log_missing("results window"); }
+};
+
+}  // namespace
+
+std::string zu_main_t::tray_status::get_str() const {
+  return all_ok() ? std::string() : std::string(gettext("Virus databases are out of date"));
+}
 
 zu_main_t::zu_main_t() = default;
 
@@ -14,6 +56,26 @@ zu_main_t::~zu_main_t() = default;
 void zu_main_t::set_conf(std::unique_ptr<zu_conf_t> conf) { conf_ = std::move(conf); }
 
 void zu_main_t::set_guard_conf(std::unique_ptr<guard_conf_t> conf) { guard_conf_ = std::move(conf); }
+
+journal_if& zu_main_t::journal() {
+  static no_journal_t none;
+  return journal_ ? *journal_ : none;
+}
+
+scanner_if& zu_main_t::scanner() {
+  static no_scanner_t none;
+  return scanner_ ? *scanner_ : none;
+}
+
+results_if& zu_main_t::results() {
+  static no_results_t none;
+  return results_ ? *results_ : none;
+}
+
+results_if& zu_main_t::sc_results() {
+  static no_results_t none;
+  return sc_results_ ? *sc_results_ : none;
+}
 
 std::string project_name() { return gettext("Ravlo Zulan for Linux"); }
 

@@ -1,18 +1,66 @@
 #pragma once
 
+#include <boost/function.hpp>
+
+#include <pthread.h>
+
+#include <map>
 #include <memory>
 #include <string>
 
+typedef struct _GdkPixbuf GdkPixbuf;
+typedef struct _GtkWidget GtkWidget;
+
 namespace zu {
 
-class zu_conf_t;
+class component_resources_t;
+class component_t;
+class glade_xml_t;
 class guard_conf_t;
+class journal_if;
+class results_if;
+class scanner_if;
+class settings_if;
+class updater_if;
+class xml_form_t;
+class zu_conf_t;
 
-// The panel's application object: one per process, made by zu::zu_main(). It
-// owns the panel settings and the file-monitor settings, which start-up makes
-// and hands over before any other component is built.
+// The panel's application object: one per process, made by zu::zu_main() and
+// never destroyed (the panel ends with _exit). It owns the main window's form,
+// the panel and file-monitor settings, the tray status, the command server's
+// thread id, the components by name, and the places where the windows and
+// alerts built on top of the core plug in. Everything runs on the GTK thread,
+// except that the command server reads conf() once as it starts and its
+// connection threads write to journal().
 class zu_main_t {
  public:
+  // What the tray shows: warning or not.
+  struct tray_status {
+    bool bases_ok = false;
+    bool all_ok() const { return bases_ok; }
+    // "Virus databases are out of date" (translated) unless all is ok.
+    std::string get_str() const;
+  };
+
+  // Hooks of the alert pieces (tray, threat pop-ups, updater wiring, X session).
+  // Empty hooks are skipped.
+  struct hooks_t {
+    boost::function<void()> start_session;
+    boost::function<void()> finish_session;
+    boost::function<void()> add_autostart;
+    boost::function<void()> connect_tray_menu;
+    boost::function<void()> init_updater_signals;
+    // Presses the main window's update button (nothing while it is insensitive).
+    boost::function<void()> start_updater;
+    // Gives the tray its picture and tooltip.
+    boost::function<void(GdkPixbuf*, const std::string&)> set_tray;
+    // Opens a threat pop-up for a notification text of the file monitor; throws
+    // when the text is not a notification.
+    boost::function<void(const std::string&)> show_threat;
+    // Ends the threat pop-up with that id without answering; unknown ids are ignored.
+    boost::function<void(int)> release_threat;
+  };
+
   zu_main_t();
   ~zu_main_t();
   zu_main_t(const zu_main_t&) = delete;
@@ -21,16 +69,85 @@ class zu_main_t {
   // Null until start-up has handed them over.
   zu_conf_t* conf() const { return conf_.get(); }
   guard_conf_t* guard_conf() const { return guard_conf_.get(); }
-
   void set_conf(std::unique_ptr<zu_conf_t> conf);
   void set_guard_conf(std::unique_ptr<guard_conf_t> conf);
+
+  tray_status& get_tray_status() { return tray_status_; }
+  hooks_t& hooks() { return hooks_; }
+
+  pthread_t server_thread() const { return server_thread_; }
+  void set_server_thread(pthread_t id) { server_thread_ = id; }
+
+  // The registered parts, or stand-ins that log and answer neutrally.
+  journal_if& journal();
+  scanner_if& scanner();
+  results_if& results();
+  results_if& sc_results();
+  settings_if* settings() const { return settings_.get(); }
+  updater_if* updater() const { return updater_.get(); }
+  void set_journal(std::shared_ptr<journal_if> part) { journal_ = std::move(part); }
+  void set_scanner(std::shared_ptr<scanner_if> part) { scanner_ = std::move(part); }
+  void set_results(std::shared_ptr<results_if> part) { results_ = std::move(part); }
+  void set_sc_results(std::shared_ptr<results_if> part) { sc_results_ = std::move(part); }
+  void set_settings(std::shared_ptr<settings_if> part) { settings_ = std::move(part); }
+  void set_updater(std::shared_ptr<updater_if> part) { updater_ = std::move(part); }
+
+  // --- main window and components (GTK thread) ---
+
+  // The main form on zu_window.glade; made at the first call, loaded by init_form.
+  xml_form_t& main_form();
+  glade_xml_t* xml();
+  // Loads the main form and binds its handlers.
+  void init_form();
+  void show();
+  void hide();
+  // Presents the main window above the others (the "show" command).
+  void present();
+  // Runs the GTK main loop.
+  void wait();
+  void update_tray();
+
+  void add_component(const component_resources_t& description);
+  void init_component(const std::string& name);
+  // Never throws; failures are logged at error.
+  void switch_component(const std::string& name);
+  void hide_all_components();
+  void switch_on_main();
+  // Null when no component of that name was added.
+  component_t* component(const std::string& name) const;
+
+  // --- start-up and end (main thread) ---
+
+  // The start-up sequence; returns when the panel is up. A second instance never
+  // returns from it: it hands its request to the first and ends.
+  void init(int argc, char** argv);
+  // Ends the panel after the confirmation; true only when the user declined.
+  static bool quit(GtkWidget* widget, void* data);
 
  private:
   std::unique_ptr<zu_conf_t> conf_;
   std::unique_ptr<guard_conf_t> guard_conf_;
+  tray_status tray_status_;
+  hooks_t hooks_;
+  pthread_t server_thread_ = 0;
+  std::map<std::string, std::shared_ptr<component_t>> components_;
+  std::shared_ptr<xml_form_t> main_form_;
+  GtkWidget* window_ = nullptr;
+  std::shared_ptr<journal_if> journal_;
+  std::shared_ptr<scanner_if> scanner_;
+  std::shared_ptr<results_if> results_;
+  std::shared_ptr<results_if> sc_results_;
+  std::shared_ptr<settings_if> settings_;
+  std::shared_ptr<updater_if> updater_;
 };
 
 // The product title, translated.
 std::string project_name();
+
+// The administrator front-end for root commands: 1 su, 2 sudo. Asks the user unless
+// running as root or a choice was remembered; throws zu_error_t when cancelled.
+int get_zu_su();
+// The remembered front-end word ("su" or "sudo"), in memory only.
+extern std::string zu_su_cmd;
 
 }  // namespace zu

@@ -1,0 +1,18 @@
+// The panel program. The alert pieces and the windows built on the core register
+// with the main object here, before start-up runs.
+#include "common/zu_log.h"
+#include "zulan/zu_globals.h"
+#include "zulan/zu_main.h"
+
+#include <exception>
+
+int main(int argc, char** argv) {
+  try {
+    zu::zu_main()->init(argc, argv);
+    zu::zu_main()->wait();
+  } catch (const std::exception& e) {
+    if (zu::log_admits(zu::level_error)) zu::logger_t::default_logger_instance().log(zu::level_error, e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "common/glade_xml.h"
+#include "common/tests/gui_fixture.h"
+#include "common/tests/temp_dir.h"
+#include "common/zu_conf.h"
+#include "common/zu_sys_utils.h"
+#include "zulan/command_server.h"
+#include "zulan/component.h"
+#include "zulan/zu_globals.h"
+#include "zulan/zu_main.h"
+#include "zulan/zu_parts.h"
+#include "zulan/zu_sync.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sys/stat.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zu_test {
+
+// Records what the core asks of the parts built on top of it. The journal is
+// written from connection threads, the rest on the GTK thread.
+struct recorder_t {
+  std::mutex mutex;
+  std::vector<std::string> journal;          // "source|kind|text"
+  std::vector<std::vector<std::string>> scans;
+  std::vector<std::string> reports;
+  std::vector<std::string> threats;
+  std::vector<int> released;
+  int result_counts = 0;
+  int sc_result_counts = 0;
+  int notifies = 0;            // what number_of_notifies answers
+  int scanner_status = zu::scanner_if::status_not_initialized;
+  bool scan_active = false;
+  int terminated = 0;
+
+  template <class F>
+  auto locked(F f) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return f();
+  }
+};
+
+inline recorder_t& recorded() {
+  static recorder_t r;
+  return r;
+}
+
+class fake_journal_t : public zu::journal_if {
+ public:
+  void write(const std::string& source, int kind, const std::string& text) override {
+    recorded().locked([&] {
+      recorded().journal.push_back(source + "|" + std::to_string(kind) + "|" + text);
+      return 0;
+    });
+  }
+};
+
+class fake_scanner_t : public zu::scanner_if {
+ public:
+  void add_to_current_scan(const std::vector<std::string>& items) override {
+    recorded().locked([&] {
+      recorded().scans.push_back(items);
+      return 0;
+    });
+  }
+  int get_status() override { return recorded().scanner_status; }
+  std::string get_status_str() override { return " is paused"; }
+  bool scan_active() override { return recorded().scan_active; }
+  void scan(const std::vector<std::string>& paths, bool, bool) override { add_to_current_scan(paths); }
+  void terminate() override { ++recorded().terminated; }
+  void update_settings() override {}
+};
+
+class fake_results_t : public zu::results_if {
+ public:
+  explicit fake_results_t(bool scanner_page) : scanner_page_(scanner_page) {}
+  int number_of_notifies() override {
+    return recorded().locked([&] {
+      ++(scanner_page_ ? recorded().sc_result_counts : recorded().result_counts);
+      return recorded().notifies;
+    });
+  }
+  void add_report(const std::string& archive) override {
+    recorded().locked([&] {
+      recorded().reports.push_back(archive);
+      return 0;
+    });
+  }
+
+ private:
+  bool scanner_page_;
+};
+
+class fake_updater_t : public zu::updater_if {
+ public:
+  void start(int mode) override {
+    starts.push_back(mode);
+    running = true;
+    started_signal();
+  }
+  void stop() override {
+    ++stops;
+    running = false;
+    finished_signal();
+  }
+  bool active() const override { return running; }
+
+  std::vector<int> starts;
+  int stops = 0;
+  bool running = false;
+};
+
+inline fake_updater_t& updater() {
+  static fake_updater_t* u = new fake_updater_t;
+  return *u;
+}
+
+// The panel's socket in this test process.
+inline const std::string& socket_path() {
+  static temp_dir_t* dir = new temp_dir_t;
+  // Reachable by the other user that one test plays.
+  static const std::string path = (chmod(dir->path().c_str(), 0755), dir->path() + "/zu.sock");
+  return path;
+}
+
+// Builds the main object once per process as start-up would, on our interface
+// files, with the parts above, and starts the command server.
+inline void set_up_core() {
+  static const bool done = [] {
+    zu::zu_main_t& app = *zu::zu_main();
+    std::unique_ptr<zu::zu_conf_t> conf(new zu::zu_conf_t());
+    conf->zu_socket = "local:" + socket_path();
+    conf->to_tray_on_close = false;
+    app.set_conf(std::move(conf));
+    app.set_journal(std::make_shared<fake_journal_t>());
+    app.set_scanner(std::make_shared<fake_scanner_t>());
+    app.set_results(std::make_shared<fake_results_t>(false));
+    app.set_sc_results(std::make_shared<fake_results_t>(true));
+    app.set_updater(std::shared_ptr<zu::updater_if>(&updater(), [](zu::updater_if*) {}));
+    app.hooks().show_threat = [](const std::string& text) { recorded().threats.push_back(text); };
+    app.hooks().release_threat = [](int id) { recorded().released.push_back(id); };
+    app.init_form();
+    for (const zu::component_resources_t* description :
+         {&zu::resources::journal(), &zu::resources::quarantine(), &zu::resources::scanner_panel(),
+          &zu::resources::results(), &zu::resources::settings()})
+      app.add_component(*description);
+    app.switch_on_main();
+    zu::zu_sync_t::prepare();
+    app.set_server_thread(zu_utils::_thread_for_func(&zu::run_command_server, &app, "zu_server_thread"));
+    const bool listening = wait_for([] {
+      struct stat s;
+      return stat(socket_path().c_str(), &s) == 0;
+    });
+    return listening;
+  }();
+  ASSERT_TRUE(done) << "the command server never listened";
+}
+
+// GTK once per process; no display is a failure, not a skip.
+class core_test_t : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
+  void SetUp() override { set_up_core(); }
+  void TearDown() override {
+    pump();
+    screenshot(zu::zu_main()->xml()->get("window1"));
+  }
+  GtkWidget* w(const char* name) { return zu::zu_main()->xml()->get(name); }
+};
+
+}  // namespace zu_test

@@ -1,0 +1,332 @@
+#include "common/tests/log_capture.h"
+#include "common/zu_message.h"
+#include "zulan/client.h"
+#include "zulan/server.h"
+#include "zulan/tests/core_fixture.h"
+#include "zulan/zu_singer.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+using zu_test::recorded;
+using zu_test::wait_for;
+
+namespace {
+
+std::string frame(const std::string& text) {
+  const std::uint32_t size = htonl(static_cast<std::uint32_t>(text.size()));
+  return std::string(reinterpret_cast<const char*>(&size), 4) + text;
+}
+
+std::string frame_count(std::int32_t count) {
+  const std::uint32_t wire = htonl(static_cast<std::uint32_t>(count));
+  return std::string(reinterpret_cast<const char*>(&wire), 4);
+}
+
+// A client speaking the framing by hand, for what the real client never sends.
+// Reads give up after a deadline so that "no reply" can be told apart.
+class raw_client_t {
+ public:
+  explicit raw_client_t(const std::string& path) {
+    fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~raw_client_t() { close(fd_); }
+
+  bool connected() const { return connected_; }
+  void send(const std::string& bytes) { ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
+  void request(const std::string& line) { send(frame(line)); }
+
+  // Bytes that arrive within the span (at most `want`); stops early at end of stream.
+  std::string read_for(std::chrono::milliseconds span, std::size_t want) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (pending_.size() < want && !closed_) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+      char buffer[4096];
+      const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) {
+        closed_ = true;
+        break;
+      }
+      pending_.append(buffer, static_cast<std::size_t>(n));
+    }
+    const std::string got = pending_.substr(0, std::min(want, pending_.size()));
+    pending_.erase(0, got.size());
+    return got;
+  }
+
+  // One reply of two strings, or ("", "") when none came within 10 seconds.
+  std::pair<std::string, std::string> reply() {
+    std::pair<std::string, std::string> result;
+    if (!read_string(result.first)) return {};
+    read_string(result.second);
+    return result;
+  }
+
+  // True when the server closed the connection within 10 seconds.
+  bool closed_by_server() {
+    read_for(std::chrono::seconds(10), static_cast<std::size_t>(-1));
+    return closed_;
+  }
+
+ private:
+  bool read_string(std::string& text) {
+    const std::string head = read_for(std::chrono::seconds(10), 4);
+    if (head.size() < 4) return false;
+    std::uint32_t wire;
+    std::memcpy(&wire, head.data(), 4);
+    const std::size_t size = ntohl(wire);
+    text = size == 0 ? std::string() : read_for(std::chrono::seconds(10), size);
+    return text.size() == size;
+  }
+
+  std::string pending_;
+  int fd_ = -1;
+  bool connected_ = false;
+  bool closed_ = false;
+};
+
+class Server : public zu_test::core_test_t {
+ protected:
+  std::pair<bool, std::string> send(const std::string& command, const std::string& arguments) {
+    dazuko::client_t client("RavloUnixZU", "local:" + zu_test::socket_path(), 1000);
+    return client.send_command("zu_main", command, arguments);
+  }
+};
+
+// Every command's reply, and what reaches the parts on the GTK thread. The
+// arguments keep the blank that follows the command word.
+TEST_F(Server, AnswersEachCommandAndHandsItsWorkToTheGtkThread) {
+  zu::zu_message_t message("guard started");
+  message.source = "Marlix";
+  const std::string message_archive = message.get_archive();
+  struct row_t {
+    const char* name;
+    const char* command;
+    std::string arguments;
+    const char* reply;
+    std::function<bool()> done;  // what the command left in the parts
+  } rows[] = {
+      {"ChangeStatus", "change_status", "x", "", [] { return true; }},
+      {"HelloWorld", "hello_world", "", "Hello, World!", [] { return true; }},
+      {"Notify", "notify", "a b", "",
+       [] { return !recorded().threats.empty() && recorded().threats.back() == " a b"; }},
+      {"NotifyNoncurable", "notify_noncurable", "a b", "",
+       [] { return !recorded().threats.empty() && recorded().threats.back() == "noncurable  a b"; }},
+      {"FileReport", "file_report", "22 serialization::archive", "",
+       [] { return recorded().locked([] { return !recorded().reports.empty() && recorded().reports.back() == " 22 serialization::archive"; }); }},
+      {"ScanQuotedList", "scan", "/tmp/a,\"/tmp/b c\",file:///tmp/d%20e", "",
+       [] {
+         return recorded().locked([] {
+           return !recorded().scans.empty() &&
+                  recorded().scans.back() == std::vector<std::string>{"/tmp/a", "/tmp/b c", "/tmp/d e"};
+         });
+       }},
+      {"Release", "release", "7", "", [] { return !recorded().released.empty() && recorded().released.back() == 7; }},
+      {"Message", "message", message_archive, "",
+       [] {
+         return recorded().locked([] { return !recorded().journal.empty() && recorded().journal.back() == "Marlix|0|guard started"; });
+       }},
+  };
+  for (auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::pair<bool, std::string> reply = send(row.command, row.arguments);
+    EXPECT_TRUE(reply.first) << reply.second;
+    EXPECT_EQ(reply.second, row.reply);
+    EXPECT_TRUE(wait_for(row.done));
+  }
+}
+
+TEST_F(Server, ShowPresentsTheHiddenMainWindow) {
+  gtk_widget_hide(w("window1"));
+  zu_test::pump();
+  EXPECT_TRUE(send("show", "").first);
+  EXPECT_TRUE(wait_for([this] { return GTK_WIDGET_VISIBLE(w("window1")); }));
+}
+
+// A release without a number closes nothing and is still a success.
+TEST_F(Server, ReleaseWithoutANumberClosesNothing) {
+  const std::size_t before = recorded().released.size();
+  EXPECT_TRUE(send("release", "x").first);
+  EXPECT_TRUE(send("hello_world", "").first);
+  zu_test::pump();
+  EXPECT_EQ(recorded().released.size(), before);
+}
+
+// An empty scan list starts nothing; the blank after the command is no path.
+TEST_F(Server, ScanOfNothingStartsNothing) {
+  const std::size_t before = recorded().locked([] { return recorded().scans.size(); });
+  EXPECT_TRUE(send("scan", "").first);
+  zu_test::pump();
+  const auto scans = recorded().locked([] { return recorded().scans; });
+  for (std::size_t i = before; i < scans.size(); ++i) EXPECT_TRUE(scans[i].empty());
+}
+
+TEST_F(Server, GuardStatusChangeRepliesAtOnceAndRefreshesThePanelLater) {
+  const int before = recorded().locked([] { return recorded().result_counts; });
+  EXPECT_TRUE(send("guard_status_changed", "").first);
+  EXPECT_TRUE(wait_for([&] { return recorded().locked([] { return recorded().result_counts; }) > before; }));
+}
+
+// Failed requests are answered "error" with the reason, then the connection ends.
+TEST_F(Server, AnswersBadRequestsWithErrorAndCloses) {
+  const struct {
+    const char* name;
+    const char* request;
+    const char* message;
+  } rows[] = {
+      {"OtherVersion", "0.2 RavloUnixZU zu_main hello_world ", "incorrect client protocol version: 0.2, needed 0.1"},
+      {"OtherObject", "0.1 RavloUnixZU task hello_world ", "the process does not support this type of commands"},
+      {"UnknownCommand", "0.1 RavloUnixZU zu_main dance now", "unknown command: dance"},
+      {"BadMessageArchive", "0.1 RavloUnixZU zu_main message not an archive", nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    raw_client_t client(zu_test::socket_path());
+    ASSERT_TRUE(client.connected());
+    client.request(row.request);
+    const auto reply = client.reply();
+    EXPECT_EQ(reply.first, "error");
+    if (row.message != nullptr) {
+      EXPECT_EQ(reply.second, row.message);
+    } else {
+      EXPECT_FALSE(reply.second.empty());
+    }
+    EXPECT_TRUE(client.closed_by_server());
+  }
+}
+
+TEST_F(Server, RequestWithoutCommandGetsNoReplyAndKeepsTheConnection) {
+  raw_client_t client(zu_test::socket_path());
+  client.request("0.1 RavloUnixZU zu_main");
+  EXPECT_EQ(client.read_for(std::chrono::milliseconds(300), 1), "");
+  client.request("0.1 RavloUnixZU zu_main hello_world");
+  EXPECT_EQ(client.reply(), std::make_pair(std::string("success"), std::string("Hello, World!")));
+}
+
+TEST_F(Server, RepliesToSeveralRequestsInOrder) {
+  raw_client_t client(zu_test::socket_path());
+  client.request("0.1 RavloUnixZU zu_main show ");
+  client.request("0.1 RavloUnixZU zu_main hello_world ");
+  EXPECT_EQ(client.reply(), std::make_pair(std::string("success"), std::string()));
+  EXPECT_EQ(client.reply(), std::make_pair(std::string("success"), std::string("Hello, World!")));
+  client.send(frame(""));  // the end of the session
+  EXPECT_TRUE(client.closed_by_server());
+}
+
+// Malformed frames end their own connection only; the server keeps serving.
+TEST_F(Server, BadFramesEndOnlyTheirConnection) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } rows[] = {
+      {"NegativeLength", frame_count(-5)},
+      {"OversizedLength", frame_count(0x7fffffff)},
+      {"TruncatedThenClosed", frame_count(100) + "0.1 Ravlo"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    {
+      raw_client_t client(zu_test::socket_path());
+      client.send(row.bytes);
+      if (std::string(row.name) != "TruncatedThenClosed") {
+        EXPECT_TRUE(client.closed_by_server());
+      }
+    }
+    EXPECT_EQ(send("hello_world", "").second, "Hello, World!");
+  }
+}
+
+TEST_F(Server, SilentClientDoesNotHoldUpOthers) {
+  raw_client_t silent(zu_test::socket_path());
+  ASSERT_TRUE(silent.connected());
+  EXPECT_EQ(send("hello_world", "").second, "Hello, World!");
+}
+
+TEST_F(Server, SecondServerOnAListenedAddressFails) {
+  zu_test::log_capture_t log(zu::level_error);
+  dazuko::server_t<zu::zu_main_t> second(*zu::zu_main(), "local:" + zu_test::socket_path(), 32);
+  EXPECT_EQ(log.count("cannot create server: "), 1u);
+  EXPECT_EQ(send("hello_world", "").second, "Hello, World!");
+}
+
+TEST_F(Server, StaleSocketFileIsReplaced) {
+  zu_test::temp_dir_t dir;
+  const std::string path = dir.path() + "/stale.sock";
+  {
+    // A socket file whose server has gone.
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+  }
+  std::thread([path] { dazuko::server_t<zu::zu_main_t> server(*zu::zu_main(), "local:" + path, 32); }).detach();
+  EXPECT_TRUE(wait_for([&] {
+    raw_client_t client(path);
+    if (!client.connected()) return false;
+    client.request("0.1 RavloUnixZU zu_main hello_world ");
+    return client.reply().second == "Hello, World!";
+  }));
+}
+
+// Another ordinary user is disconnected before anything is read; needs root to
+// play that user.
+TEST_F(Server, PeerOfAnotherUserIsClosedUnanswered) {
+  if (getuid() != 0) GTEST_SKIP() << "playing another user needs root";
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setuid(65534) != 0) _exit(2);
+    raw_client_t client(zu_test::socket_path());
+    if (!client.connected()) _exit(3);
+    client.request("0.1 RavloUnixZU zu_main hello_world ");
+    _exit(client.reply().first.empty() && client.closed_by_server() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(SingerParse, SplitsWordsAndKeepsTheArgumentsByteForByte) {
+  const struct {
+    const char* name;
+    const char* line;
+    const char* version;
+    const char* object;
+    const char* command;
+    const char* arguments;
+  } rows[] = {
+      {"BlankAfterCommand", "0.1 c zu_main show ", "0.1", "zu_main", "show", " "},
+      {"NoBlankAfterCommand", "0.1 c zu_main hello_world", "0.1", "zu_main", "hello_world", ""},
+      {"RunsOfBlanks", "  0.1\t c   zu_main  scan  /a, /b ", "0.1", "zu_main", "scan", "  /a, /b "},
+      {"MissingCommand", "0.1 c zu_main", "0.1", "zu_main", "", ""},
+      {"Empty", "", "", "", "", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const zu::singer_t::request_t r = zu::singer_t::parse(row.line);
+    EXPECT_EQ(r.version, row.version);
+    EXPECT_EQ(r.object, row.object);
+    EXPECT_EQ(r.command, row.command);
+    EXPECT_EQ(r.arguments, row.arguments);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <boost/signals2/signal.hpp>
+
+#include <string>
+#include <vector>
+
+// What the panel core needs of the windows and front-ends that are built on top of
+// it (journal, scanner, results, settings, updater). Each is the smallest set of
+// operations the core calls; the classes that implement them register with the main
+// object (zu_main_t::set_*), which answers with a stand-in that only logs while
+// nothing is registered.
+namespace zu {
+
+// The event journal. write may be called from any thread: it hands the entry to
+// the GTK thread itself.
+class journal_if {
+ public:
+  // Kinds of entry the core writes.
+  enum : int { important_message = 0, errors = 6 };
+
+  virtual ~journal_if() = default;
+  virtual void write(const std::string& source, int kind, const std::string& text) = 0;
+};
+
+// The scanner front-end; GTK thread only. Failures are logged, never thrown.
+class scanner_if {
+ public:
+  enum : int { status_not_initialized = 0, status_running = 1, status_stopped = 2, status_paused = 3 };
+
+  virtual ~scanner_if() = default;
+  // Starts a scan of the items, or adds them to the running one; an empty list does nothing.
+  virtual void add_to_current_scan(const std::vector<std::string>& items) = 0;
+  virtual int get_status() = 0;
+  virtual std::string get_status_str() = 0;
+  virtual bool scan_active() = 0;
+  virtual void scan(const std::vector<std::string>& paths, bool automatic, bool root) = 0;
+  virtual void terminate() = 0;
+  virtual void update_settings() = 0;
+};
+
+// A list of scan results; GTK thread only.
+class results_if {
+ public:
+  virtual ~results_if() = default;
+  // Top-level rows that carry a result and no action yet.
+  virtual int number_of_notifies() = 0;
+  // Reads one file result from its text archive and adds it as a new entry; a bad
+  // archive throws.
+  virtual void add_report(const std::string& archive) = 0;
+};
+
+// The settings window; GTK thread only.
+class settings_if {
+ public:
+  virtual ~settings_if() = default;
+  // Refills every control from the live settings objects.
+  virtual void reset() = 0;
+  virtual void set_scanner_page_sensitive(bool sensitive) = 0;
+  virtual void set_marlix_page_sensitive(bool sensitive) = 0;
+  virtual void set_updater_page_sensitive(bool sensitive) = 0;
+};
+
+// The updater launcher; GTK thread only.
+class updater_if {
+ public:
+  virtual ~updater_if() = default;
+  // Mode 0: the updater script; 2: the script copying the bases only.
+  virtual void start(int mode) = 0;
+  virtual void stop() = 0;
+  virtual bool active() const = 0;
+
+  boost::signals2::signal<void()> started_signal;
+  boost::signals2::signal<void()> finished_signal;
+};
+
+}  // namespace zu

@@ -1,0 +1,168 @@
+#include "zulan/zu_singer.h"
+
+#include "common/conf_opt_value.h"
+#include "common/zu_error.h"
+#include "common/zu_log.h"
+#include "common/zu_message.h"
+#include "common/zu_mutex.h"
+#include "common/zu_translate.h"
+#include "common/zu_utils.h"
+#include "zulan/zu_main.h"
+#include "zulan/zu_panel.h"
+#include "zulan/zu_parts.h"
+#include "zulan/zu_sync.h"
+
+#include <libintl.h>
+#include <pthread.h>
+
+#include <chrono>
+#include <exception>
+#include <sstream>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace zu {
+
+namespace {
+
+void log_line(level_t level, const std::string& text) {
+  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
+}
+
+pthread_mutex_t server_singer_mutex = PTHREAD_MUTEX_INITIALIZER;
+// Serialises scan requests: a second start's paths go to one scan at a time.
+mutex_wrapper_t sync_server_singer(server_singer_mutex);
+
+void queue(const boost::function<void()>& work) { zu_sync_t(work, 0); }
+
+typedef void (zu_singer_t::*command_t)();
+
+}  // namespace
+
+zu_singer_t::zu_singer_t(zu_main_t& application, const boost::shared_ptr<ravlo::ipc::RvIPC>& connection)
+    : singer_t(connection), application_(application) {}
+
+void zu_singer_t::exec() {
+  static const std::pair<const char*, command_t> commands[] = {
+      {"change_status", &zu_singer_t::change_status},
+      {"hello_world", &zu_singer_t::hello_world},
+      {"message", &zu_singer_t::message},
+      {"notify", &zu_singer_t::notify},
+      {"notify_noncurable", &zu_singer_t::notify_noncurable},
+      {"guard_status_changed", &zu_singer_t::guard_status_changed},
+      {"file_report", &zu_singer_t::file_report},
+      {"show", &zu_singer_t::show},
+      {"scan", &zu_singer_t::scan},
+      {"release", &zu_singer_t::release},
+  };
+  try {
+    prepare();
+    if (object_ != "zu_main") throw zu_error_t("", gettext("the process does not support this type of commands"));
+    if (command_.empty()) return;
+    for (const auto& entry : commands) {
+      if (command_ == entry.first) {
+        (this->*entry.second)();
+        return;
+      }
+    }
+    throw zu_error_t("", gettext("unknown command: ") + command_);
+  } catch (const close_connection_exception&) {
+    throw;
+  } catch (const std::exception& e) {
+    log_line(level_debug, e.what());
+    error(e.what());
+    throw;
+  }
+}
+
+void zu_singer_t::change_status() { success(""); }
+
+void zu_singer_t::hello_world() {
+  log_line(level_message, "Hello, World!");
+  success("Hello, World!");
+}
+
+void zu_singer_t::message() {
+  zu_message_t entry;
+  entry.load_archive(arguments_);
+  const std::string text = entry.str(translate_t());
+  application_.journal().write(entry.source, journal_if::important_message, text);
+  success("");
+}
+
+void zu_singer_t::notify() {
+  zu_main_t* application = &application_;
+  const std::string text = arguments_;
+  queue([application, text] {
+    if (application->hooks().show_threat) application->hooks().show_threat(text);
+  });
+  success("");
+}
+
+void zu_singer_t::notify_noncurable() {
+  arguments_ = "noncurable " + arguments_;
+  notify();
+}
+
+void zu_singer_t::guard_status_changed() {
+  success("");
+  // The monitor reports the change before it has settled.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  queue([] { zu_panel()->update(); });
+}
+
+void zu_singer_t::file_report() {
+  zu_main_t* application = &application_;
+  const std::string archive = arguments_;
+  queue([application, archive] { application->results().add_report(archive); });
+  success("");
+}
+
+void zu_singer_t::show() {
+  zu_main_t* application = &application_;
+  queue([application] { application->present(); });
+  success("");
+}
+
+void zu_singer_t::scan() {
+  mutex_block_t lock(sync_server_singer, "sync_server_singer", __FILE__, __LINE__);
+  if (!arguments_.empty()) {
+    zu_main_t* application = &application_;
+    const std::string list = arguments_;
+    queue([application, list] {
+      std::vector<std::string> items;
+      for (const std::string& item : conf_opt_value_t::get_vector_from_string(list)) {
+        // A blank or empty item names no path; the scanner would only fail on it.
+        std::string path = encode_uri(item);
+        if (!path.empty()) items.push_back(path);
+      }
+      application->scanner().add_to_current_scan(items);
+    });
+  }
+  success("");
+}
+
+void zu_singer_t::release() {
+  std::istringstream in(arguments_);
+  int id = 0;
+  if (in >> id) {
+    zu_main_t* application = &application_;
+    queue([application, id] {
+      if (application->hooks().release_threat) application->hooks().release_threat(id);
+    });
+  }
+  success("");
+}
+
+}  // namespace zu
+
+namespace dazuko {
+
+template <>
+std::unique_ptr<virtual_singer_t> virtual_singer_t::get_singer<zu::zu_main_t>(
+    zu::zu_main_t& application, const boost::shared_ptr<ravlo::ipc::RvIPC>& connection) {
+  return std::unique_ptr<virtual_singer_t>(new zu::zu_singer_t(application, connection));
+}
+
+}  // namespace dazuko

@@ -1,0 +1,383 @@
+// The panel's start-up sequence, its single-instance rule, the handled signals and
+// the one way it ends on request. Runs on the main thread, which becomes the GTK
+// thread once GTK is initialised.
+#include "zulan/zu_main.h"
+
+#include "common/agent_app_id.h"
+#include "common/conf_opt_value.h"
+#include "common/file_operations.h"
+#include "common/glade_xml.h"
+#include "common/guard_conf.h"
+#include "common/scanner_conf.h"
+#include "common/storable_map.h"
+#include "common/zu_conf.h"
+#include "common/zu_error.h"
+#include "common/zu_log.h"
+#include "common/zu_log_signal.h"
+#include "common/zu_pid_file.h"
+#include "common/zu_signals.h"
+#include "common/zu_sys_utils.h"
+#include "common/zu_utils.h"
+#include "ipc/RvIpcLog.h"
+#include "zulan/client.h"
+#include "zulan/command_server.h"
+#include "zulan/component.h"
+#include "zulan/guard_api.h"
+#include "zulan/hq_mode.h"
+#include "zulan/main_handlers.h"
+#include "zulan/ravlo_bases.h"
+#include "zulan/zu_agent.h"
+#include "zulan/zu_globals.h"
+#include "zulan/zu_lang.h"
+#include "zulan/zu_parts.h"
+#include "zulan/zu_sync.h"
+#include "zulan/zu_values.h"
+
+#include <gtk/gtk.h>
+#include <libintl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <thread>
+#include <vector>
+
+namespace zu {
+
+namespace {
+
+void log_line(level_t level, const std::string& text) {
+  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
+}
+
+// --- handled signals ---
+
+const int handled_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGILL, SIGTRAP,
+                               SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
+
+// The handler only passes asynchronous signals to the signal thread, whose ordinary
+// code ends the X session and logs; the pipe's write end is all it touches.
+int signal_pipe[2] = {-1, -1};
+bool backtrace_wanted = false;
+
+bool is_fault(int number) {
+  return number == SIGILL || number == SIGTRAP || number == SIGABRT || number == SIGBUS || number == SIGFPE ||
+         number == SIGSEGV || number == SIGSYS;
+}
+
+void on_signal(int number) {
+  // A fault raised by the faulting thread cannot wait for another thread: only
+  // async-signal-safe calls are made here before the process ends.
+  if (is_fault(number)) {
+    log_fatal_signal(number, backtrace_wanted);
+    _exit(number);
+  }
+  const unsigned char byte = static_cast<unsigned char>(number);
+  const int saved = errno;
+  if (write(signal_pipe[1], &byte, 1) != 1) _exit(number);
+  errno = saved;
+}
+
+void signal_thread() {
+  signals::block_all();
+  unsigned char byte = 0;
+  while (read(signal_pipe[0], &byte, 1) != 1) {
+    if (errno != EINTR) return;
+  }
+  const int number = byte;
+  zu_main_t::hooks_t& hooks = zu_main()->hooks();
+  if (hooks.finish_session) {
+    try {
+      hooks.finish_session();
+    } catch (const std::exception& e) {
+      log_line(level_alert, e.what());
+    }
+  }
+  if (number == SIGQUIT) log_fatal_signal(number, backtrace_wanted);
+  _exit(number);
+}
+
+void install_signal_handlers() {
+  sigset_t mask;
+  if (pthread_sigmask(SIG_BLOCK, nullptr, &mask) != 0) throw zu_error_t("", "pthread_sigmask failed", errno);
+  sigaddset(&mask, SIGPIPE);
+  sigaddset(&mask, SIGALRM);
+  if (pthread_sigmask(SIG_SETMASK, &mask, nullptr) != 0) throw zu_error_t("", "pthread_sigmask failed", errno);
+
+  prepare_fatal_signal_log();
+  if (pipe(signal_pipe) != 0) throw zu_error_t("", "cannot create the signal pipe", errno);
+  std::thread(signal_thread).detach();
+
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  sigset_t handled;
+  sigemptyset(&handled);
+  for (int number : handled_signals) {
+    sigaddset(&action.sa_mask, number);
+    sigaddset(&handled, number);
+  }
+  action.sa_flags = 0;
+  for (int number : handled_signals) sigaction(number, &action, nullptr);
+  pthread_sigmask(SIG_UNBLOCK, &handled, nullptr);
+}
+
+// --- start-up steps ---
+
+void create_user_dirs() {
+  for (const char* sub : {"/quarantine", "/tmp/vxl", "/tmp/updates"})
+    file_operations::create_dir(values::ravlo_dir() + sub, true);
+  const std::string link = values::ravlo_dll();
+  if (!file_operations::file_or_link_exists(link)) {
+    const std::string target = values::sys_ravlo_dll();
+    if (symlink(target.c_str(), link.c_str()) != 0)
+      log_line(level_error, zu_utils::format(gettext("Cannot create symlink %s to %s - %s"), link.c_str(),
+                                             target.c_str(), std::strerror(errno)));
+  }
+}
+
+void load_panel_settings(zu_main_t& app) {
+  app.set_conf(std::unique_ptr<zu_conf_t>(new zu_conf_t()));
+  zu_conf_t& conf = *app.conf();
+  conf.init_cmd_options(params::argc, params::argv);
+  conf.merge_options();
+  conf.init_config(!conf.cmd.conf.empty() ? conf.cmd.conf : values::ravlo_dir() + "/ravlo-zu.conf");
+  conf.merge_options();
+  conf.add_agent(zu_agent::scanner_app_id(), "Scanner", {{"Scanner/ScannerExcludedPaths", ""}});
+  try {
+    conf.update();
+  } catch (const std::exception& e) {
+    log_line(level_alert, gettext("Failed to receive configuration from Agent: ") + std::string(e.what()));
+  }
+}
+
+void load_monitor_settings(zu_main_t& app) {
+  app.set_guard_conf(std::unique_ptr<guard_conf_t>(new guard_conf_t()));
+  guard_conf_t& conf = *app.guard_conf();
+  conf.init_config(zu_utils::replace_patterns("$HOME/.ravlo/ravlo-marlix.conf"));
+  conf.add_agent(zu_agent::marlix_app_id(), "Marlix", {{"Marlix/ExcludedPaths", ""}});
+  try {
+    conf.update();
+  } catch (const std::exception& e) {
+    log_line(level_alert, gettext("Failed to receive configuration from Agent: ") + std::string(e.what()));
+  }
+  // Names the panel's socket in the monitor's file; the first save of a process
+  // only records the values for later change detection.
+  conf.store_config(true);
+}
+
+void open_log(const zu_conf_t& conf) {
+  logger_t& log = logger_t::default_logger_instance();
+  log.threshold = get_level_num(!conf.cmd.debug.empty() ? conf.cmd.debug : conf.level);
+  boost::shared_ptr<log_t> sink = log_t::create();
+  sink->init(conf.log, "ravlo-zu");
+  log.add_log(sink);
+  zu_utils::set_backtrace_wanted(conf.backtrace);
+  backtrace_wanted = conf.backtrace;
+}
+
+// The paths a --scan asks for: those after the option, else the ScanPathes setting
+// (the settings already hold the former in place of the latter).
+std::vector<std::string> scan_paths(const zu_conf_t& conf) { return conf.scan_pathes; }
+
+[[noreturn]] void hand_over_to_first(const zu_conf_t& conf) {
+  log_line(level_info, gettext("Zulan already started"));
+  try {
+    try {
+      dazuko::client_t client("RavloUnixZU", conf.zu_socket, 0);
+      client.send_command("zu_main", "show", "");
+    } catch (const std::exception& e) {
+      log_line(level_alert, e.what());
+    }
+    if (conf.cmd.scan) {
+      try {
+        dazuko::client_t client("RavloUnixZU", conf.zu_socket, 0);
+        const std::pair<bool, std::string> reply =
+            client.send_command("zu_main", "scan", conf_opt_value_t::get_string_from_vector(scan_paths(conf)));
+        if (!reply.first) log_line(level_alert, reply.second);
+      } catch (const std::exception& e) {
+        log_line(level_alert, e.what());
+      }
+    }
+  } catch (const std::exception& e) {
+    log_line(level_error, e.what());
+  }
+  if (gdk_init_check(&params::argc, &params::argv)) gdk_notify_startup_complete();
+  _exit(0);
+}
+
+long newest_change(const struct stat& info) { return std::max<long>(info.st_mtime, info.st_ctime); }
+long oldest_change(const struct stat& info) { return std::min<long>(info.st_mtime, info.st_ctime); }
+
+void refresh_scanner_ini() {
+  const std::string system = values::sys_ravlo_ini();
+  struct stat system_info;
+  if (stat(system.c_str(), &system_info) != 0) throw zu_error_t("", system, errno);
+  const std::string user = values::ravlo_ini();
+  struct stat user_info;
+  if (file_operations::file_exists(user) && stat(user.c_str(), &user_info) == 0 &&
+      newest_change(system_info) <= oldest_change(user_info))
+    return;
+  log_line(level_verbose, "create scanner config file");
+  scanner_conf_t ini;
+  ini.init_config(system);
+  ini.set_mandatory_values();
+  ini.store_config(user, true);
+}
+
+void check_virus_bases(zu_main_t& app) {
+  const std::string bases = values::bases();
+  bool needed = false;
+  if (!file_operations::directory_exists(bases) || file_operations::get_file_list(bases).empty()) {
+    needed = true;
+    file_operations::create_dir(bases, false);
+  } else {
+    needed = ravlo_bases::get_state(ravlo_bases::get_time(values::bases_timestamp())) != ravlo_bases::state_fresh;
+  }
+  if (!needed) return;
+  if (!agent()->get_hq_mode()) {
+    if (app.hooks().start_updater) app.hooks().start_updater();
+  } else if (app.updater() != nullptr) {
+    app.updater()->start(2);
+  }
+}
+
+void respond(GtkButton*, gpointer dialog, gint response) { gtk_dialog_response(GTK_DIALOG(dialog), response); }
+void respond_ok(GtkButton* button, gpointer dialog) { respond(button, dialog, GTK_RESPONSE_OK); }
+void respond_cancel(GtkButton* button, gpointer dialog) { respond(button, dialog, GTK_RESPONSE_CANCEL); }
+
+void connect_dialog_buttons(glade_xml_t& form) {
+  const struct {
+    const char* dialog;
+    const char* button;
+    void (*handler)(GtkButton*, gpointer);
+  } buttons[] = {{"quit_dialog", "quit_ok_button", respond_ok},
+                 {"quit_dialog", "quit_cancel_button", respond_cancel},
+                 {"su_dialog", "su_ok_button", respond_ok},
+                 {"su_dialog", "su_cancel_button", respond_cancel}};
+  for (const auto& row : buttons)
+    g_signal_connect(form.get(row.button), "clicked", G_CALLBACK(row.handler), form.get(row.dialog));
+}
+
+// Runs one of the main form's modal dialogs and hides it again.
+gint run_dialog(const char* name) {
+  GtkWidget* dialog = zu_main()->xml()->get(name);
+  gtk_widget_show(dialog);
+  const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_hide(dialog);
+  return response;
+}
+
+}  // namespace
+
+void zu_main_t::init(int argc, char** argv) {
+  params::argc = argc;
+  params::argv = argv;
+  GetIpcLog().SetSyslogLevel("alert");
+  install_signal_handlers();
+  const bool first_run = !file_operations::directory_exists(values::ravlo_dir());
+  create_user_dirs();
+  load_panel_settings(*this);
+  load_monitor_settings(*this);
+  open_log(*conf());
+  lang_t::set_lang(conf()->language);
+
+  // The lock is taken before anything is read from the file, so of two starts at
+  // the same moment exactly one becomes the panel and the other hands over to it.
+  if (!zu_utils::try_create_pid_file(values::pid_file())) hand_over_to_first(*conf());
+
+  refresh_scanner_ini();
+
+  gtk_init(&params::argc, &params::argv);
+  if (hooks_.start_session) hooks_.start_session();
+  if (hooks_.add_autostart) hooks_.add_autostart();
+
+  init_form();
+  if (conf()->cmd.tray) hide();
+
+  for (const component_resources_t* description :
+       {&resources::journal(), &resources::quarantine(), &resources::scanner_panel(), &resources::results(),
+        &resources::settings()})
+    add_component(*description);
+  switch_on_main();
+
+  if (hooks_.connect_tray_menu) hooks_.connect_tray_menu();
+  if (hooks_.init_updater_signals) hooks_.init_updater_signals();
+
+  update_about();
+  zu_sync_t::prepare();
+
+  set_server_thread(zu_utils::_thread_for_func(&run_command_server, this, "zu_server_thread"));
+
+  log_line(level_info, zu_utils::format("%s %s %s", project_name().c_str(), "6.0.0.0", gettext(" started")));
+
+  const bool hq_mode = zu_utils::to_bool(conditions().data()["HQMode"]);
+  log_line(level_verbose, "HQ mode by default:" + zu_utils::to_str(hq_mode));
+  if (hq_mode) check_agent_at_start();
+  agent()->set_hq_mode(hq_mode);
+
+  check_virus_bases(*this);
+
+  if (first_run || conf()->cmd.guard) guard_api()->start();
+
+  if (conf()->cmd.scan) {
+    std::vector<std::string> paths = scan_paths(*conf());
+    for (std::string& path : paths) path = encode_uri(path);
+    scanner().scan(paths, false, false);
+  }
+
+  // TODO: add the default updater schedule on a first run once the schedules of the
+  // settings window exist.
+
+  connect_dialog_buttons(*xml());
+  gtk_widget_hide(xml()->get("menuitem11"));
+
+  connect_agent_status();
+  apply_hq_mode();
+
+  gdk_notify_startup_complete();
+}
+
+bool zu_main_t::quit(GtkWidget*, void*) {
+  zu_main_t& app = *zu_main();
+  storable_map_t& conditions = zu::conditions();
+  if (zu_utils::to_bool(conditions.data()["ConfirmQuit"]) && guard_api()->get_status() == guard_api_t::status_running) {
+    if (run_dialog("quit_dialog") != GTK_RESPONSE_OK) return true;
+    if (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(app.xml()->get("quit_confirm_checkbutton")))) {
+      conditions.data()["ConfirmQuit"] = zu_utils::to_str(false);
+      conditions.store();
+    }
+  }
+  try {
+    app.scanner().terminate();
+  } catch (const std::exception&) {
+  }
+  if (app.hooks_.finish_session) app.hooks_.finish_session();
+  _exit(0);
+}
+
+std::string zu_su_cmd;
+
+int get_zu_su() {
+  if (getuid() == 0) return 1;
+  std::string word = zu_su_cmd;
+  bool save = false;
+  if (word.empty()) {
+    if (run_dialog("su_dialog") == GTK_RESPONSE_OK) {
+      glade_xml_t& form = *zu_main()->xml();
+      word = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(form.get("sudo_radiobutton"))) ? "sudo" : "su";
+      save = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(form.get("su_save_checkbutton")));
+    }
+  }
+  log_line(level_trace, "get su: cmd:" + word + " save:" + (save ? "yes" : "no"));
+  if (word.empty()) throw zu_error_t("", "zu_su_dialog: cancel");
+  if (save) zu_su_cmd = word;
+  return word == "sudo" ? 2 : 1;
+}
+
+}  // namespace zu
