@@ -3,6 +3,7 @@
 #include "common/glade_xml.h"
 #include "common/tests/gui_fixture.h"
 #include "common/tests/temp_dir.h"
+#include "common/guard_conf.h"
 #include "common/zu_conf.h"
 #include "common/zu_sys_utils.h"
 #include "zulan/command_server.h"
@@ -137,6 +138,7 @@ inline void set_up_core() {
     conf->zu_socket = "local:" + socket_path();
     conf->to_tray_on_close = false;
     app.set_conf(std::move(conf));
+    app.set_guard_conf(std::unique_ptr<zu::guard_conf_t>(new zu::guard_conf_t(socket_path() + ".no-template")));
     app.set_journal(std::make_shared<fake_journal_t>());
     app.set_scanner(std::make_shared<fake_scanner_t>());
     app.set_results(std::make_shared<fake_results_t>(false));
