@@ -5,6 +5,7 @@
 #include "common/storable_map.h"
 #include "common/zu_conf.h"
 #include "common/zu_log.h"
+#include "common/zu_su.h"
 #include "common/zu_utils.h"
 #include "zulan/guard_api.h"
 #include "zulan/zu_agent.h"
@@ -12,6 +13,7 @@
 #include "zulan/zu_main.h"
 #include "zulan/zu_panel.h"
 #include "zulan/zu_parts.h"
+#include "ravlo_config.h"
 
 #include <gtk/gtk.h>
 #include <libintl.h>
@@ -46,6 +48,12 @@ void apply_agent_rights(bool hq_mode) {
 }
 
 }  // namespace
+
+zu_su_t* agent_config_gui() {
+  static zu_su_t launcher(RAVLO_PREFIX "/agent-config-gui",
+                          [] { return static_cast<zu_su_t::su_type>(get_zu_su()); });
+  return &launcher;
+}
 
 // The agent is asked only in central-protection mode, which the client never enters.
 void check_agent_at_start() {}

@@ -4,6 +4,12 @@
 // off, so every apply takes the off path. GTK thread only.
 namespace zu {
 
+class zu_su_t;
+
+// The launcher of the agent configuration program, run as root through the
+// front-end the user picks (get_zu_su); built at the first call.
+zu_su_t* agent_config_gui();
+
 // Asks the agent for its status when the stored condition wants the mode at start
 // and warns the user when the agent cannot serve it.
 void check_agent_at_start();

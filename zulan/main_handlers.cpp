@@ -11,6 +11,7 @@
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
 #include "zulan/zu_panel.h"
+#include "zulan/zu_parts.h"
 #include "zulan/zu_values.h"
 #include "ravlo_config.h"
 
@@ -121,6 +122,15 @@ void update_about() {
   } catch (const std::exception& e) {
     log_line(level_alert, e.what());
   }
+}
+
+void tray_guard_activate() {
+  static GtkWidget* button = zu_main()->xml()->get("button2");
+  if (GTK_WIDGET_SENSITIVE(button)) gtk_button_clicked(GTK_BUTTON(button));
+}
+
+void tray_update_activate() {
+  if (updater_if* updater = zu_main()->updater()) updater->start(0);
 }
 
 }  // namespace zu

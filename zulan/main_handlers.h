@@ -15,6 +15,11 @@ bool zu_button_get_active(const char* name);
 // Fills the about page's version and virus-base labels.
 void update_about();
 
+// Tray menu items: the file-monitor item presses the main window's file-monitor
+// button while that is sensitive; the update item starts an update.
+void tray_guard_activate();
+void tray_update_activate();
+
 // Where a menu popped up under `widget` goes: under it (left edges aligned, or right
 // edges with right_aligned), or above it when it would leave the screen.
 void menu_position(int origin_x, int origin_y, int alloc_x, int alloc_y, int widget_width,

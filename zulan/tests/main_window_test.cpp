@@ -330,6 +330,18 @@ TEST_F(MainWindow, ApplyingTheModeStoresItOffAndResetsTheTitle) {
   EXPECT_EQ(stored.data()["HQMode"], "0");
 }
 
+TEST_F(MainWindow, TrayGuardItemPressesOnlyASensitiveButton) {
+  int clicks = 0;
+  const gulong id = g_signal_connect_swapped(w("button2"), "clicked", G_CALLBACK(+[](int* n) { ++*n; }), &clicks);
+  gtk_widget_set_sensitive(w("button2"), FALSE);
+  zu::tray_guard_activate();
+  EXPECT_EQ(clicks, 0);
+  gtk_widget_set_sensitive(w("button2"), TRUE);
+  zu::tray_guard_activate();
+  EXPECT_EQ(clicks, 1);
+  g_signal_handler_disconnect(w("button2"), id);
+}
+
 TEST_F(MainWindow, AdministratorChoiceAsRootAsksNothing) {
   if (getuid() != 0) GTEST_SKIP() << "needs root";
   EXPECT_EQ(zu::get_zu_su(), 1);
