@@ -15,8 +15,12 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -154,9 +158,16 @@ inline void set_up_core() {
     app.switch_on_main();
     zu::zu_sync_t::prepare();
     app.set_server_thread(zu_utils::_thread_for_func(&zu::run_command_server, &app, "zu_server_thread"));
+    // The file appears at bind, a moment before the server listens: wait for a
+    // connection that is taken.
     const bool listening = wait_for([] {
-      struct stat s;
-      return stat(socket_path().c_str(), &s) == 0;
+      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, socket_path().c_str(), sizeof address.sun_path - 1);
+      const bool taken = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      close(fd);
+      return taken;
     });
     return listening;
   }();

@@ -8,11 +8,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -107,9 +110,18 @@ class Startup : public ::testing::Test {
   std::string output() const { return home_.path() + "/output.txt"; }
   std::string log() const { return read_file(log_path()); }
 
-  // The first instance is up once its server listens.
+  // The first instance is up once its server takes connections.
   bool serving() const {
-    return wait_until([this] { return log().find("listen socket ") != std::string::npos; });
+    const std::string path = ravlo_dir() + "/.ravlo-zu";
+    return wait_until([&] {
+      const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+      const bool taken = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      close(fd);
+      return taken;
+    });
   }
 
   zu_test::temp_dir_t home_;
