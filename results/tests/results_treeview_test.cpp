@@ -1,0 +1,318 @@
+#include "results/results_treeview.h"
+
+#include "common/tests/gui_fixture.h"
+#include "common/zu_time.h"
+#include "results/file_result.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zu::file_result_t;
+using zu::results_treeview_t;
+
+enum { col_source, col_name, col_icon, col_details, col_action, col_time, col_record };
+
+file_result_t result(const std::string& path, const std::string& action, const std::string& report = "") {
+  file_result_t r;
+  r.path = path;
+  r.action = action;
+  r.report = report;
+  r.event_src = file_result_t::event_src_scanner;
+  r.infected = true;
+  r.virus_type = "infected";
+  r.time = 1000;
+  return r;
+}
+
+std::string text(GtkTreeModel* model, GtkTreeIter* row, int column) {
+  gchar* value = nullptr;
+  gtk_tree_model_get(model, row, column, &value, -1);
+  std::string s = value != nullptr ? value : "";
+  g_free(value);
+  return s;
+}
+
+// A window holding the tree view and a pop-up menu, as the pages give them, over a
+// list file in a folder of the test's own.
+class ResultsTreeview : public zu_test::gui_test_t {
+protected:
+  void SetUp() override {
+    gui_test_t::SetUp();
+    char pattern[] = "/tmp/results_treeview_XXXXXX";
+    dir_ = mkdtemp(pattern);
+    file_ = dir_ + "/.results";
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window_), 700, 300);
+    tree_ = gtk_tree_view_new();
+    gtk_container_add(GTK_CONTAINER(window_), tree_);
+    menu_ = gtk_menu_new();
+    GtkWidget* item = gtk_menu_item_new_with_label("Cure");
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu_), item);
+    gtk_widget_show(item);
+  }
+  void TearDown() override {
+    zu_test::screenshot(window_);
+    view_.reset();
+    gtk_widget_destroy(menu_);
+    gtk_widget_destroy(window_);
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+  results_treeview_t& open() {
+    view_.reset();
+    view_.reset(new results_treeview_t(tree_, menu_, file_));
+    gtk_widget_show_all(window_);
+    zu_test::pump();
+    return *view_;
+  }
+  GtkTreeModel* model() const { return gtk_tree_view_get_model(GTK_TREE_VIEW(tree_)); }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    GtkTreeIter row;
+    for (bool more = gtk_tree_model_get_iter_first(model(), &row); more; more = gtk_tree_model_iter_next(model(), &row))
+      out.push_back(text(model(), &row, col_name));
+    return out;
+  }
+  GtkTreeIter top(int index) const {
+    GtkTreeIter row;
+    EXPECT_TRUE(gtk_tree_model_iter_nth_child(model(), &row, nullptr, index));
+    return row;
+  }
+  std::vector<std::string> selected_paths() const {
+    std::vector<std::string> out;
+    for (const file_result_t& r : view_->get_selected()) out.push_back(r.path);
+    return out;
+  }
+  std::string dir_;
+  std::string file_;
+  GtkWidget* window_ = nullptr;
+  GtkWidget* tree_ = nullptr;
+  GtkWidget* menu_ = nullptr;
+  std::unique_ptr<results_treeview_t> view_;
+};
+
+TEST_F(ResultsTreeview, EmptyReportGivesOneRowWithLaterTime) {
+  results_treeview_t& view = open();
+  file_result_t r = result("/home/u/f", "moved");
+  r.time = 100;
+  r.time2 = 200;
+  view.add_new(r, false);
+  ASSERT_EQ(gtk_tree_model_iter_n_children(model(), nullptr), 1);
+  GtkTreeIter row = top(0);
+  EXPECT_EQ(gtk_tree_model_iter_n_children(model(), &row), 0);
+  EXPECT_EQ(text(model(), &row, col_name), "/home/u/f");
+  EXPECT_EQ(text(model(), &row, col_details), "");
+  EXPECT_EQ(text(model(), &row, col_time), zu_utils::get_format_local_time("%Y/%m/%d %H:%M:%S ", 200));
+  GdkPixbuf* icon = nullptr;
+  gtk_tree_model_get(model(), &row, col_source, &icon, -1);
+  EXPECT_NE(icon, nullptr);
+  if (icon != nullptr) g_object_unref(icon);
+}
+
+TEST_F(ResultsTreeview, ActionCellShowsCleanedWordOrErrorText) {
+  struct row_t {
+    const char* name;
+    const char* action;
+    int error;
+    std::string shown;
+  } const rows[] = {
+      {"BlanksAndBang", "  cured ! ", 0, "cured"},
+      {"FramedByDashes", " - moved - ", 0, "moved"},
+      // The system's text wins over the word whenever an error number is set.
+      {"ErrorNumber", "moved", 13, std::strerror(13)},
+  };
+  results_treeview_t& view = open();
+  for (const row_t& row : rows) {
+    SCOPED_TRACE(row.name);
+    view.clear();
+    file_result_t r = result("/f", row.action);
+    r.error = row.error;
+    view.add_new(r, false);
+    GtkTreeIter first = top(0);
+    EXPECT_EQ(text(model(), &first, col_action), row.shown);
+  }
+}
+
+TEST_F(ResultsTreeview, ArchiveMembersHangBelowWithRelativeNames) {
+  results_treeview_t& view = open();
+  view.add_new(result("/home/u/a.zip", "",
+                      "/home/u/a.zip - archive\n>/home/u/a.zip/dir/file infected with EICAR\n>/other/x - Ok\n\n"),
+               false);
+  GtkTreeIter root = top(0);
+  EXPECT_EQ(text(model(), &root, col_name), "/home/u/a.zip");
+  std::string const details = text(model(), &root, col_details);
+  EXPECT_NE(details.find(" - threat detected"), std::string::npos) << details;
+  ASSERT_EQ(gtk_tree_model_iter_n_children(model(), &root), 2);
+  GtkTreeIter member;
+  gtk_tree_model_iter_nth_child(model(), &member, &root, 0);
+  EXPECT_EQ(text(model(), &member, col_name), "dir/file");
+  // A member path outside its parent shows only its last component.
+  gtk_tree_model_iter_nth_child(model(), &member, &root, 1);
+  EXPECT_EQ(text(model(), &member, col_name), "x");
+  gpointer record = &member;
+  gtk_tree_model_get(model(), &member, col_record, &record, -1);
+  EXPECT_EQ(record, nullptr);
+}
+
+TEST_F(ResultsTreeview, AddNewPutsNewestFirstAndSelectsOldestPending) {
+  results_treeview_t& view = open();
+  view.add_new(result("/a", "moved"), false);
+  view.add_new(result("/b", "deleted"), false);
+  view.add_new(result("/c", "cured"), false);
+  view.add_new(result("/d", ""), true);
+  EXPECT_EQ(names(), (std::vector<std::string>{"/d", "/c", "/b", "/a"}));
+  EXPECT_EQ(selected_paths(), std::vector<std::string>{"/d"});
+  view.add_new(result("/e", ""), true);
+  EXPECT_EQ(names().front(), "/e");
+  // The older pending row was the first pending row while the new one was still at the bottom.
+  EXPECT_EQ(selected_paths(), std::vector<std::string>{"/d"});
+}
+
+TEST_F(ResultsTreeview, ReportWordMakesRowPendingAgain) {
+  results_treeview_t& view = open();
+  view.add_new(result("/a", "moved"), false);
+  EXPECT_EQ(view.number_of_notifies(), 0);
+  view.add(result("/a", "report"));
+  EXPECT_EQ(view.number_of_notifies(), 1);
+  EXPECT_EQ(names(), std::vector<std::string>{"/a"});
+  // A path not listed yet is added at the bottom.
+  view.add(result("/b", ""));
+  EXPECT_EQ(names(), (std::vector<std::string>{"/a", "/b"}));
+  EXPECT_EQ(view.number_of_notifies(), 2);
+}
+
+TEST_F(ResultsTreeview, NotifiesCountTopLevelPendingAndListErrors) {
+  results_treeview_t& view = open();
+  view.add_new(result("/p", "", "/p infected with V\n>/p/m - Ok\n\n"), false);
+  view.add_new(result("/e", "error"), false);
+  view.add_new(result("/c", "contains an error"), false);
+  view.add_new(result("/m", "moved"), false);
+  EXPECT_EQ(view.number_of_notifies(), 1);  // the member row of /p is no notify
+  std::vector<std::string> notified;
+  for (const file_result_t& r : view.get_notifies()) notified.push_back(r.path);
+  EXPECT_EQ(notified, (std::vector<std::string>{"/c", "/e", "/p"}));
+}
+
+TEST_F(ResultsTreeview, RowsWithActionsAndMembersCannotBeSelected) {
+  results_treeview_t& view = open();
+  view.add_new(result("/done", "moved"), false);
+  view.add_new(result("/wait", "", "/wait - archive\n>/wait/x infected with V\n\n"), false);
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(tree_));
+  gtk_tree_selection_unselect_all(selection);
+  gtk_tree_selection_select_all(selection);
+  EXPECT_EQ(selected_paths(), std::vector<std::string>{"/wait"});
+  GtkTreeIter root = top(0);
+  GtkTreeIter member;
+  gtk_tree_model_iter_nth_child(model(), &member, &root, 0);
+  gtk_tree_view_expand_all(GTK_TREE_VIEW(tree_));
+  gtk_tree_selection_select_iter(selection, &member);
+  EXPECT_FALSE(gtk_tree_selection_iter_is_selected(selection, &member));
+}
+
+TEST_F(ResultsTreeview, SelectionSignalTellsWhetherRowsAreSelected) {
+  results_treeview_t& view = open();
+  std::vector<bool> seen;
+  view.selection_signal.connect([&seen](bool any) { seen.push_back(any); });
+  view.add_new(result("/a", ""), true);
+  gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree_)));
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_TRUE(seen[seen.size() - 2]);
+  EXPECT_FALSE(seen.back());
+}
+
+TEST_F(ResultsTreeview, RightClickKeepsSelectionAndOpensMenuOnRelease) {
+  results_treeview_t& view = open();
+  view.add_new(result("/a", ""), false);
+  view.add_new(result("/b", ""), false);
+  gtk_tree_selection_select_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree_)));
+  zu_test::pump();
+  GdkRectangle cell;
+  GtkTreePath* path = gtk_tree_path_new_from_string("0");
+  gtk_tree_view_get_cell_area(GTK_TREE_VIEW(tree_), path, nullptr, &cell);
+  gtk_tree_path_free(path);
+  GdkEventButton event{};
+  event.window = gtk_tree_view_get_bin_window(GTK_TREE_VIEW(tree_));
+  event.button = 3;
+  event.x = cell.x + 5;
+  event.y = cell.y + cell.height / 2;
+  gboolean handled = FALSE;
+  event.type = GDK_BUTTON_PRESS;
+  g_signal_emit_by_name(tree_, "button-press-event", &event, &handled);
+  EXPECT_TRUE(handled);
+  event.type = GDK_BUTTON_RELEASE;
+  g_signal_emit_by_name(tree_, "button-release-event", &event, &handled);
+  EXPECT_TRUE(handled);
+  zu_test::pump();
+  EXPECT_EQ(view.get_selected().size(), 2u);
+  EXPECT_TRUE(GTK_WIDGET_VISIBLE(menu_));
+  gtk_menu_popdown(GTK_MENU(menu_));
+}
+
+TEST_F(ResultsTreeview, RestartKeepsSavedRowsThenNewOnesOldestFirst) {
+  {
+    results_treeview_t& view = open();
+    for (const char* p : {"/1", "/2", "/3", "/4", "/5"}) view.add(result(p, "moved"));
+    view.add(result("/3", "deleted"));  // a full save of the five rows
+    view.add_new(result("/6", "moved"), false);
+    view.add_new(result("/7", "moved"), false);
+    EXPECT_EQ(names(), (std::vector<std::string>{"/7", "/6", "/1", "/2", "/3", "/4", "/5"}));
+  }
+  open();
+  EXPECT_EQ(names(), (std::vector<std::string>{"/1", "/2", "/3", "/4", "/5", "/6", "/7"}));
+  // An updated row shows its new action after a restart too.
+  GtkTreeIter third = top(2);
+  EXPECT_EQ(text(model(), &third, col_action), "deleted");
+}
+
+TEST_F(ResultsTreeview, CutFileKeepsWholeRecordsSilently) {
+  {
+    results_treeview_t& view = open();
+    for (const char* p : {"/first", "/second", "/third/long/path"}) view.add(result(p, "moved"));
+  }
+  std::string content;
+  {
+    std::ifstream in(file_);
+    std::stringstream s;
+    s << in.rdbuf();
+    content = s.str();
+  }
+  std::size_t const cut = content.find("third/long");
+  ASSERT_NE(cut, std::string::npos);
+  std::ofstream(file_, std::ios::trunc) << content.substr(0, cut);
+  open();
+  EXPECT_EQ(names(), (std::vector<std::string>{"/first", "/second"}));
+}
+
+TEST_F(ResultsTreeview, EmptyOrForeignFileStartsEmptyAndIsReplaced) {
+  for (const char* content : {"", "not an archive at all\n"}) {
+    SCOPED_TRACE(content);
+    std::ofstream(file_, std::ios::trunc) << content;
+    results_treeview_t& view = open();
+    EXPECT_TRUE(names().empty());
+    view.add_new(result("/new", "moved"), false);
+    open();
+    EXPECT_EQ(names(), std::vector<std::string>{"/new"});
+  }
+}
+
+TEST_F(ResultsTreeview, ClearEmptiesListAndFile) {
+  results_treeview_t& view = open();
+  view.add_new(result("/a", ""), false);
+  view.add_new(result("/b", "moved"), false);
+  view.clear_actions();
+  EXPECT_TRUE(names().empty());
+  EXPECT_EQ(view.number_of_notifies(), 0);
+  open();
+  EXPECT_TRUE(names().empty());
+}
+
+}  // namespace
