@@ -1,0 +1,122 @@
+#include "results/results.h"
+
+#include "common/do_main_iteraction.h"
+#include "common/glade_xml.h"
+#include "common/gsignals_holder.h"
+#include "common/zu_log.h"
+#include "report_parser/report_parser.h"
+#include "results/file_result.h"
+#include "results/results_figures.h"
+#include "results/results_peers.h"
+#include "results/results_stats.h"
+#include "results/results_treeview.h"
+#include "zulan/zu_values.h"
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <vector>
+
+namespace zu {
+
+namespace {
+
+void log_at(level_t level, const std::string& text) {
+  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
+}
+
+}  // namespace
+
+class results_t::impl {
+public:
+  impl(const glade_xml_t* form, const std::string& list_file, const std::string& stats_file,
+       boost::shared_ptr<results_peers_if> peers);
+  impl(const impl&) = delete;
+  impl& operator=(const impl&) = delete;
+
+  void add_new(const file_result_t& result, bool select);
+  int number_of_notifies() const { return list_->number_of_notifies(); }
+  results_stats_t& stats() { return *stats_; }
+
+private:
+  static void on_clear(GtkButton*, gpointer data);
+  void clear();
+
+  const glade_xml_t* form_;
+  std::unique_ptr<results_treeview_t> list_;
+  std::unique_ptr<results_stats_t> stats_;
+  gsignals_holder_t signals_;
+};
+
+results_t::impl::impl(const glade_xml_t* form, const std::string& list_file, const std::string& stats_file,
+                      boost::shared_ptr<results_peers_if> peers)
+    : form_(form) {
+  list_.reset(new results_treeview_t(form_->get("results_treeview"), nullptr, list_file));
+  stats_.reset(new results_stats_t(form_, stats_file, std::move(peers)));
+  log_at(level_verbose, "## construct results ##");
+  signals_.connect(form_->get("clear_button"), "clicked", &impl::on_clear, this);
+}
+
+void results_t::impl::add_new(const file_result_t& result, bool select) {
+  file_result_t copy = result;
+  if (copy.action.empty()) copy.action = "threat detected";
+  bool const from_file_monitor = copy.event_src == file_result_t::event_src_guard;
+  try {
+    list_->add_new(copy, select);
+  } catch (const std::exception& e) {
+    log_at(level_alert, e.what());
+  }
+
+  std::vector<report::entry_t> entries;
+  try {
+    report::parse_report(entries, copy.report);
+  } catch (const std::exception& e) {
+    log_at(level_alert, e.what());
+  }
+  report::entry_action_type_t const code = results_action_code(copy.action);
+  bool const counted = copy.action != "curing" && copy.action != "restored" && copy.action != "not found";
+  for (report::entry_t& entry : entries) {
+    do_main_iteraction_t::instance().do_all();
+    try {
+      if (code != report::entry_action_unknown) entry.info.action = code;
+      if (entry.info.action != report::entry_action_unknown) entry.info.type = report::entry_action;
+      if (entry.info.type != report::entry_virus && entry.info.type != report::entry_action &&
+          entry.info.type != report::entry_error)
+        continue;
+      if (counted) stats_->add(entry.info, from_file_monitor);
+    } catch (const std::exception& e) {
+      log_at(level_alert, e.what());
+    }
+  }
+  stats_->update_view();
+}
+
+void results_t::impl::clear() {
+  list_->clear_actions();
+  stats_->clear();
+}
+
+void results_t::impl::on_clear(GtkButton*, gpointer data) {
+  try {
+    static_cast<impl*>(data)->clear();
+  } catch (const std::exception& e) {
+    log_at(level_alert, e.what());
+  } catch (...) {
+    log_at(level_alert, "results: unknown exception");
+  }
+}
+
+results_t::results_t(const glade_xml_t* form)
+    : results_t(form, values::ravlo_dir() + "/.results", values::ravlo_dir() + "/.results_stats",
+                panel_results_peers()) {}
+
+results_t::results_t(const glade_xml_t* form, const std::string& list_file, const std::string& stats_file,
+                     boost::shared_ptr<results_peers_if> peers)
+    : impl_(new impl(form, list_file, stats_file, std::move(peers))) {}
+
+void results_t::add_new(const file_result_t& result, bool select) { impl_->add_new(result, select); }
+int results_t::number_of_notifies() const { return impl_->number_of_notifies(); }
+void results_t::set_scanner_scanned(unsigned count) { impl_->stats().set_scanner_scanned(count); }
+void results_t::save_scanner_scanned() { impl_->stats().save_scanner_scanned(); }
+
+}  // namespace zu

@@ -1,0 +1,297 @@
+#include "results/results_stats.h"
+
+#include "common/agent_app_id.h"
+#include "common/glade_xml.h"
+#include "common/gsignals_holder.h"
+#include "common/restored.h"
+#include "common/stats_stripe.h"
+#include "common/zu_gtk_wrappers.h"
+#include "common/zu_log.h"
+#include "common/zu_timeout.h"
+#include "report_parser/report_stats.h"
+#include "results/global_stat.h"
+#include "results/results_figures.h"
+#include "results/results_peers.h"
+
+#include "ravlo_config.h"
+
+#include <boost/signals2/connection.hpp>
+#include <gtk/gtk.h>
+#include <libintl.h>
+
+#include <memory>
+#include <vector>
+
+namespace zu {
+
+namespace {
+
+void log_at(level_t level, const std::string& text) {
+  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
+}
+
+std::string picture(const char* side, const char* colour) {
+  return std::string(RAVLO_DATADIR) + "/" + side + "_" + colour + ".png";
+}
+
+// Label, stripe and stripe colour of each figure, in the order of results_figures_t.
+struct figure_widgets_t {
+  const char* label;
+  const char* stripe;
+  const char* colour;
+};
+const figure_widgets_t figure_widgets[results_figures_t::figure_count] = {
+    {"scanned_scanner_label", "scanned_scanner_stripe", "grey_light"},
+    {"scanned_guard_label", "scanned_guard_stripe", "grey"},
+    {"scanned_total_label", "scanned_total_stripe", "grey"},
+    {"infected_label", "infected_stripe", "turquoise_light"},
+    {"malicious_label", "malicious_stripe", "turquoise"},
+    {"suspicious_label", "suspicious_stripe", "turquoise"},
+    {"threats_label", "threats_stripe", "violet_light"},
+    {"cured_label", "cured_stripe", "violet"},
+};
+
+unsigned const refresh_period_ms = 10000;
+unsigned long const report_period_ms = 600000;
+
+}  // namespace
+
+class results_stats_t::impl {
+public:
+  impl(const glade_xml_t* form, const std::string& path, boost::shared_ptr<results_peers_if> peers);
+  ~impl();
+  impl(const impl&) = delete;
+  impl& operator=(const impl&) = delete;
+
+  void add(const report::entry_info_t& info, bool from_file_monitor);
+  void update_view(bool force);
+  void clear();
+  void set_scanner_scanned(unsigned count);
+  void save_scanner_scanned();
+  void report_global_stats();
+
+private:
+  unsigned scanner_figure() const { return scanner_total_ + running_; }
+  void set_scanned_labels();
+  void read_monitor_count();
+
+  static void on_show(GtkWidget*, gpointer data);
+  static gboolean on_refresh_tick(gpointer data);
+
+  const glade_xml_t* form_;
+  std::string path_;
+  boost::shared_ptr<results_peers_if> peers_;
+  report::report_stats_t stats_;
+  std::unique_ptr<restored_t<report::report_stats_t>> file_;
+  GtkWidget* labels_[results_figures_t::figure_count];
+  std::vector<stats_stripe_t> stripes_;
+  GtkWidget* main_widget_ = nullptr;
+  unsigned refresh_ = 0;
+  unsigned running_ = 0;
+  unsigned scanner_total_ = 0;
+  unsigned guard_scanned_ = 0;
+  global_stat_t sent_guard_;
+  global_stat_t sent_scanner_;
+  guint refresh_source_ = 0;
+  zu_timeout_t report_timer_;
+  boost::signals2::scoped_connection report_connection_;
+  gsignals_holder_t signals_;
+};
+
+results_stats_t::impl::impl(const glade_xml_t* form, const std::string& path,
+                            boost::shared_ptr<results_peers_if> peers)
+    : form_(form), path_(path), peers_(std::move(peers)) {
+  file_.reset(new restored_t<report::report_stats_t>(&stats_, path, false));
+  for (int f = 0; f < results_figures_t::figure_count; ++f) {
+    const figure_widgets_t& w = figure_widgets[f];
+    labels_[f] = form_->get(w.label);
+    stripes_.emplace_back(form_->get(w.stripe), picture("left", w.colour), picture("middle", w.colour),
+                          picture("right", w.colour));
+  }
+  gtk_widget_hide(form_->get("alignment14"));
+  gtk_widget_hide(form_->get("label1"));
+
+  try {
+    file_->load();
+    auto const scanner = stats_.named_counts.find("scanner");
+    scanner_total_ = scanner != stats_.named_counts.end() ? scanner->second : 0;
+  } catch (const std::exception& e) {
+    scanner_total_ = 0;
+    log_at(level_alert, "invalid " + path_ + ":" + e.what());
+  }
+  update_view(true);
+
+  // The page's top widget: what the main window shows and hides for this component.
+  main_widget_ = gtk_bin_get_child(GTK_BIN(form_->get("window1")));
+  if (main_widget_ != nullptr) signals_.connect(main_widget_, "show", &impl::on_show, this);
+  refresh_source_ = g_timeout_add(refresh_period_ms, &impl::on_refresh_tick, this);
+  report_connection_ = report_timer_.timeout_signal.connect([this] {
+    try {
+      report_global_stats();
+    } catch (const std::exception& e) {
+      log_at(level_alert, e.what());
+    }
+  });
+  report_timer_.start(report_period_ms, zu_timeout_t::periodic);
+}
+
+results_stats_t::impl::~impl() {
+  report_timer_.stop();
+  if (refresh_source_ != 0) g_source_remove(refresh_source_);
+}
+
+void results_stats_t::impl::on_show(GtkWidget*, gpointer data) {
+  try {
+    static_cast<impl*>(data)->update_view(true);
+  } catch (const std::exception& e) {
+    log_at(level_alert, e.what());
+  } catch (...) {
+    log_at(level_alert, "results statistics: unknown exception");
+  }
+}
+
+gboolean results_stats_t::impl::on_refresh_tick(gpointer data) {
+  impl* self = static_cast<impl*>(data);
+  try {
+    if (self->main_widget_ != nullptr && zu_gtk_widget_get_visibility(self->main_widget_) &&
+        self->peers_->monitor_status() == guard_api_t::status_running)
+      self->update_view(true);
+  } catch (const std::exception& e) {
+    log_at(level_alert, e.what());
+  } catch (...) {
+    log_at(level_alert, "results statistics: unknown exception");
+  }
+  return TRUE;
+}
+
+void results_stats_t::impl::add(const report::entry_info_t& info, bool from_file_monitor) {
+  if (from_file_monitor && info.virus != report::entry_virus_unknown) {
+    report::entry_info_t threat = info;
+    threat.type = report::entry_virus;
+    stats_.add(threat);
+  }
+  stats_.add(info);
+}
+
+void results_stats_t::impl::read_monitor_count() {
+  guard_scanned_ = 0;
+  try {
+    if (peers_->monitor_status() == guard_api_t::status_running) guard_scanned_ = peers_->monitor_statistics().scanned;
+  } catch (const std::exception& e) {
+    // A monitor that does not answer has scanned nothing we can show.
+    log_at(level_alert, e.what());
+  }
+}
+
+void results_stats_t::impl::update_view(bool force) {
+  read_monitor_count();
+  results_figures_t const figures(scanner_figure(), guard_scanned_, stats_);
+  for (int f = 0; f < results_figures_t::figure_count; ++f)
+    gtk_label_set_text(GTK_LABEL(labels_[f]), std::to_string(figures.values[f]).c_str());
+
+  stats_.named_counts["scanner"] = figures.values[results_figures_t::scanner];
+  try {
+    file_->save();
+  } catch (const std::exception& e) {
+    log_at(level_alert, "cannot save " + path_ + ": " + e.what());
+  }
+
+  ++refresh_;
+  if (!force && refresh_ <= 9) return;
+  refresh_ = 0;
+  for (int f = 0; f < results_figures_t::figure_count; ++f) stripes_[f].set_max_size(figures.stripes[f].max_size);
+  for (int f = 0; f < results_figures_t::figure_count; ++f) stripes_[f].set_lenght(figures.stripes[f].fraction);
+}
+
+void results_stats_t::impl::set_scanned_labels() {
+  unsigned const scanner = scanner_figure();
+  gtk_label_set_text(GTK_LABEL(labels_[results_figures_t::scanner]), std::to_string(scanner).c_str());
+  gtk_label_set_text(GTK_LABEL(labels_[results_figures_t::guard]), std::to_string(guard_scanned_).c_str());
+  gtk_label_set_text(GTK_LABEL(labels_[results_figures_t::total]),
+                     std::to_string(scanner + guard_scanned_).c_str());
+}
+
+void results_stats_t::impl::set_scanner_scanned(unsigned count) {
+  running_ = count;
+  set_scanned_labels();
+}
+
+void results_stats_t::impl::save_scanner_scanned() {
+  scanner_total_ += running_;
+  running_ = 0;
+}
+
+void results_stats_t::impl::clear() {
+  if (peers_->hq_mode()) {
+    report_global_stats();
+    sent_guard_.clear();
+    sent_scanner_.clear();
+  }
+  stats_ = report::report_stats_t();
+  scanner_total_ = 0;
+  running_ = 0;
+  try {
+    if (peers_->monitor_status() == guard_api_t::status_running) peers_->clear_monitor_stats();
+  } catch (const std::exception& e) {
+    log_at(level_alert, e.what());
+  }
+  update_view(true);
+}
+
+void results_stats_t::impl::report_global_stats() {
+  if (!peers_->hq_mode()) {
+    log_at(level_debug, gettext("is not HQ mode, ignoring"));
+    return;
+  }
+  try {
+    if (peers_->monitor_status() == guard_api_t::status_running) {
+      guard_api_t::statistics_t const monitor = peers_->monitor_statistics();
+      global_stat_t record;
+      record[global_stat_t::cured] = monitor.cured;
+      record[global_stat_t::errors] = monitor.skipped;
+      record[global_stat_t::scanned] = monitor.scanned;
+      record[global_stat_t::infected] = monitor.viruses;
+      record[global_stat_t::malicious] = monitor.malicious;
+      record[global_stat_t::suspicious] = monitor.suspicious;
+      record[global_stat_t::moved] = monitor.moved;
+      record[global_stat_t::deleted] = monitor.deleted;
+      record -= sent_guard_;
+      if (!record.all_zero()) {
+        peers_->send_global_stat(zu_agent::marlix_app_id(), record);
+        log_at(level_debug, record.log_text("guard"));
+      }
+      sent_guard_ += record;
+    }
+  } catch (const std::exception& e) {
+    log_at(level_alert, e.what());
+  }
+  try {
+    global_stat_t record = global_stat_t::from_scanner(stats_, scanner_figure());
+    record -= sent_scanner_;
+    if (!record.all_zero()) {
+      peers_->send_global_stat(zu_agent::scanner_app_id(), record);
+      log_at(level_debug, record.log_text("scanner"));
+    }
+    sent_scanner_ += record;
+  } catch (const std::exception& e) {
+    log_at(level_alert, e.what());
+  }
+}
+
+results_stats_t::results_stats_t(const glade_xml_t* form, const std::string& path)
+    : results_stats_t(form, path, panel_results_peers()) {}
+
+results_stats_t::results_stats_t(const glade_xml_t* form, const std::string& path,
+                                 boost::shared_ptr<results_peers_if> peers)
+    : impl_(new impl(form, path, std::move(peers))) {}
+
+void results_stats_t::add(const report::entry_info_t& info, bool from_file_monitor) {
+  impl_->add(info, from_file_monitor);
+}
+void results_stats_t::update_view() { impl_->update_view(false); }
+void results_stats_t::clear() { impl_->clear(); }
+void results_stats_t::set_scanner_scanned(unsigned count) { impl_->set_scanner_scanned(count); }
+void results_stats_t::save_scanner_scanned() { impl_->save_scanner_scanned(); }
+void results_stats_t::report_global_stats() { impl_->report_global_stats(); }
+
+}  // namespace zu

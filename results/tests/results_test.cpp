@@ -1,0 +1,247 @@
+#include "results/results.h"
+
+#include "common/agent_app_id.h"
+#include "common/glade_xml.h"
+#include "common/tests/gui_fixture.h"
+#include "common/xml_form.h"
+#include "results/file_result.h"
+#include "results/global_stat.h"
+#include "results/results_peers.h"
+#include "results/results_stats.h"
+#include "report_parser/entry_type.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using zu::file_result_t;
+
+// Plays the file monitor and the agent: a monitor that runs or not with the counters
+// given, and an agent that records what it is sent.
+class fake_peers_t : public zu::results_peers_if {
+public:
+  int monitor_status() override { return running ? zu::guard_api_t::status_running : zu::guard_api_t::status_stopped; }
+  zu::guard_api_t::statistics_t monitor_statistics() override { return monitor; }
+  void clear_monitor_stats() override {
+    ++clears;
+    monitor = zu::guard_api_t::statistics_t();
+  }
+  bool hq_mode() override { return hq; }
+  void send_global_stat(const zu_agent::agent_app_id_t& app, const zu::global_stat_t& record) override {
+    sent.emplace_back(app.name, record);
+  }
+
+  bool running = false;
+  bool hq = false;
+  int clears = 0;
+  zu::guard_api_t::statistics_t monitor;
+  std::vector<std::pair<std::string, zu::global_stat_t>> sent;
+};
+
+file_result_t threat(const std::string& path, const std::string& action,
+                     file_result_t::event_src_t source = file_result_t::event_src_scanner) {
+  file_result_t r;
+  r.path = path;
+  r.action = action;
+  r.event_src = source;
+  r.infected = true;
+  r.virus_type = "infected";
+  r.report = path + " infected with EICAR\n\n";
+  r.time = 1000;
+  return r;
+}
+
+// The Results page on our interface file, over state files in a folder of its own.
+class Results : public zu_test::gui_test_t {
+protected:
+  void SetUp() override {
+    gui_test_t::SetUp();
+    char pattern[] = "/tmp/results_page_XXXXXX";
+    dir_ = mkdtemp(pattern);
+    peers_.reset(new fake_peers_t);
+  }
+  void TearDown() override {
+    if (form_) zu_test::screenshot(window());
+    page_.reset();
+    close();
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+  void close() {
+    if (form_) gtk_widget_destroy(window());
+    form_.reset();
+  }
+  zu::results_t& open() {
+    page_.reset();
+    close();
+    form_.reset(new zu::xml_form_t(std::string(ZU_TEST_DATA_DIR) + "/results_window.glade"));
+    form_->init_form();
+    page_.reset(new zu::results_t(form_->xml(), dir_ + "/.results", dir_ + "/.results_stats", peers_));
+    gtk_widget_show(window());
+    zu_test::pump();
+    return *page_;
+  }
+  GtkWidget* window() const { return form_->xml()->get("window1"); }
+  GtkWidget* w(const char* name) const { return form_->xml()->get(name); }
+  std::string label(const char* name) const { return gtk_label_get_text(GTK_LABEL(w(name))); }
+  int rows() const {
+    return gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(w("results_treeview"))), nullptr);
+  }
+  std::string first_action() const {
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(w("results_treeview")));
+    GtkTreeIter row;
+    if (!gtk_tree_model_get_iter_first(model, &row)) return "<none>";
+    gchar* value = nullptr;
+    gtk_tree_model_get(model, &row, 4, &value, -1);
+    std::string s = value != nullptr ? value : "";
+    g_free(value);
+    return s;
+  }
+
+  std::string dir_;
+  boost::shared_ptr<fake_peers_t> peers_;
+  std::unique_ptr<zu::xml_form_t> form_;
+  std::unique_ptr<zu::results_t> page_;
+};
+
+TEST_F(Results, ThreatWithoutActionIsListedAsDetectedAndCounted) {
+  zu::results_t& page = open();
+  page.add_new(threat("/home/u/f", ""), true);
+  EXPECT_EQ(first_action(), "threat detected");
+  EXPECT_EQ(label("threats_label"), "1");
+  EXPECT_EQ(label("infected_label"), "1");
+  EXPECT_EQ(label("cured_label"), "0");
+  // The word makes the row no notify: the page's rows wait only when their word is blank.
+  EXPECT_EQ(page.number_of_notifies(), 0);
+  page.add_new(threat("/home/u/f", "moved"), false);
+  EXPECT_EQ(label("cured_label"), "1");
+  EXPECT_EQ(rows(), 2);
+}
+
+TEST_F(Results, ActionWordsCountOrNot) {
+  struct row_t {
+    const char* name;
+    const char* action;
+    const char* cured;
+  } const rows[] = {
+      {"QuarantineCountsAsMoved", "quarantine", "1"},
+      {"RemovedCountsAsDeleted", "removed", "1"},
+      {"RestoredCountsNothing", "restored", "0"},
+      {"CuringCountsNothing", "curing", "0"},
+  };
+  for (const row_t& row : rows) {
+    SCOPED_TRACE(row.name);
+    zu::results_t& page = open();
+    gtk_button_clicked(GTK_BUTTON(w("clear_button")));
+    page.add_new(threat("/f", ""), false);
+    page.add_new(threat("/f", row.action), false);
+    EXPECT_EQ(label("cured_label"), row.cured);
+    EXPECT_EQ(label("threats_label"), "1");
+  }
+}
+
+TEST_F(Results, MonitorThreatCountsAsThreatBesideItsAction) {
+  zu::results_t& page = open();
+  file_result_t r = threat("/g", "deleted", file_result_t::event_src_guard);
+  page.add_new(r, false);
+  EXPECT_EQ(label("threats_label"), "1");
+  EXPECT_EQ(label("cured_label"), "1");
+}
+
+TEST_F(Results, ClearButtonEmptiesListFiguresAndMonitorAndReportsFirst) {
+  peers_->running = true;
+  peers_->hq = true;
+  peers_->monitor.scanned = 5;
+  zu::results_t& page = open();
+  page.add_new(threat("/a", ""), false);
+  page.add_new(threat("/b", "moved"), false);
+  EXPECT_EQ(label("scanned_guard_label"), "5");
+  gtk_button_clicked(GTK_BUTTON(w("clear_button")));
+  EXPECT_EQ(rows(), 0);
+  for (const char* name : {"scanned_scanner_label", "scanned_guard_label", "scanned_total_label", "infected_label",
+                           "threats_label", "cured_label"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(label(name), "0");
+  }
+  EXPECT_EQ(peers_->clears, 1);
+  ASSERT_EQ(peers_->sent.size(), 2u);
+  EXPECT_EQ(peers_->sent[0].first, zu_agent::marlix_app_id().name);
+  EXPECT_EQ(peers_->sent[1].first, zu_agent::scanner_app_id().name);
+  EXPECT_EQ(peers_->sent[1].second[zu::global_stat_t::infected], 1u);
+  EXPECT_EQ(peers_->sent[1].second[zu::global_stat_t::moved], 1u);
+  open();
+  EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(Results, StoppedMonitorIsNeitherClearedNorReported) {
+  peers_->hq = true;
+  open();
+  gtk_button_clicked(GTK_BUTTON(w("clear_button")));
+  EXPECT_EQ(peers_->clears, 0);
+  // Nothing counted yet: the scanner part has nothing to send either.
+  EXPECT_TRUE(peers_->sent.empty());
+}
+
+TEST_F(Results, RunningScanCountJoinsTotalAndSurvivesRestart) {
+  zu::results_t& page = open();
+  page.set_scanner_scanned(40);
+  EXPECT_EQ(label("scanned_scanner_label"), "40");
+  EXPECT_EQ(label("scanned_total_label"), "40");
+  page.save_scanner_scanned();
+  EXPECT_EQ(label("scanned_scanner_label"), "40");
+  page.add_new(threat("/x", ""), false);  // a refresh stores the figure
+  open();
+  EXPECT_EQ(label("scanned_scanner_label"), "40");
+  EXPECT_EQ(label("threats_label"), "1");
+}
+
+TEST_F(Results, DamagedStatisticsFileStartsFromZero) {
+  std::string const path = dir_ + "/.results_stats";
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("22 serialization::archive 17 0 0 99999999999 garbage", f);
+  std::fclose(f);
+  zu::results_t& page = open();
+  EXPECT_EQ(label("scanned_scanner_label"), "0");
+  page.add_new(threat("/y", ""), false);
+  open();
+  EXPECT_EQ(label("threats_label"), "1");
+}
+
+TEST_F(Results, SecondReportWithoutNewEventsSendsNothing) {
+  peers_->hq = true;
+  peers_->running = true;
+  peers_->monitor.scanned = 3;
+  open();
+  // The statistics block alone, so that the ten-minute report can be driven directly.
+  zu::results_stats_t stats(form_->xml(), dir_ + "/.other_stats", peers_);
+  stats.add(report::entry_info_t(report::entry_virus, report::entry_virus_infected), false);
+  stats.report_global_stats();
+  ASSERT_EQ(peers_->sent.size(), 2u);
+  EXPECT_EQ(peers_->sent[0].second[zu::global_stat_t::scanned], 3u);
+  EXPECT_EQ(peers_->sent[1].second[zu::global_stat_t::infected], 1u);
+  stats.report_global_stats();
+  EXPECT_EQ(peers_->sent.size(), 2u);
+  // Only what is new goes out.
+  peers_->monitor.scanned = 5;
+  stats.report_global_stats();
+  ASSERT_EQ(peers_->sent.size(), 3u);
+  EXPECT_EQ(peers_->sent[2].second[zu::global_stat_t::scanned], 2u);
+}
+
+TEST_F(Results, ReportOutsideHqModeSendsNothing) {
+  peers_->running = true;
+  peers_->monitor.scanned = 3;
+  open();
+  zu::results_stats_t stats(form_->xml(), dir_ + "/.other_stats", peers_);
+  stats.report_global_stats();
+  EXPECT_TRUE(peers_->sent.empty());
+}
+
+}  // namespace
