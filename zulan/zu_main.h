@@ -121,6 +121,8 @@ class zu_main_t {
   // The start-up sequence; returns when the panel is up. A second instance never
   // returns from it: it hands its request to the first and ends.
   void init(int argc, char** argv);
+  // Wires the OK and Cancel buttons of the quit and su dialogs of the main form.
+  void connect_dialogs();
   // Ends the panel after the confirmation; true only when the user declined.
   static bool quit(GtkWidget* widget, void* data);
 

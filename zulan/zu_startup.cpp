@@ -334,7 +334,7 @@ void zu_main_t::init(int argc, char** argv) {
   // TODO: add the default updater schedule on a first run once the schedules of the
   // settings window exist.
 
-  connect_dialog_buttons(*xml());
+  connect_dialogs();
   gtk_widget_hide(xml()->get("menuitem11"));
 
   connect_agent_status();
@@ -342,6 +342,8 @@ void zu_main_t::init(int argc, char** argv) {
 
   gdk_notify_startup_complete();
 }
+
+void zu_main_t::connect_dialogs() { connect_dialog_buttons(*xml()); }
 
 bool zu_main_t::quit(GtkWidget*, void*) {
   zu_main_t& app = *zu_main();

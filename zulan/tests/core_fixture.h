@@ -156,6 +156,7 @@ inline void set_up_core() {
           &zu::resources::results(), &zu::resources::settings()})
       app.add_component(*description);
     app.switch_on_main();
+    app.connect_dialogs();
     zu::zu_sync_t::prepare();
     app.set_server_thread(zu_utils::_thread_for_func(&zu::run_command_server, &app, "zu_server_thread"));
     // The file appears at bind, a moment before the server listens: wait for a

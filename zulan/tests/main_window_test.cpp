@@ -5,7 +5,9 @@
 #include "common/zu_pictures.h"
 #include "zulan/hq_mode.h"
 #include "zulan/main_handlers.h"
+#include "zulan/guard_api.h"
 #include "zulan/tests/core_fixture.h"
+#include "zulan/tests/monitor_double.h"
 #include "zulan/zu_panel.h"
 #include "zulan/zu_values.h"
 #include "ravlo_config.h"
@@ -340,6 +342,28 @@ TEST_F(MainWindow, TrayGuardItemPressesOnlyASensitiveButton) {
   zu::tray_guard_activate();
   EXPECT_EQ(clicks, 1);
   g_signal_handler_disconnect(w("button2"), id);
+}
+
+// While the file monitor runs, quitting asks first; Cancel keeps the panel and the
+// stored wish to be asked.
+TEST_F(MainWindow, QuitWhileTheMonitorRunsAsksAndCancelKeepsThePanel) {
+  zu_test::temp_dir_t dir;
+  const std::string socket = dir.path() + "/task.sock";
+  zu_test::monitor_double_t monitor({socket});
+  monitor.answer("status", zu_test::monitor_double_t::reply("success", "0"));
+  zu::zu_main()->guard_conf()->socket = "local:" + socket;
+  mkdir(zu::values::ravlo_dir().c_str(), 0755);
+  zu::conditions().data()["ConfirmQuit"] = "1";
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w("quit_confirm_checkbutton")), TRUE);
+  zu_test::when_shown([this](GtkWidget* window) { return window == w("quit_dialog"); },
+                      [this](GtkWidget* dialog) {
+                        zu_test::screenshot(dialog, ".quit");
+                        gtk_button_clicked(GTK_BUTTON(w("quit_cancel_button")));
+                      });
+  EXPECT_TRUE(zu::zu_main_t::quit(nullptr, nullptr));
+  EXPECT_FALSE(visible("quit_dialog"));
+  EXPECT_EQ(zu::conditions().data()["ConfirmQuit"], "1");
+  zu::zu_main()->guard_conf()->socket.clear();
 }
 
 TEST_F(MainWindow, AdministratorChoiceAsRootAsksNothing) {
