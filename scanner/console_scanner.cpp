@@ -29,6 +29,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 extern char** environ;
 
@@ -246,17 +247,27 @@ void console_scanner_t::impl::start() {
   }
   exited = false;
 
-  // Made before fork: once the child runs, its exit must find the handler.
-  children_manager_t& manager = children_manager_t::instance();
+  auto close_pipes = [&] {
+    for (int fd : {out_pipe[0], out_pipe[1], in_pipe[0], in_pipe[1]}) close(fd);
+  };
   pid_t child;
   {
-    dazuko::semaphore_t semaphore(IPC_PRIVATE, semaphore_mode);
-    semaphore.lock();
-    int const set_id = semaphore.set_id();
+    std::unique_ptr<dazuko::semaphore_t> semaphore;
+    children_manager_t* manager = nullptr;
+    try {
+      // Made before fork: once the child runs, its exit must find the handler.
+      manager = &children_manager_t::instance();
+      semaphore.reset(new dazuko::semaphore_t(IPC_PRIVATE, semaphore_mode));
+      semaphore->lock();
+    } catch (...) {
+      close_pipes();
+      throw;
+    }
+    int const set_id = semaphore->set_id();
     child = fork();
     if (child < 0) {
       int const error = errno;
-      for (int fd : {out_pipe[0], out_pipe[1], in_pipe[0], in_pipe[1]}) close(fd);
+      close_pipes();
       throw zu_error_t("", "fork()", error);
     }
     if (child == 0) {
@@ -281,7 +292,7 @@ void console_scanner_t::impl::start() {
     if (log_admits(level_verbose))
       log_line(level_verbose, (boost::format("scanner pid:%d started") % child).str());
     boost::weak_ptr<impl> weak = self;
-    manager.add_handler_for(
+    manager->add_handler_for(
         [weak, child](int number) {
           if (boost::shared_ptr<impl> me = weak.lock()) me->scanner_exited_add_command(child, number);
         },
