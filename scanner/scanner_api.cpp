@@ -80,7 +80,7 @@ public:
   }
 
   zu_conf_t& conf;
-  int status = status_initial;
+  int status = status_not_initialized;
   bool automatic = false;
   progress_t progress;
   bool active = false;
@@ -134,7 +134,7 @@ console_scanner_t::settings_t scanner_api_t::impl::get_new_settings() const {
 }
 
 void scanner_api_t::impl::update_settings() {
-  if (status == status_initial || active) return;
+  if (status == status_not_initialized || active) return;
   scanner().set_settings(get_new_settings());
 }
 
@@ -271,11 +271,11 @@ void scanner_api_t::restart() {
   guarded("scanner_api::restart", [&] { impl_->restart(); });
 }
 
-int scanner_api_t::get_status() const { return impl_->status; }
+int scanner_api_t::get_status() { return impl_->status; }
 
 std::string scanner_api_t::get_status_str() {
   switch (impl_->status) {
-    case status_initial: return gettext(" not initialized");
+    case status_not_initialized: return gettext(" not initialized");
     case status_running: return gettext(" running");
     case status_stopped: return gettext(" stopped");
     case status_paused: return gettext(" is paused");
@@ -283,7 +283,7 @@ std::string scanner_api_t::get_status_str() {
   }
 }
 
-bool scanner_api_t::scan_active() const { return impl_->active; }
+bool scanner_api_t::scan_active() { return impl_->active; }
 
 std::string scanner_api_t::get_exit_status() const { return impl_->exit_status; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zulan/zu_api.h"
+#include "zulan/zu_parts.h"
 
 #include <boost/shared_ptr.hpp>
 
@@ -16,11 +17,9 @@ class zu_conf_t;
 // settings, runs scans and routes every result to the pages (scanner_pages()). The
 // child starts at the first operation that needs it and is kept across scans. GTK
 // thread only. Operations catch std::exception, log it at alert and return their
-// neutral value.
-class scanner_api_t : public api_t {
+// neutral value. The panel core reaches it as its scanner_if.
+class scanner_api_t : public api_t, public scanner_if {
 public:
-  enum status_t { status_initial = 0, status_running = 1, status_stopped = 2, status_paused = 3 };
-
   // Follows the settings' stored_signal; `conf` must outlive this object.
   explicit scanner_api_t(zu_conf_t& conf);
   ~scanner_api_t() override;
@@ -28,20 +27,20 @@ public:
   scanner_api_t& operator=(const scanner_api_t&) = delete;
 
   // Starts a scan of the paths when the user holds the right to scan; `root` is unused.
-  void scan(const std::vector<std::string>& paths, bool automatic, bool root);
+  void scan(const std::vector<std::string>& paths, bool automatic, bool root) override;
   // Adds paths to the running scan as a batch of their own, or starts a manual scan.
-  void add_to_current_scan(const std::vector<std::string>& paths);
+  void add_to_current_scan(const std::vector<std::string>& paths) override;
   // Applies changed settings to the child, but never during a scan.
-  void update_settings();
+  void update_settings() override;
   void pause();
   void cont();
-  void terminate();
+  void terminate() override;
   // Stops the scan by replacing the child.
   void restart();
 
-  int get_status() const;
-  std::string get_status_str();
-  bool scan_active() const;
+  int get_status() override;
+  std::string get_status_str() override;
+  bool scan_active() override;
   // The text of the child's last abnormal exit.
   std::string get_exit_status() const;
   // Seconds of scanning.

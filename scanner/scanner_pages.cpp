@@ -1,6 +1,8 @@
 #include "scanner/scanner_pages.h"
 
-#include "common/zu_log.h"
+#include "zulan/zu_globals.h"
+#include "zulan/zu_main.h"
+#include "zulan/zu_parts.h"
 
 namespace zu {
 
@@ -15,9 +17,7 @@ boost::shared_ptr<scanner_pages_if>& installed() {
 
 void scanner_pages_t::journal_write(const std::string& source, notify::notify_id kind,
                                     const std::string& text) {
-  if (log_admits(level_info))
-    logger_t::default_logger_instance().log(
-        level_info, "journal: " + source + " (" + std::to_string(int(kind)) + "): " + text);
+  zu_main()->journal().write(source, kind, text);
 }
 
 scanner_pages_if& scanner_pages() { return *installed(); }

@@ -18,7 +18,8 @@ class file_result_t;
 // What the scanner front-end asks of the rest of the panel: the journal with its sound,
 // the scan results page, the Results page, the scanner page and the file actions. The
 // panel core installs the object that forwards to its pages; until then the base below
-// only logs the journal texts, so a scan never depends on a window being built.
+// writes to the main object's journal and does nothing else, so a scan never depends on
+// a window being built.
 // Everything is called on the GTK thread.
 class scanner_pages_if {
 public:
@@ -51,7 +52,7 @@ public:
   virtual void apply_action(const file_result_t& result) = 0;
 };
 
-// Logs journal texts at info and does nothing else.
+// Writes journal entries to the main object's journal and does nothing else.
 class scanner_pages_t : public scanner_pages_if {
 public:
   void journal_write(const std::string& source, notify::notify_id kind,

@@ -59,7 +59,7 @@ TEST_F(ScannerApi, EmptyPathListStartsNothing) {
   api->scan({}, true, false);
   EXPECT_FALSE(api->scan_active());
   EXPECT_TRUE(guard.pages->journal.empty());
-  EXPECT_EQ(api->get_status(), zu::scanner_api_t::status_initial);
+  EXPECT_EQ(api->get_status(), zu::scanner_api_t::status_not_initialized);
 }
 
 // An automatic scan journals its start and each threat, lists every result, hands an
