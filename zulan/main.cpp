@@ -1,10 +1,9 @@
 // The panel program. The windows and alert pieces built on the core register with
 // the main object here, before start-up runs.
 #include "common/glade_xml.h"
-#include "common/zu_bounded_iarchive.h"
 #include "common/zu_error.h"
 #include "common/zu_log.h"
-#include "results/file_result.h"
+#include "results/results_part.h"
 #include "results/results.h"
 #include "scanner/scanner_api.h"
 #include "zulan/component.h"
@@ -14,7 +13,6 @@
 
 #include <exception>
 #include <memory>
-#include <sstream>
 
 namespace {
 
@@ -35,23 +33,18 @@ class scanner_part_t : public zu::scanner_if {
   void update_settings() override { zu::scanner_api()->update_settings(); }
 };
 
-// The Results page, built at its first use on the form of its component.
-class results_part_t : public zu::results_if {
+// The Results page's part, built at its first use on the form of its component,
+// which start-up loads.
+class results_late_t : public zu::results_if {
  public:
-  int number_of_notifies() override { return page().number_of_notifies(); }
-  void add_report(const std::string& archive) override {
-    zu::file_result_t result;
-    std::istringstream stream(archive);
-    zu::bounded_text_iarchive_t in(stream, 0);
-    in >> result;
-    page().add_new(result, true);
-  }
+  int number_of_notifies() override { return part().number_of_notifies(); }
+  void add_report(const std::string& archive) override { part().add_report(archive); }
 
  private:
-  static zu::results_t& page() {
+  static zu::results_part_t& part() {
     zu::component_t* component = zu::zu_main()->component("Results");
     if (component == nullptr) throw zu::zu_error_t("", "the results page is not loaded yet");
-    static zu::results_t results(component->xml());
+    static zu::results_part_t results(boost::shared_ptr<zu::results_t>(new zu::results_t(component->xml())));
     return results;
   }
 };
@@ -61,7 +54,7 @@ class results_part_t : public zu::results_if {
 int main(int argc, char** argv) {
   try {
     zu::zu_main()->set_scanner(std::make_shared<scanner_part_t>());
-    zu::zu_main()->set_results(std::make_shared<results_part_t>());
+    zu::zu_main()->set_results(std::make_shared<results_late_t>());
     zu::zu_main()->init(argc, argv);
     zu::zu_main()->wait();
   } catch (const std::exception& e) {
