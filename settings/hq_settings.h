@@ -1,0 +1,59 @@
+#pragma once
+
+#include "zulan/zu_agent_status.h"
+
+#include <boost/function.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/signals2/signal.hpp>
+
+#include <ctime>
+#include <string>
+
+namespace zu {
+
+class glade_xml_t;
+
+// What the central-protection block needs of the agent client and of the panel: the
+// mode, the agent's status and its change signal, the status panel, the journal and
+// the administrator launcher of the agent configuration tool.
+class hq_agent_if {
+public:
+  virtual ~hq_agent_if() = default;
+  virtual bool get_hq_mode() const = 0;
+  virtual void set_hq_mode(bool on) = 0;
+  // May fire status_changed before it returns.
+  virtual zu_agent_status_t get_status() = 0;
+  // The agent configuration script's answer for one key ("ServerHost", "ServerPort").
+  virtual std::string server_value(const std::string& key) = 0;
+  virtual void set_status_text(const std::string& text) = 0;
+  // Runs the configuration tool as administrator with the extra options.
+  virtual void start_config_tool(const std::string& options) = 0;
+  virtual std::time_t now() const { return std::time(nullptr); }
+
+  boost::signals2::signal<void()> status_changed;
+};
+
+// The panel's own agent client behind hq_agent_if.
+boost::shared_ptr<hq_agent_if> make_panel_hq_agent();
+
+// The central-protection block of the settings form: shows and switches the mode,
+// refreshing itself every 15 seconds, at each redraw of its check button and at each
+// status change; while the mode is on it feeds the status panel, reports a needed
+// reconfiguration to the journal (at most every 20 seconds) and leaves the mode when
+// the agent wants a login, works alone or refused the credentials. GTK thread only.
+class hq_settings_t {
+public:
+  hq_settings_t(const glade_xml_t* form, const boost::shared_ptr<hq_agent_if>& agent);
+  ~hq_settings_t();
+  hq_settings_t(const hq_settings_t&) = delete;
+  hq_settings_t& operator=(const hq_settings_t&) = delete;
+
+  void update_view_now();
+
+  class impl;
+
+private:
+  boost::shared_ptr<impl> impl_;
+};
+
+}  // namespace zu

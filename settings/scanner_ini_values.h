@@ -1,0 +1,14 @@
+#pragma once
+
+namespace zu {
+
+class guard_conf_t;
+class scanner_conf_t;
+class zu_conf_t;
+
+// Lays the window's proxy and limit values over the user's scanner ini: the proxy
+// server, login and password of the updater, the scanner's size and time limits and
+// the monitor's per-file time in seconds. Every other value stays as read.
+void set_scanner_ini_values(const zu_conf_t& panel, const guard_conf_t& monitor, scanner_conf_t& ini);
+
+}  // namespace zu
