@@ -41,6 +41,8 @@ notify::notify_map_t sounds_map(const std::vector<std::string>& items) {
   for (std::string const& text : items) {
     sound_item_t item;
     if (text.empty() || !parse_sound_item(text, item)) continue;
+    // A kind past the last event kind names nothing that could sound.
+    if (item.kind < notify::important_message || item.kind > notify::info) continue;
     auto& entry = map[static_cast<notify::notify_id>(item.kind)];
     if (item.sound) entry.get<0>() = item.file;
     entry.get<1>() = item.notify;

@@ -21,7 +21,8 @@ std::string format_sound_item(const sound_item_t& item);
 // such text is logged at alert as "invalid item <text>".
 bool parse_sound_item(const std::string& text, sound_item_t& item);
 // The sounds map of the items: per kind named, the file when its sound flag is set
-// (else the entry's file stays) and the notify flag. Empty and invalid items are skipped.
+// (else the entry's file stays) and the notify flag. Empty and invalid items, and
+// kinds that are no event kind, are skipped.
 notify::notify_map_t sounds_map(const std::vector<std::string>& items);
 
 }  // namespace zu
