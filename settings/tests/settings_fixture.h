@@ -39,7 +39,7 @@ public:
   form_t() : xml_(glade_xml_new(SETTINGS_GLADE, nullptr, nullptr)), form_(xml_) {}
   ~form_t() {
     if (xml_ == nullptr) return;
-    GtkWidget* window = glade_xml_get_widget(xml_, "window1");
+    GtkWidget* window = window_gone_ ? nullptr : glade_xml_get_widget(xml_, "window1");
     GtkWidget* menu = glade_xml_get_widget(xml_, "list_editor_menu");
     if (window != nullptr) gtk_widget_destroy(window);
     if (menu != nullptr) gtk_widget_destroy(menu);
@@ -49,8 +49,11 @@ public:
   form_t& operator=(const form_t&) = delete;
   const zu::glade_xml_t* form() const { return &form_; }
   GtkWidget* get(const char* name) const { return form_.get(name); }
+  // The test destroyed the window itself.
+  void forget_window() { window_gone_ = true; }
 
 private:
+  bool window_gone_ = false;
   GladeXML* xml_;
   zu::glade_xml_t form_;
 };

@@ -219,4 +219,21 @@ TEST_F(SettingsWindow, ResetShowsTheLiveSettings) {
   EXPECT_FALSE(apply_sensitive());
 }
 
+void read_entry_on_destroy(GtkWidget*, gpointer data) {
+  auto* probe = static_cast<std::pair<GtkWidget*, std::string*>*>(data);
+  *probe->second = gtk_entry_get_text(GTK_ENTRY(probe->first));
+}
+
+TEST_F(SettingsWindow, DestroyingTheWindowRefillsLikeCancel) {
+  set_entry("command_entry", "paplay");
+  std::string seen;
+  std::pair<GtkWidget*, std::string*> probe(w("command_entry"), &seen);
+  // Runs after the window's own destroy handler, while the entry still exists.
+  g_signal_connect(w("window1"), "destroy", G_CALLBACK(read_entry_on_destroy), &probe);
+  form.forget_window();
+  gtk_widget_destroy(w("window1"));
+  EXPECT_EQ("play", seen);
+  EXPECT_EQ("play", box.panel->sound_command);
+}
+
 }  // namespace
