@@ -32,6 +32,7 @@ struct shared_t {
   double total = 0;
   double done = 0;
   unsigned generation = 0;
+  int workers = 0;  // running workers, of any generation
 
   bool current(unsigned gen) const {
     std::lock_guard<std::mutex> lock(mutex);
@@ -116,6 +117,8 @@ void progress_t::impl::calculate(std::shared_ptr<shared_t> shared, unsigned gen,
   } catch (...) {
     log_line(level_alert, "progress: unknown exception");
   }
+  std::lock_guard<std::mutex> lock(shared->mutex);
+  --shared->workers;
 }
 
 progress_t::progress_t() : impl_(new impl) {}
@@ -130,8 +133,15 @@ void progress_t::calculate() {
   {
     std::lock_guard<std::mutex> lock(impl_->shared->mutex);
     gen = impl_->shared->generation;
+    ++impl_->shared->workers;
   }
-  std::thread(&impl::calculate, impl_->shared, gen, paths).detach();
+  try {
+    std::thread(&impl::calculate, impl_->shared, gen, paths).detach();
+  } catch (...) {
+    std::lock_guard<std::mutex> lock(impl_->shared->mutex);
+    --impl_->shared->workers;
+    throw;
+  }
 }
 
 void progress_t::subtract(double amount) {
@@ -146,6 +156,11 @@ double progress_t::progress() const {
   double const done = impl_->shared->done == 1.0 ? 0 : impl_->shared->done;
   double const fraction = done / impl_->shared->total;
   return fraction > 1 ? 1 : (fraction < 0 ? 0 : fraction);
+}
+
+bool progress_t::counting() const {
+  std::lock_guard<std::mutex> lock(impl_->shared->mutex);
+  return impl_->shared->workers > 0;
 }
 
 void progress_t::stop() {

@@ -33,6 +33,8 @@ public:
   void subtract(double amount);
   // The fraction done, 0 to 1; 0 while nothing is counted.
   double progress() const;
+  // Whether a counting worker is still running.
+  bool counting() const;
   // Stops the count; clears both counters and the paths. A stopped worker adds nothing
   // more, also once a new count has begun.
   void stop();

@@ -23,6 +23,14 @@ bool wait_fraction(const zu::progress_t& p, double value) {
   return p.progress() == value;
 }
 
+// Workers are detached: a test ends only after its workers, so nothing of theirs is
+// still running when the process exits.
+bool wait_idle(const zu::progress_t& p) {
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (p.counting() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  return !p.counting();
+}
+
 // dir/ with a/, a/f1..f3, b/ with b/g1..g3 and link -> a: ten objects with dir itself.
 void make_tree(const zu_test::temp_dir_t& dir) {
   mkdir((dir / "a").c_str(), 0700);
@@ -59,6 +67,7 @@ TEST(Progress, FractionOfRecordsOverObjects) {
   EXPECT_EQ(p.progress(), 1.0);
   p.stop();
   EXPECT_EQ(p.progress(), 0.0);
+  EXPECT_TRUE(wait_idle(p));
 }
 
 TEST(Progress, NoCountedObjectGivesZero) {
@@ -67,6 +76,7 @@ TEST(Progress, NoCountedObjectGivesZero) {
   std::vector<std::string> const paths{dir / "missing"};
   p.append_pathes(paths.begin(), paths.end());
   for (int i = 0; i < 5; ++i) p.subtract(1.0);
+  ASSERT_TRUE(wait_idle(p));
   EXPECT_EQ(p.progress(), 0.0);
 }
 
@@ -88,4 +98,5 @@ TEST(Progress, StoppedCountAddsNothingToTheNext) {
     ASSERT_TRUE(wait_fraction(p, 0.2));
     p.stop();
   }
+  EXPECT_TRUE(wait_idle(p));
 }
