@@ -116,6 +116,9 @@ results_stats_t::impl::impl(const glade_xml_t* form, const std::string& path,
     auto const scanner = stats_.named_counts.find("scanner");
     scanner_total_ = scanner != stats_.named_counts.end() ? scanner->second : 0;
   } catch (const std::exception& e) {
+    // The field the reader failed on holds whatever the stream left in it (a number
+    // too large reads as the largest one): a damaged file starts from zero.
+    stats_ = report::report_stats_t();
     scanner_total_ = 0;
     log_at(level_alert, "invalid " + path_ + ":" + e.what());
   }

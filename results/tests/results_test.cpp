@@ -208,7 +208,10 @@ TEST_F(Results, DamagedStatisticsFileStartsFromZero) {
   std::fputs("22 serialization::archive 17 0 0 99999999999 garbage", f);
   std::fclose(f);
   zu::results_t& page = open();
-  EXPECT_EQ(label("scanned_scanner_label"), "0");
+  for (const char* name : {"scanned_scanner_label", "scanned_total_label", "infected_label", "threats_label"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(label(name), "0");
+  }
   page.add_new(threat("/y", ""), false);
   open();
   EXPECT_EQ(label("threats_label"), "1");
