@@ -1,0 +1,462 @@
+#include "common/quarantine_model.h"
+
+#include "common/file_operations.h"
+#include "common/replace_file.h"
+#include "common/zu_error.h"
+#include "common/zu_utils.h"
+
+#include <fcntl.h>
+#include <libintl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <map>
+
+namespace zu {
+namespace {
+
+// Information files are a few lines; a report of a large archive can run to some
+// megabytes. Anything beyond this is not ours and is refused rather than read.
+constexpr std::size_t max_info_file_size = 8 * 1024 * 1024;
+
+std::string tr(const char* text) { return gettext(text); }
+
+std::string system_text(int error_number) { return std::strerror(error_number); }
+
+void alert(const std::string& text) { std::cerr << "quarantine (Alert): " << text << std::endl; }
+
+// Values other than the report are stored unescaped, so a line break inside one would
+// start a line of its own and could set another key on reading.
+std::string one_line(const std::string& text) {
+  std::string result = text;
+  for (char& c : result)
+    if (c == '\n' || c == '\r') c = ' ';
+  return result;
+}
+
+bool has_line_break(const std::string& text) { return text.find_first_of("\n\r") != std::string::npos; }
+
+std::int32_t now() { return static_cast<std::int32_t>(std::time(nullptr)); }
+
+// Shortened for messages: a value of a broken file may be anything.
+std::string quoted(const std::string& text) {
+  return "'" + (text.size() > 64 ? text.substr(0, 64) + "..." : text) + "'";
+}
+
+[[noreturn]] void bad_number(const std::string& key, const std::string& value) {
+  throw zu_error_t("", tr("invalid number in information file for key") + " '" + key + "': " + quoted(value));
+}
+
+std::uint64_t parse_digits(const std::string& key, const std::string& digits, std::uint64_t limit) {
+  if (digits.empty() || digits.size() > 20) bad_number(key, digits);
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') bad_number(key, digits);
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > limit) bad_number(key, digits);
+  }
+  return value;
+}
+
+std::uint32_t to_unsigned(const std::map<std::string, std::string>& fields, const std::string& key) {
+  auto found = fields.find(key);
+  if (found == fields.end()) bad_number(key, "");
+  return static_cast<std::uint32_t>(parse_digits(key, found->second, 0xFFFFFFFFull));
+}
+
+std::int32_t to_signed(const std::map<std::string, std::string>& fields, const std::string& key) {
+  auto found = fields.find(key);
+  if (found == fields.end()) bad_number(key, "");
+  const std::string& text = found->second;
+  if (!text.empty() && text[0] == '-')
+    return static_cast<std::int32_t>(-static_cast<std::int64_t>(parse_digits(key, text.substr(1), 0x80000000ull)));
+  return static_cast<std::int32_t>(parse_digits(key, text, 0x7FFFFFFFull));
+}
+
+std::string text_of(const std::map<std::string, std::string>& fields, const std::string& key) {
+  auto found = fields.find(key);
+  return found == fields.end() ? std::string() : found->second;
+}
+
+std::vector<std::string> split_items(const std::string& text) {
+  std::vector<std::string> items;
+  std::string::size_type start = 0;
+  while (start < text.size()) {
+    std::string::size_type end = text.find_first_of(" \t\n,;|", start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) items.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return items;
+}
+
+// Reads at most max_info_file_size bytes of a regular file. False, with errno, when it
+// cannot be opened; throws zu_error_t when it is not a regular file or too large.
+bool read_bounded(const std::string& path, std::string& contents) {
+  // Non-blocking, so that a FIFO put in place of an information file cannot hang the
+  // panel in open; it is refused below as not a regular file.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct holder_t {
+    int fd;
+    ~holder_t() { ::close(fd); }
+  } holder{fd};
+  struct stat info;
+  if (::fstat(fd, &info) != 0) throw zu_error_t("", tr("cannot get information for file ") + path, errno);
+  if (!S_ISREG(info.st_mode)) throw zu_error_t("", path + " " + tr("is not a regular file"));
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw zu_error_t("", tr("cannot read file ") + path, errno);
+    }
+    if (got == 0) break;
+    if (contents.size() + static_cast<std::size_t>(got) > max_info_file_size)
+      throw zu_error_t("", tr("information file is too large: ") + path);
+    contents.append(buffer, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+std::string strip_trailing_slashes(const std::string& path) {
+  std::string result = path;
+  while (result.size() > 1 && result.back() == '/') result.pop_back();
+  return result;
+}
+
+// A name beside `path` in the same directory that nothing uses yet.
+std::string free_name_beside(const std::string& path) {
+  for (unsigned n = 0;; ++n) {
+    std::string candidate = path + ".incoming" + std::to_string(::getpid()) + "_" + std::to_string(n);
+    if (!file_operations::file_or_link_exists(candidate)) return candidate;
+  }
+}
+
+// Puts `source` at `target`, replacing a file there only once the new one is complete
+// beside it, so that a failure leaves both files whole.
+void replace_with(const std::string& source, const std::string& target, bool copy) {
+  std::string staging = free_name_beside(target);
+  if (copy)
+    file_operations::copy_file(source, staging);
+  else
+    file_operations::move_file(source, staging);
+  if (::rename(staging.c_str(), target.c_str()) != 0) {
+    int error_number = errno;
+    // The new file stays whole at the staging name, or goes back where it came from.
+    if (copy)
+      ::unlink(staging.c_str());
+    else
+      ::rename(staging.c_str(), source.c_str());
+    throw zu_error_t("", target, error_number);
+  }
+}
+
+}  // namespace
+
+std::string escape_report(const std::string& text) {
+  std::string result;
+  result.reserve(text.size());
+  for (char c : text) {
+    if (c == '\\')
+      result += "\\\\";
+    else if (c == '\n')
+      result += "\\n";
+    else
+      result += c;
+  }
+  return result;
+}
+
+// Decodes left to right, so that a backslash written just before a line break comes
+// back as it was ("\\" then "\n"), which a search for "\n" alone would get wrong.
+std::string unescape_report(const std::string& text) {
+  std::string result;
+  result.reserve(text.size());
+  for (std::string::size_type i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '\\' || text[i + 1] == 'n')) {
+      result += text[i + 1] == 'n' ? '\n' : '\\';
+      ++i;
+    } else {
+      result += text[i];
+    }
+  }
+  return result;
+}
+
+info_file_line::info_file_line(const std::string& key, const std::string& value)
+    : line_(key + " = " + value + "\n") {}
+
+info_file_line::info_file_line(const std::string& key, std::uint32_t value)
+    : info_file_line(key, std::to_string(value)) {}
+
+info_file_line::info_file_line(const std::string& key, std::int32_t value)
+    : info_file_line(key, std::to_string(value)) {}
+
+info_file_line::info_file_line(const std::string& key, const std::vector<std::string>& value)
+    : info_file_line(key, zu_utils::to_str(value, ", ")) {}
+
+info_file_line::info_file_line(const std::string& key, const std::vector<std::pair<std::string, std::string>>& value) {
+  std::string joined;
+  for (auto const& item : value) {
+    if (!joined.empty()) joined += ", ";
+    joined += item.first + ":" + item.second;
+  }
+  line_ = key + " = " + joined + "\n";
+}
+
+info_file_line::info_file_line(const std::string& line) : line_(line + "\n") {}
+
+std::pair<std::string, std::string> info_file_line::str_pair() const {
+  static const char separators[] = "= \t";
+  std::string::size_type key_end = line_.find_first_of(separators);
+  if (key_end == std::string::npos) throw zu_error_t("", tr("no '=', blank or tab after the key"));
+  std::string::size_type begin = line_.find_first_not_of(separators, key_end);
+  std::string::size_type last = line_.find_last_not_of("= \t\n");
+  std::string value;
+  if (begin != std::string::npos && last != std::string::npos && last >= begin)
+    value = line_.substr(begin, last - begin + 1);
+  return {line_.substr(0, key_end), value};
+}
+
+qu_file_t::qu_file_t(const std::string& path, bool in_quarantine) : current_path(path) {
+  if (!in_quarantine) {
+    status.original_name = path;
+    set_default_info(path);
+    return;
+  }
+  status.quarantine_name = path;
+  set_default_info(path);
+  try {
+    set_info_from_file(get_info_file_name());
+  } catch (const std::exception& e) {
+    alert(tr("cannot set information from file: ") + get_info_file_name() + " - " + e.what());
+  }
+  // Whatever the information file says, the stored file is the one we were given.
+  status.quarantine_name = path;
+}
+
+void qu_file_t::set_default_info(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) throw zu_error_t("", tr("cannot get information for file ") + path, errno);
+  if (!S_ISREG(info.st_mode)) throw zu_error_t("", path + " " + tr("is not a regular file"));
+  status.time = now();
+  status.mode = info.st_mode;
+  status.uid = info.st_uid;
+  status.gid = info.st_gid;
+  file_size = static_cast<std::uint64_t>(info.st_size);
+}
+
+void qu_file_t::set_info_from_file(const std::string& path) {
+  std::string contents;
+  if (!read_bounded(path, contents)) {
+    int error_number = errno;
+    if (error_number != ENOENT)
+      std::cerr << "quarantine (Info): " << tr("cannot open file ") << path << " - " << system_text(error_number)
+                << std::endl;
+    return;
+  }
+
+  std::map<std::string, std::string> fields;
+  std::string::size_type start = 0;
+  while (start < contents.size()) {
+    std::string::size_type end = contents.find('\n', start);
+    if (end == std::string::npos) end = contents.size();
+    std::string line = contents.substr(start, end - start);
+    start = end + 1;
+    if (line.find_first_not_of(" \t\r\v\f") == std::string::npos) continue;
+    info_file_line parsed(line);
+    try {
+      fields[parsed.str_pair().first] = parsed.str_pair().second;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "EXCEPTION: parsing line '%s' - %s\n", parsed.str().c_str(), e.what());
+    }
+  }
+
+  status.time = to_signed(fields, "time");
+  status.quarantine_name = text_of(fields, "quarantine_name");
+  status.original_name = text_of(fields, "original_name");
+  status.mode = to_unsigned(fields, "mode");
+  status.uid = to_unsigned(fields, "uid");
+  status.gid = to_unsigned(fields, "gid");
+  status.process = text_of(fields, "process");
+  status.p_uid = to_unsigned(fields, "p_uid");
+  status.p_gid = to_unsigned(fields, "p_gid");
+  status.type = text_of(fields, "type");
+  status.state = text_of(fields, "state");
+  status.report = unescape_report(text_of(fields, "report"));
+
+  status.virus_list = split_items(text_of(fields, "virus_list"));
+  status.ext_virus_list.clear();
+  for (auto const& item : split_items(text_of(fields, "ext_virus_list"))) {
+    std::string::size_type colon = item.find(':');
+    if (colon == std::string::npos)
+      status.ext_virus_list.emplace_back(item, "");
+    else
+      status.ext_virus_list.emplace_back(item.substr(0, colon), item.substr(colon + 1));
+  }
+}
+
+void qu_file_t::apply_info() {
+  struct stat info;
+  if (::stat(current_path.c_str(), &info) != 0)
+    throw zu_error_t("", tr("cannot get information for file ") + current_path, errno);
+  if (status.mode != info.st_mode && ::chmod(current_path.c_str(), status.mode & 07777) != 0)
+    alert(tr("cannot perform 'chmod' for ") + current_path + " - " + system_text(errno));
+  if ((status.uid != info.st_uid || status.gid != info.st_gid) &&
+      ::chown(current_path.c_str(), status.uid, status.gid) != 0)
+    alert(tr("cannot perform 'chown' for ") + current_path + " - " + system_text(errno));
+}
+
+quarantine_model_t::quarantine_model_t(const std::string& directory, std::uint32_t mode, std::uint32_t uid,
+                                       std::uint32_t gid)
+    : directory_(strip_trailing_slashes(directory)), mode_(mode), uid_(uid), gid_(gid) {}
+
+bool quarantine_model_t::is_info_file_name(const std::string& path) {
+  static const std::string suffix = qu_file_t::info_suffix();
+  return path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+void quarantine_model_t::check_inside(const std::string& path) const {
+  std::string name = zu_utils::base_name(path);
+  if (path.empty() || name.empty() || name == "." || name == ".." || name == "/" ||
+      zu_utils::dir_name(path) != directory_)
+    throw zu_error_t("", tr("not an entry of the quarantine: ") + path);
+}
+
+void quarantine_model_t::to_quarantine(qu_file_t& record, bool copy) {
+  qu_file_t::qu_file_status_t& status = record.status;
+  if (record.current_path.empty() || record.current_path == status.quarantine_name)
+    throw zu_error_t("", tr("the file is already in the quarantine: ") + record.current_path);
+  if (status.original_name.empty()) throw zu_error_t("", tr("unknown original name"));
+  // The name must survive the one-line information file and give a name in the folder.
+  std::string name = zu_utils::base_name(status.original_name);
+  if (has_line_break(status.original_name) || name.empty() || name == "." || name == ".." || name == "/")
+    throw zu_error_t("", tr("cannot put a file with this name into the quarantine: ") + status.original_name);
+
+  if (!file_operations::directory_exists(directory_)) file_operations::create_dir(directory_, false);
+
+  const std::string target = file_operations::get_new_filename(status.original_name, directory_);
+  std::string candidate = target;
+  bool occupied = false;
+  for (unsigned n = 1;; ++n) {
+    // Names ending like an information file would neither be listed nor stay apart
+    // from the information file of another entry.
+    if (!is_info_file_name(candidate)) {
+      occupied = file_operations::file_or_link_exists(candidate);
+      if (!occupied) break;
+      struct stat info;
+      if (::lstat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        qu_file_t existing(candidate, true);
+        if (existing.status.original_name == status.original_name &&
+            (status.state != "temp" || existing.status.state == "temp"))
+          break;
+      }
+    }
+    candidate = target + "(" + std::to_string(n) + ")";
+  }
+
+  if (occupied)
+    replace_with(record.current_path, candidate, copy);
+  else if (copy)
+    file_operations::copy_file(record.current_path, candidate);
+  else
+    file_operations::move_file(record.current_path, candidate);
+  if (!copy) record.current_path = candidate;
+  status.quarantine_name = candidate;
+
+  if (mode_ != static_cast<std::uint32_t>(-1) && ::chmod(candidate.c_str(), mode_) != 0)
+    alert(tr("cannot perform 'chmod' for ") + candidate + " - " + system_text(errno));
+  if ((uid_ != static_cast<std::uint32_t>(-1) || gid_ != static_cast<std::uint32_t>(-1)) &&
+      ::chown(candidate.c_str(), uid_, gid_) != 0)
+    alert(tr("cannot perform 'chown' for ") + candidate + " - " + system_text(errno));
+
+  create_info_file(record);
+}
+
+void quarantine_model_t::make_backup(qu_file_t& record) {
+  record.status.state = "temp";
+  to_quarantine(record, true);
+}
+
+void quarantine_model_t::restore(qu_file_t& record, bool replace_existing) {
+  const std::string& original = record.status.original_name;
+  if (record.current_path == original) throw zu_error_t("", tr("the file is already restored: ") + original);
+  if (original.empty()) throw zu_error_t("", tr("unknown original name"));
+  if (original[0] != '/' || has_line_break(original))
+    throw zu_error_t("", tr("invalid original name: ") + quoted(original));
+  check_inside(record.status.quarantine_name);
+
+  record.apply_info();
+
+  struct stat info;
+  bool file_there = ::lstat(original.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  if (file_there && !replace_existing)
+    throw zu_error_t("", tr("a file already exists at ") + original);
+  if (file_there)
+    replace_with(record.status.quarantine_name, original, false);
+  else
+    file_operations::move_file(record.status.quarantine_name, original);
+
+  record.current_path = original;
+  ::unlink(record.get_info_file_name().c_str());
+}
+
+void quarantine_model_t::remove(qu_file_t& record) {
+  if (record.current_path.empty()) throw zu_error_t("", tr("the file is already removed"));
+  // Only what lies in the quarantine is deleted: a backup record still names the
+  // user's own file.
+  check_inside(record.current_path);
+  check_inside(record.status.quarantine_name);
+  file_operations::remove(record.current_path);
+  record.current_path.clear();
+  ::unlink(record.get_info_file_name().c_str());
+}
+
+qu_file_list_t quarantine_model_t::get_file_list() const {
+  qu_file_list_t result;
+  std::vector<std::string> paths;
+  try {
+    paths = file_operations::get_file_list(directory_);
+  } catch (const std::exception& e) {
+    alert(e.what());
+    return result;
+  }
+  for (auto const& path : paths) {
+    if (is_info_file_name(path) || file_operations::directory_exists(path)) continue;
+    try {
+      result.push_back(boost::shared_ptr<qu_file_t>(new qu_file_t(path, true)));
+    } catch (const std::exception& e) {
+      // Sockets, FIFOs and dangling links are no entries of ours.
+      alert(e.what());
+    }
+  }
+  return result;
+}
+
+void quarantine_model_t::create_info_file(const qu_file_t& record) const {
+  const qu_file_t::qu_file_status_t& status = record.status;
+  replace_file_t file;
+  if (!file.open(record.get_info_file_name())) throw zu_error_t("", tr("cannot write information file"), errno);
+  std::vector<std::string> virus_list;
+  for (auto const& item : status.virus_list) virus_list.push_back(one_line(item));
+  std::vector<std::pair<std::string, std::string>> ext_virus_list;
+  for (auto const& item : status.ext_virus_list) ext_virus_list.emplace_back(one_line(item.first), one_line(item.second));
+  std::ostream& out = file.stream();
+  out << info_file_line("time", status.time).str() << info_file_line("quarantine_name", one_line(status.quarantine_name)).str()
+      << info_file_line("original_name", one_line(status.original_name)).str() << info_file_line("mode", status.mode).str()
+      << info_file_line("uid", status.uid).str() << info_file_line("gid", status.gid).str()
+      << info_file_line("virus_list", virus_list).str() << info_file_line("ext_virus_list", ext_virus_list).str()
+      << info_file_line("process", one_line(status.process)).str() << info_file_line("p_uid", status.p_uid).str()
+      << info_file_line("p_gid", status.p_gid).str() << info_file_line("type", one_line(status.type)).str()
+      << info_file_line("state", one_line(status.state)).str()
+      << info_file_line("report", escape_report(status.report)).str();
+  if (!file.commit()) throw zu_error_t("", tr("cannot write information file"), errno);
+}
+
+}  // namespace zu

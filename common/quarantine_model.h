@@ -1,0 +1,121 @@
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zu {
+
+// One line of an information file: "key = value\n".
+class info_file_line {
+public:
+  info_file_line(const std::string& key, const std::string& value);
+  info_file_line(const std::string& key, std::uint32_t value);
+  info_file_line(const std::string& key, std::int32_t value);
+  info_file_line(const std::string& key, const std::vector<std::string>& value);
+  info_file_line(const std::string& key, const std::vector<std::pair<std::string, std::string>>& value);
+  // A whole line as read from a file; the line break is added.
+  explicit info_file_line(const std::string& line);
+
+  const std::string& str() const { return line_; }
+  // Key and value; throws zu_error_t when the line has no "=", blank or tab.
+  std::pair<std::string, std::string> str_pair() const;
+
+private:
+  std::string line_;
+};
+
+// One quarantine entry, or a user's file about to become one.
+class qu_file_t {
+public:
+  // What the information file beside a stored file records.
+  struct qu_file_status_t {
+    std::int32_t time = 0;
+    std::string original_name;
+    std::string quarantine_name;
+    std::uint32_t mode = 0;
+    std::uint32_t uid = static_cast<std::uint32_t>(-1);
+    std::uint32_t gid = static_cast<std::uint32_t>(-1);
+    std::vector<std::string> virus_list;
+    std::vector<std::pair<std::string, std::string>> ext_virus_list;
+    std::string process;
+    std::uint32_t p_uid = 0;
+    std::uint32_t p_gid = 0;
+    std::string type;
+    std::string state;  // "temp" for a backup copy
+    std::string report;
+  };
+
+  qu_file_t() = default;
+  // With `in_quarantine` false the path is the user's file; with true it is a stored
+  // file whose information file is read (a bad one is reported on standard error and
+  // the stored file's own values stay).
+  qu_file_t(const std::string& path, bool in_quarantine);
+
+  std::uint64_t size() const { return file_size; }
+  const std::string& get_current_path() const { return current_path; }
+  std::string get_info_file_name() const { return status.quarantine_name + info_suffix(); }
+
+  // stat of a regular file: time = now, mode, owner, group and size.
+  void set_default_info(const std::string& path);
+  // Reads an information file into the record. A missing file changes nothing; a
+  // malformed number throws zu_error_t naming the key (fields read before it stay set).
+  void set_info_from_file(const std::string& path);
+  // Gives the file at current_path the recorded mode and owner; failures of chmod and
+  // chown are reported on standard error only.
+  void apply_info();
+
+  static const char* info_suffix() { return "__file_info"; }
+
+  qu_file_status_t status;
+  std::string current_path;
+  std::uint64_t file_size = 0;
+};
+
+typedef std::vector<boost::shared_ptr<qu_file_t>> qu_file_list_t;
+
+// The quarantine store: files kept in one directory, each with an information file
+// beside it. It keeps no state beyond its settings; every operation works on the disk
+// and on the record handed to it. GTK thread only; takes no lock.
+class quarantine_model_t {
+public:
+  // mode, uid and gid are given to stored files; -1 leaves them alone.
+  quarantine_model_t(const std::string& directory, std::uint32_t mode, std::uint32_t uid, std::uint32_t gid);
+
+  // Stores the record's current_path by copying (`copy`) or by moving it. An earlier
+  // entry of the same original is replaced, others are never touched.
+  void to_quarantine(qu_file_t& record, bool copy);
+  // Stores a copy marked "temp".
+  void make_backup(qu_file_t& record);
+  // Moves the stored file back to original_name. A file standing there is replaced
+  // only with `replace_existing`; otherwise the restore is refused and nothing moves.
+  void restore(qu_file_t& record, bool replace_existing = false);
+  // Deletes the stored file and its information file.
+  void remove(qu_file_t& record);
+  // All entries, in the order of the directory listing; a failed listing gives none.
+  qu_file_list_t get_file_list() const;
+  // Writes the record's information file whole.
+  void create_info_file(const qu_file_t& record) const;
+
+  static bool is_info_file_name(const std::string& path);
+
+  const std::string& directory() const { return directory_; }
+
+private:
+  // Throws unless the path names an entry directly inside the quarantine directory.
+  void check_inside(const std::string& path) const;
+
+  std::string directory_;
+  std::uint32_t mode_;
+  std::uint32_t uid_;
+  std::uint32_t gid_;
+};
+
+// The report text as it is kept on one line, and back.
+std::string escape_report(const std::string& text);
+std::string unescape_report(const std::string& text);
+
+}  // namespace zu

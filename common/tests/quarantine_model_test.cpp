@@ -1,0 +1,407 @@
+#include "common/quarantine_model.h"
+
+#include "common/tests/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace {
+
+using zu::qu_file_t;
+using zu::quarantine_model_t;
+using zu_test::read_file;
+using zu_test::temp_dir_t;
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// A sandbox with a quarantine folder and two user folders holding files of the same name.
+class QuarantineModel : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(::mkdir((tmp / "a").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((tmp / "b").c_str(), 0700), 0);
+  }
+
+  std::string qdir() const { return tmp / "quarantine"; }
+  quarantine_model_t store() const { return quarantine_model_t(qdir(), 0600, -1, -1); }
+
+  // Moves a fresh user file into the quarantine and gives its record.
+  qu_file_t move_in(const std::string& path, const std::string& text, const std::string& state = "") {
+    write_file(path, text);
+    qu_file_t record(path, false);
+    record.status.state = state;
+    record.status.type = "infected";
+    record.status.process = "ravlo-zu";
+    quarantine_model_t model = store();
+    if (state == "temp")
+      model.make_backup(record);
+    else
+      model.to_quarantine(record, false);
+    return record;
+  }
+
+  temp_dir_t tmp;
+};
+
+TEST_F(QuarantineModel, MoveInWritesStoredFileAndInformationFile) {
+  write_file(tmp / "a/x", "payload");
+  ::chmod((tmp / "a/x").c_str(), 0644);
+  qu_file_t record(tmp / "a/x", false);
+  record.status.time = 1234;
+  record.status.virus_list = {"EICAR", "Other"};
+  record.status.ext_virus_list = {{"EICAR", "Test"}};
+  record.status.process = "ravlo-zu";
+  record.status.type = "infected";
+  record.status.report = "line1\nline2";
+  store().to_quarantine(record, false);
+
+  EXPECT_FALSE(exists(tmp / "a/x"));
+  EXPECT_EQ(record.current_path, qdir() + "/x");
+  EXPECT_EQ(record.status.quarantine_name, qdir() + "/x");
+  EXPECT_EQ(read_file(qdir() + "/x"), "payload");
+  EXPECT_EQ(mode_of(qdir() + "/x"), 0600u);
+  std::string const expected = "time = 1234\n"
+                               "quarantine_name = " + qdir() + "/x\n"
+                               "original_name = " + (tmp / "a/x") + "\n"
+                               "mode = " + std::to_string(S_IFREG | 0644) + "\n"
+                               "uid = " + std::to_string(::getuid()) + "\n"
+                               "gid = " + std::to_string(::getgid()) + "\n"
+                               "virus_list = EICAR, Other\n"
+                               "ext_virus_list = EICAR:Test\n"
+                               "process = ravlo-zu\n"
+                               "p_uid = 0\n"
+                               "p_gid = 0\n"
+                               "type = infected\n"
+                               "state = \n"
+                               "report = line1\\nline2\n";
+  EXPECT_EQ(read_file(qdir() + "/x__file_info"), expected);
+}
+
+TEST_F(QuarantineModel, CopyModeLeavesTheUserFileAlone) {
+  write_file(tmp / "a/x", "payload");
+  ::chmod((tmp / "a/x").c_str(), 0640);
+  qu_file_t record(tmp / "a/x", false);
+  store().make_backup(record);
+  EXPECT_EQ(record.current_path, tmp / "a/x");
+  EXPECT_EQ(read_file(tmp / "a/x"), "payload");
+  EXPECT_EQ(mode_of(tmp / "a/x"), 0640u);
+  EXPECT_EQ(mode_of(qdir() + "/x"), 0600u);
+  qu_file_t stored(qdir() + "/x", true);
+  EXPECT_EQ(stored.status.state, "temp");
+}
+
+TEST_F(QuarantineModel, SameNameFromAnotherFolderGetsANumberedName) {
+  move_in(tmp / "a/x", "from a");
+  qu_file_t second = move_in(tmp / "b/x", "from b");
+  EXPECT_EQ(second.status.quarantine_name, qdir() + "/x(1)");
+  // The same original again replaces its own entry and nothing else.
+  qu_file_t third = move_in(tmp / "b/x", "from b again");
+  EXPECT_EQ(third.status.quarantine_name, qdir() + "/x(1)");
+  EXPECT_EQ(read_file(qdir() + "/x"), "from a");
+  EXPECT_EQ(read_file(qdir() + "/x(1)"), "from b again");
+  EXPECT_EQ(store().get_file_list().size(), 2u);
+}
+
+TEST_F(QuarantineModel, BackupNeverReplacesAMovedEntry) {
+  move_in(tmp / "a/x", "moved");
+  qu_file_t backup = move_in(tmp / "a/x", "backup 1", "temp");
+  EXPECT_EQ(backup.status.quarantine_name, qdir() + "/x(1)");
+  qu_file_t again = move_in(tmp / "a/x", "backup 2", "temp");
+  EXPECT_EQ(again.status.quarantine_name, qdir() + "/x(1)");
+  EXPECT_EQ(read_file(qdir() + "/x"), "moved");
+  EXPECT_EQ(read_file(qdir() + "/x(1)"), "backup 2");
+}
+
+TEST_F(QuarantineModel, StoredFileWithoutInformationCountsAsAnotherEntry) {
+  ASSERT_EQ(::mkdir(qdir().c_str(), 0700), 0);
+  write_file(qdir() + "/x", "stray");
+  qu_file_t record = move_in(tmp / "a/x", "new");
+  EXPECT_EQ(record.status.quarantine_name, qdir() + "/x(1)");
+  EXPECT_EQ(read_file(qdir() + "/x"), "stray");
+}
+
+TEST_F(QuarantineModel, NameEndingLikeAnInformationFileIsStoredApart) {
+  qu_file_t record = move_in(tmp / "a/y__file_info", "user data");
+  EXPECT_EQ(record.status.quarantine_name, qdir() + "/y__file_info(1)");
+  // Storing y afterwards must not write its information file over the user's data.
+  move_in(tmp / "a/y", "y");
+  EXPECT_EQ(read_file(qdir() + "/y__file_info(1)"), "user data");
+  EXPECT_EQ(store().get_file_list().size(), 2u);
+}
+
+TEST_F(QuarantineModel, NameWithLineBreakIsRefusedBeforeAnythingMoves) {
+  std::string const path = tmp / "a/x\nstate = temp";
+  write_file(path, "data");
+  qu_file_t record(path, false);
+  EXPECT_THROW(store().to_quarantine(record, false), std::exception);
+  EXPECT_EQ(read_file(path), "data");
+  EXPECT_EQ(record.current_path, path);
+}
+
+TEST_F(QuarantineModel, LineBreaksInOtherValuesCannotSetKeys) {
+  write_file(tmp / "a/x", "data");
+  qu_file_t record(tmp / "a/x", false);
+  record.status.process = "monitor\noriginal_name = /tmp/elsewhere";
+  record.status.type = "infected\rstate = temp";
+  store().to_quarantine(record, false);
+  qu_file_t stored(qdir() + "/x", true);
+  EXPECT_EQ(stored.status.original_name, tmp / "a/x");
+  EXPECT_EQ(stored.status.state, "");
+}
+
+TEST(QuarantineReport, EscapesOntoOneLineAndBack) {
+  struct row { char const* name; std::string text; } const rows[] = {
+      {"plain", "no breaks"},
+      {"breaks", "a\nb\n\nc"},
+      {"backslashes", "C:\\dir\\n\\\\"},
+      // Written as "\\\n": a decoder looking for "\n" alone reads it back as "\\n".
+      {"backslash before break", "x\\\ny"},
+  };
+  for (auto const& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string escaped = zu::escape_report(r.text);
+    EXPECT_EQ(escaped.find('\n'), std::string::npos);
+    EXPECT_EQ(zu::unescape_report(escaped), r.text);
+  }
+}
+
+// Information files as another program or an older panel may have left them.
+struct info_case {
+  char const* name;
+  std::string text;
+  std::function<void(const qu_file_t&)> check;
+};
+
+class InformationFile : public QuarantineModel, public ::testing::WithParamInterface<info_case> {};
+
+std::uint32_t stored_mode(const qu_file_t& r) {
+  struct stat info {};
+  ::stat(r.current_path.c_str(), &info);
+  return info.st_mode;
+}
+
+std::string const good_head = "time = 77\noriginal_name = /home/u/x\nmode = 33188\nuid = 4294967295\ngid = 5\n"
+                              "p_uid = 1\np_gid = 2\n";
+
+TEST_P(InformationFile, ReadsAsDocumented) {
+  ASSERT_EQ(::mkdir(qdir().c_str(), 0700), 0);
+  write_file(qdir() + "/x", "data");
+  write_file(qdir() + "/x__file_info", GetParam().text);
+  ::testing::internal::CaptureStderr();
+  qu_file_t record(qdir() + "/x", true);
+  std::string errors = ::testing::internal::GetCapturedStderr();
+  SCOPED_TRACE(errors);
+  EXPECT_EQ(record.status.quarantine_name, qdir() + "/x");
+  GetParam().check(record);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, InformationFile, ::testing::Values(
+    info_case{"VirusListSplitsAtBlanksAndCommas", good_head + "virus_list = A B,C;;D|E\n",
+              [](const qu_file_t& r) {
+                EXPECT_EQ(r.status.virus_list, (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+                EXPECT_EQ(r.status.uid, 4294967295u);
+                EXPECT_EQ(r.status.time, 77);
+              }},
+    info_case{"ExtListItemWithoutColonHasEmptySecondPart", good_head + "ext_virus_list = a:b:c, whole\n",
+              [](const qu_file_t& r) {
+                std::vector<std::pair<std::string, std::string>> expected{{"a", "b:c"}, {"whole", ""}};
+                EXPECT_EQ(r.status.ext_virus_list, expected);
+              }},
+    info_case{"EmptyAndEqualsOnlyValuesAreEmpty", good_head + "process =\ntype = = = \nstate =   \n",
+              [](const qu_file_t& r) {
+                EXPECT_EQ(r.status.process, "");
+                EXPECT_EQ(r.status.type, "");
+                EXPECT_EQ(r.status.state, "");
+              }},
+    info_case{"TrailingBlanksAndEqualsAreLost", good_head + "type = infected  ==\nreport = a b \n",
+              [](const qu_file_t& r) {
+                EXPECT_EQ(r.status.type, "infected");
+                EXPECT_EQ(r.status.report, "a b");
+              }},
+    info_case{"LaterLineWins", good_head + "type = one\ntype = two\n",
+              [](const qu_file_t& r) { EXPECT_EQ(r.status.type, "two"); }},
+    info_case{"LineWithoutSeparatorIsSkipped", good_head + "garbage\ntype = adware\n",
+              [](const qu_file_t& r) { EXPECT_EQ(r.status.type, "adware"); }},
+    info_case{"MissingModeKeepsStoredFileValuesFromModeOn",
+              "time = 5\noriginal_name = /o\ngid = 9\ntype = jokes\n",
+              [](const qu_file_t& r) {
+                EXPECT_EQ(r.status.time, 5);
+                EXPECT_EQ(r.status.original_name, "/o");
+                EXPECT_EQ(r.status.mode, stored_mode(r));
+                EXPECT_EQ(r.status.gid, ::getgid());
+                EXPECT_EQ(r.status.type, "");
+              }},
+    info_case{"NegativeOrTrailingTextIsNoNumber", good_head + "mode = -1\n",
+              [](const qu_file_t& r) { EXPECT_EQ(r.status.mode, stored_mode(r)); }},
+    info_case{"NumberTooLargeForItsFieldIsRefused", good_head + "gid = 4294967296\n",
+              [](const qu_file_t& r) { EXPECT_EQ(r.status.gid, ::getgid()); }}),
+    [](const ::testing::TestParamInfo<info_case>& i) { return std::string(i.param.name); });
+
+TEST_F(QuarantineModel, MalformedInformationFileIsReportedClearly) {
+  ASSERT_EQ(::mkdir(qdir().c_str(), 0700), 0);
+  write_file(qdir() + "/x", "data");
+  write_file(qdir() + "/x__file_info", good_head + "mode = rwx\n");
+  ::testing::internal::CaptureStderr();
+  qu_file_t record(qdir() + "/x", true);
+  std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("quarantine (Alert): "), std::string::npos) << errors;
+  EXPECT_NE(errors.find("'mode'"), std::string::npos) << errors;
+  EXPECT_EQ(record.status.original_name, "/home/u/x");
+}
+
+TEST_F(QuarantineModel, OversizedInformationFileIsNotRead) {
+  ASSERT_EQ(::mkdir(qdir().c_str(), 0700), 0);
+  write_file(qdir() + "/x", "data");
+  write_file(qdir() + "/x__file_info", good_head + "report = " + std::string(9 * 1024 * 1024, 'r') + "\n");
+  ::testing::internal::CaptureStderr();
+  qu_file_t record(qdir() + "/x", true);
+  std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("too large"), std::string::npos) << errors.substr(0, 200);
+  EXPECT_EQ(record.status.original_name, "");
+}
+
+TEST_F(QuarantineModel, FifoInPlaceOfInformationFileDoesNotHang) {
+  ASSERT_EQ(::mkdir(qdir().c_str(), 0700), 0);
+  write_file(qdir() + "/x", "data");
+  ASSERT_EQ(::mkfifo((qdir() + "/x__file_info").c_str(), 0600), 0);
+  ::testing::internal::CaptureStderr();
+  qu_file_t record(qdir() + "/x", true);
+  std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("not a regular file"), std::string::npos) << errors;
+}
+
+TEST_F(QuarantineModel, InformationFileCannotPointTheEntryElsewhere) {
+  write_file(tmp / "victim", "keep me");
+  ASSERT_EQ(::mkdir(qdir().c_str(), 0700), 0);
+  write_file(qdir() + "/x", "data");
+  write_file(qdir() + "/x__file_info", good_head + "quarantine_name = " + (tmp / "victim") + "\n");
+  zu::qu_file_list_t list = store().get_file_list();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]->status.quarantine_name, qdir() + "/x");
+  store().remove(*list[0]);
+  EXPECT_EQ(read_file(tmp / "victim"), "keep me");
+  EXPECT_FALSE(exists(qdir() + "/x"));
+  EXPECT_FALSE(exists(qdir() + "/x__file_info"));
+}
+
+TEST_F(QuarantineModel, RestoreMovesBackWithRecordedMode) {
+  write_file(tmp / "a/x", "payload");
+  ::chmod((tmp / "a/x").c_str(), 0640);
+  move_in(tmp / "a/x", "payload");
+  ::chmod((tmp / "a/x").c_str(), 0640);
+  zu::qu_file_list_t list = store().get_file_list();
+  ASSERT_EQ(list.size(), 1u);
+  store().restore(*list[0]);
+  EXPECT_EQ(read_file(tmp / "a/x"), "payload");
+  EXPECT_EQ(list[0]->current_path, tmp / "a/x");
+  EXPECT_FALSE(exists(qdir() + "/x"));
+  EXPECT_FALSE(exists(qdir() + "/x__file_info"));
+  EXPECT_TRUE(store().get_file_list().empty());
+}
+
+TEST_F(QuarantineModel, RestoreOverAnExistingFileNeedsConsent) {
+  move_in(tmp / "a/x", "stored");
+  write_file(tmp / "a/x", "new user file");
+  zu::qu_file_list_t list = store().get_file_list();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_THROW(store().restore(*list[0]), std::exception);
+  EXPECT_EQ(read_file(tmp / "a/x"), "new user file");
+  EXPECT_EQ(read_file(qdir() + "/x"), "stored");
+  EXPECT_TRUE(exists(qdir() + "/x__file_info"));
+
+  store().restore(*list[0], true);
+  EXPECT_EQ(read_file(tmp / "a/x"), "stored");
+  EXPECT_FALSE(exists(qdir() + "/x"));
+}
+
+TEST_F(QuarantineModel, RestoreIntoMissingFolderKeepsTheEntry) {
+  ASSERT_EQ(::mkdir((tmp / "gone").c_str(), 0700), 0);
+  move_in(tmp / "gone/x", "payload");
+  ASSERT_EQ(::rmdir((tmp / "gone").c_str()), 0);
+  zu::qu_file_list_t list = store().get_file_list();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_THROW(store().restore(*list[0]), std::exception);
+  EXPECT_EQ(read_file(qdir() + "/x"), "payload");
+  EXPECT_TRUE(exists(qdir() + "/x__file_info"));
+}
+
+TEST_F(QuarantineModel, RestoreWithoutOriginalNameFails) {
+  ASSERT_EQ(::mkdir(qdir().c_str(), 0700), 0);
+  write_file(qdir() + "/x", "data");
+  zu::qu_file_list_t list = store().get_file_list();
+  ASSERT_EQ(list.size(), 1u);
+  try {
+    store().restore(*list[0]);
+    FAIL() << "restore went through";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "unknown original name");
+  }
+  list[0]->status.original_name = tmp / "b/chosen";
+  store().restore(*list[0]);
+  EXPECT_EQ(read_file(tmp / "b/chosen"), "data");
+}
+
+TEST_F(QuarantineModel, RemoveDeletesOnlyInsideTheQuarantine) {
+  write_file(tmp / "a/x", "user");
+  qu_file_t backup(tmp / "a/x", false);
+  store().make_backup(backup);
+  // A backup record still names the user's file.
+  EXPECT_THROW(store().remove(backup), std::exception);
+  EXPECT_EQ(read_file(tmp / "a/x"), "user");
+
+  zu::qu_file_list_t list = store().get_file_list();
+  ASSERT_EQ(list.size(), 1u);
+  store().remove(*list[0]);
+  EXPECT_EQ(list[0]->current_path, "");
+  EXPECT_FALSE(exists(qdir() + "/x"));
+  EXPECT_FALSE(exists(qdir() + "/x__file_info"));
+  EXPECT_THROW(store().remove(*list[0]), std::exception);
+}
+
+TEST_F(QuarantineModel, ListingSkipsInformationFilesFoldersAndOddEntries) {
+  move_in(tmp / "a/x", "x");
+  ASSERT_EQ(::mkdir((qdir() + "/sub").c_str(), 0700), 0);
+  write_file(qdir() + "/z__file_info", "not an entry");
+  ASSERT_EQ(::mkfifo((qdir() + "/pipe").c_str(), 0600), 0);
+  ::testing::internal::CaptureStderr();
+  zu::qu_file_list_t list = store().get_file_list();
+  std::string errors = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]->status.quarantine_name, qdir() + "/x");
+  EXPECT_EQ(list[0]->size(), 1u);
+  EXPECT_NE(errors.find("quarantine (Alert): "), std::string::npos);
+}
+
+TEST_F(QuarantineModel, MissingQuarantineListsNothing) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(store().get_file_list().empty());
+  ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(QuarantineModel, CallerErrorsChangeNothing) {
+  qu_file_t record = move_in(tmp / "a/x", "x");
+  EXPECT_THROW(store().to_quarantine(record, false), std::exception);
+  EXPECT_EQ(read_file(qdir() + "/x"), "x");
+}
+
+}  // namespace
