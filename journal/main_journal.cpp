@@ -1,0 +1,154 @@
+#include "journal/main_journal.h"
+
+#include "common/glade_xml.h"
+#include "common/gsignals_holder.h"
+#include "common/journal_view.h"
+#include "common/zu_dialogs.h"
+#include "common/zu_glade_handlers.h"
+#include "common/zu_log.h"
+#include "common/zu_mutex.h"
+#include "common/zu_translate.h"
+#include "journal/journal_outlets.h"
+#include "journal/jr_notify.h"
+#include "zulan/zu_globals.h"
+#include "zulan/zu_sync.h"
+
+#include <boost/algorithm/string/trim.hpp>
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include <gtk/gtk.h>
+#include <libintl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+
+#include <cassert>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace zu {
+namespace {
+
+pthread_mutex_t sync_journal_mutex = PTHREAD_MUTEX_INITIALIZER;
+// Serialises the GTK-thread halves of the writes; a write made from inside another on
+// the same thread finds it held and is dropped instead of deadlocking.
+mutex_wrapper_t sync_journal(sync_journal_mutex);
+
+void log_at(level_t level, const std::string& text) {
+  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
+}
+
+template <class F>
+void guarded(const char* where, F&& f) noexcept {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    log_at(level_alert, std::string(where) + ": " + e.what());
+  } catch (...) {
+    log_at(level_alert, std::string(where) + ": unknown exception");
+  }
+}
+
+}  // namespace
+
+class journal_t::impl : public boost::enable_shared_from_this<journal_t::impl> {
+public:
+  explicit impl(const glade_xml_t* xml)
+      : xml_(xml), notifier_(xml), view_(GTK_TREE_VIEW(xml->get("common_log"))) {
+    view_.init_tree();
+    signals_.connect(xml_->get("export_button"), "clicked", &impl::export_button_clicked_callback, this);
+    signals_.connect(xml_->get("clear_button"), "clicked", &impl::clear_button_clicked_callback, this);
+  }
+
+  void write(const std::string& source, notify::notify_id kind, std::string text);
+  void write_async(const std::string& source, notify::notify_id kind, std::string text);
+  void export_button_clicked();
+  void clear() { view_.clear(); }
+
+  static void export_button_clicked_callback(GtkButton*, gpointer data) {
+    guarded("journal/export", [data] { static_cast<impl*>(data)->export_button_clicked(); });
+  }
+  static void clear_button_clicked_callback(GtkButton*, gpointer data) {
+    guarded("journal/clear", [data] { static_cast<impl*>(data)->clear(); });
+  }
+
+private:
+  void write_error(const std::string& text) {
+    write(gettext("Journal"), notify::errors, text);
+  }
+
+  const glade_xml_t* xml_;
+  jr_notify_t notifier_;
+  journal_view_t view_;
+  gsignals_holder_t signals_;
+};
+
+void journal_t::impl::write(const std::string& source, notify::notify_id kind, std::string text) {
+  assert(kind >= 0 && kind < notify::number_of_the_sounds && "invalid notify type");
+  std::string const shown_source = tr()->tr(source);
+  boost::weak_ptr<impl> weak = shared_from_this();
+  zu_sync_t(
+      [weak, shown_source, kind, text] {
+        if (boost::shared_ptr<impl> self = weak.lock()) self->write_async(shown_source, kind, text);
+      },
+      0);
+}
+
+void journal_t::impl::write_async(const std::string& source, notify::notify_id kind, std::string text) {
+  try {
+    boost::algorithm::trim(text);
+    mutex_block_t lock(sync_journal, "sync_journal", __FILE__, __LINE__);
+    view_.append(source, "info", text);
+    jr_notify_t::notify_type const type =
+        notify::is_information(kind) ? jr_notify_t::information : jr_notify_t::warning;
+    journal_outlets_t& outlets = journal_outlets();
+    if (outlet_notify_enabled() && outlets.shows_popup && outlets.shows_popup(kind)) {
+      log_at(level_verbose, "notify: " + text);
+      notifier_.notify(type, text);
+    }
+    if (outlets.play_sound) outlets.play_sound(kind);
+    if (outlets.set_status_text) outlets.set_status_text(source + ": " + text);
+  } catch (const mutex_trylock_except_t& e) {
+    log_at(level_debug, std::string(gettext("is not a error: ")) + e.what());
+  } catch (const std::exception& e) {
+    log_at(level_verbose, e.what());
+  } catch (...) {
+    log_at(level_verbose, "unknown exception");
+  }
+}
+
+void journal_t::impl::export_button_clicked() {
+  std::string const path = zu_gtk_choose_path("", 1);
+  if (path.empty()) return;
+  // Followed through a link as well: the link's target is what would be overwritten.
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+      !zu_utils::ask_dialog(gettext("Replace old journal file?"), true, GTK_WINDOW(xml_->get("window1"))))
+    return;
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) {
+    write_error(std::string(gettext("cannot export Journal to file")) + " - " + std::strerror(errno));
+    return;
+  }
+  std::string const report = view_.get_report();
+  bool written = std::fwrite(report.data(), 1, report.size(), file) == report.size();
+  int error_number = errno;
+  if (std::fclose(file) != 0 && written) {
+    written = false;
+    error_number = errno;
+  }
+  // A full disk must not pass for a finished export.
+  if (!written) write_error(std::string(gettext("cannot export Journal to file")) + " - " + std::strerror(error_number));
+}
+
+journal_t::journal_t(const glade_xml_t* xml) : impl_(new impl(xml)) {}
+
+journal_t::~journal_t() = default;
+
+void journal_t::write(const std::string& source, notify::notify_id kind, std::string text) {
+  impl_->write(source, kind, std::move(text));
+}
+
+}  // namespace zu

@@ -1,0 +1,255 @@
+#include "journal/main_journal.h"
+
+#include "common/tests/temp_dir.h"
+#include "common/zu_translate.h"
+#include "journal/tests/journal_fixture.h"
+#include "zulan/zu_globals.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using zu::journal_t;
+using zu_test::pump;
+using zu_test::wait_for;
+using zu_test::when_shown;
+namespace notify = zu::notify;
+
+class Journal : public zu_test::journal_gui_test_t {
+protected:
+  void SetUp() override {
+    journal_gui_test_t::SetUp();
+    gtk_widget_show(w("window1"));
+    pump();
+  }
+
+  // The list's rows, each "component|level|message".
+  std::vector<std::string> rows() const {
+    std::vector<std::string> result;
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(w("common_log")));
+    GtkTreeIter iter;
+    for (gboolean ok = gtk_tree_model_get_iter_first(model, &iter); ok; ok = gtk_tree_model_iter_next(model, &iter)) {
+      gchar* fields[3] = {};
+      gtk_tree_model_get(model, &iter, 1, &fields[0], 2, &fields[1], 3, &fields[2], -1);
+      result.push_back(std::string(fields[0]) + "|" + fields[1] + "|" + fields[2]);
+      for (gchar* f : fields) g_free(f);
+    }
+    return result;
+  }
+
+  // Rows show the level word "info" translated.
+  static std::string level() { return zu::tr()->tr("info"); }
+
+  bool wait_rows(std::size_t n) {
+    return wait_for([&] { return rows().size() == n; });
+  }
+
+  // Answers the save chooser with `path` (or cancels with an empty path), then the
+  // replace question, when one comes, with `replace`.
+  void answer_export(const std::string& path, gint replace = GTK_RESPONSE_OK) {
+    when_shown([](GtkWidget* x) { return GTK_IS_FILE_CHOOSER_DIALOG(x); },
+               [path](GtkWidget* dialog) {
+                 if (path.empty()) {
+                   gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+                   return;
+                 }
+                 GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+                 gchar* folder = g_path_get_dirname(path.c_str());
+                 gtk_file_chooser_set_current_folder(chooser, folder);
+                 g_free(folder);
+                 gchar* base = g_path_get_basename(path.c_str());
+                 gtk_file_chooser_set_current_name(chooser, base);
+                 g_free(base);
+                 wait_for([&] {
+                   gchar* name = gtk_file_chooser_get_filename(chooser);
+                   bool same = name != nullptr && path == name;
+                   g_free(name);
+                   return same;
+                 });
+                 gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+               });
+    replace_answer = replace;
+  }
+
+  // Answers every replace question while the button's handler runs.
+  static gboolean answer_questions(gpointer data) {
+    auto* self = static_cast<Journal*>(data);
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* x = windows; x != nullptr; x = x->next) {
+      GtkWidget* dialog = GTK_WIDGET(x->data);
+      if (GTK_IS_MESSAGE_DIALOG(dialog) && GTK_WIDGET_MAPPED(dialog)) {
+        ++self->questions;
+        zu_test::screenshot(dialog, "-question");
+        gtk_dialog_response(GTK_DIALOG(dialog), self->replace_answer);
+        break;
+      }
+    }
+    g_list_free(windows);
+    return TRUE;
+  }
+
+  void click(const char* button) {
+    questions = 0;
+    guint const watcher = g_timeout_add(10, &Journal::answer_questions, this);
+    gtk_button_clicked(GTK_BUTTON(w(button)));
+    g_source_remove(watcher);
+    pump();
+  }
+
+  int questions = 0;
+  gint replace_answer = GTK_RESPONSE_OK;
+};
+
+TEST_F(Journal, WritesFromOtherThreadsArriveInQueueOrder) {
+  journal_t journal(xml());
+  std::thread([&] { journal.write("Scanner", notify::info, "first"); }).join();
+  std::thread([&] { journal.write("Quarantine", notify::errors, "second"); }).join();
+  ASSERT_TRUE(wait_rows(2));
+  EXPECT_EQ(rows(), (std::vector<std::string>{"Scanner|" + level() + "|first", "Quarantine|" + level() + "|second"}));
+  EXPECT_EQ(sounds, (std::vector<int>{notify::info, notify::errors}));
+  zu_test::screenshot(w("window1"), "-list");
+}
+
+TEST_F(Journal, WriteReturnsBeforeTheEntryIsShown) {
+  journal_t journal(xml());
+  journal.write("Scanner", notify::info, "later");
+  EXPECT_TRUE(rows().empty());
+  EXPECT_TRUE(wait_rows(1));
+}
+
+TEST_F(Journal, TextIsTrimmedInRowPopUpAndStatusLine) {
+  journal_t journal(xml());
+  journal.write("Scanner", notify::threats_detected, " \n found EICAR \n ");
+  ASSERT_TRUE(wait_rows(1));
+  EXPECT_EQ(rows()[0], "Scanner|" + level() + "|found EICAR");
+  EXPECT_EQ(popup_text(), "found EICAR");
+  EXPECT_EQ(status, (std::vector<std::string>{"Scanner: found EICAR"}));
+}
+
+TEST_F(Journal, PopUpNeedsTheSettingAndTheKindsShowFlag) {
+  struct row { char const* name; bool notify; bool show; bool popup; } const rows_[] = {
+      {"both on", true, true, true},
+      {"Notify off", false, true, false},
+      {"kind not shown", true, false, false},
+  };
+  for (auto const& r : rows_) {
+    SCOPED_TRACE(r.name);
+    notify_on = r.notify;
+    show_flag = r.show;
+    sounds.clear();
+    status.clear();
+    gtk_widget_hide(w("notify_window"));
+    {
+      journal_t journal(xml());
+      journal.write("Zulan", notify::errors, std::string("entry ") + r.name);
+      ASSERT_TRUE(wait_rows(1));
+      EXPECT_EQ(popup_visible(), r.popup);
+      // The sound and the status line do not depend on the pop-up.
+      EXPECT_EQ(sounds, (std::vector<int>{notify::errors}));
+      EXPECT_EQ(status.size(), 1u);
+    }
+  }
+}
+
+TEST_F(Journal, KindsGiveTheirPopUpLook) {
+  journal_t journal(xml());
+  for (int kind = 0; kind < notify::number_of_the_sounds; ++kind) {
+    SCOPED_TRACE(kind);
+    journal.write("Scanner", static_cast<notify::notify_id>(kind), "kind " + std::to_string(kind));
+    ASSERT_TRUE(wait_rows(static_cast<std::size_t>(kind) + 1));
+    bool const information = kind == 1 || kind == 5 || kind == 7;
+    EXPECT_EQ(label_text("notify_type_label"), information ? "Information" : "Warning");
+  }
+}
+
+TEST_F(Journal, ExportWritesTheListAsText) {
+  zu_test::temp_dir_t dir;
+  journal_t journal(xml());
+  journal.write("Scanner", notify::info, "one");
+  journal.write("Quarantine", notify::info, "two");
+  ASSERT_TRUE(wait_rows(2));
+  answer_export(dir / "journal.txt");
+  click("export_button");
+  std::string const text = zu_test::read_file(dir / "journal.txt");
+  EXPECT_EQ(questions, 0);
+  // Time, component and level right-aligned in 20, 20 and 10 characters.
+  ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+  EXPECT_EQ(text.substr(20, 22), "              Scanner ");
+  EXPECT_NE(text.find(std::string(10 - level().size(), ' ') + level() + " one\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("           Quarantine " + std::string(10 - level().size(), ' ') + level() + " two\n"), std::string::npos) << text;
+}
+
+TEST_F(Journal, ExportOverAFileAsksFirst) {
+  zu_test::temp_dir_t dir;
+  std::ofstream(dir / "old.txt") << "keep";
+  std::ofstream(dir / "empty.txt");
+  ASSERT_EQ(::symlink((dir / "old.txt").c_str(), (dir / "link.txt").c_str()), 0);
+  journal_t journal(xml());
+  journal.write("Scanner", notify::info, "new");
+  ASSERT_TRUE(wait_rows(1));
+  struct row { char const* name; char const* file; gint answer; int questions; bool replaced; } const rows_[] = {
+      {"cancel keeps the file", "old.txt", GTK_RESPONSE_CANCEL, 1, false},
+      {"a link to a file is asked about too", "link.txt", GTK_RESPONSE_CANCEL, 1, false},
+      {"an empty file is not asked about", "empty.txt", GTK_RESPONSE_CANCEL, 0, true},
+      {"OK replaces", "old.txt", GTK_RESPONSE_OK, 1, true},
+  };
+  for (auto const& r : rows_) {
+    SCOPED_TRACE(r.name);
+    answer_export(dir / r.file, r.answer);
+    click("export_button");
+    EXPECT_EQ(questions, r.questions);
+    std::string const text = zu_test::read_file(dir / r.file);
+    EXPECT_EQ(text.find("new") != std::string::npos, r.replaced) << text;
+    if (!r.replaced) {
+      EXPECT_EQ(text, "keep");
+    }
+  }
+}
+
+TEST_F(Journal, ExportOfAnEmptyJournalMakesAnEmptyFile) {
+  zu_test::temp_dir_t dir;
+  journal_t journal(xml());
+  answer_export(dir / "empty.txt");
+  click("export_button");
+  struct stat info {};
+  ASSERT_EQ(::stat((dir / "empty.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, 0);
+}
+
+TEST_F(Journal, ExportToAnUnwritablePathBecomesAnErrorEntry) {
+  // /proc takes no new files, whoever runs the test; the chooser still accepts a new
+  // name in an existing folder there.
+  journal_t journal(xml());
+  answer_export("/proc/zu_journal_export.txt");
+  click("export_button");
+  ASSERT_TRUE(wait_rows(1));
+  std::string const head = "Journal|" + level() + "|cannot export Journal to file - ";
+  EXPECT_EQ(rows()[0].substr(0, head.size()), head);
+  EXPECT_GT(rows()[0].size(), head.size());
+}
+
+TEST_F(Journal, ClearEmptiesTheListAndLaterExportsHoldOnlyNewRows) {
+  zu_test::temp_dir_t dir;
+  journal_t journal(xml());
+  journal.write("Scanner", notify::info, "before");
+  ASSERT_TRUE(wait_rows(1));
+  click("clear_button");
+  EXPECT_TRUE(rows().empty());
+  journal.write("Scanner", notify::info, "after");
+  ASSERT_TRUE(wait_rows(1));
+  answer_export(dir / "j.txt");
+  click("export_button");
+  std::string const text = zu_test::read_file(dir / "j.txt");
+  EXPECT_EQ(text.find("before"), std::string::npos);
+  EXPECT_NE(text.find("after"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "journal/jr_messages.h"
+#include "journal/notify_id.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> texts_of(zu::jr_messages_t& messages) {
+  // Walks from the first message to the last through the paging operations.
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < messages.size(); ++i) messages.prev();
+  for (;;) {
+    texts.push_back(messages.current().text);
+    if (!messages.has_next()) break;
+    messages.next();
+  }
+  return texts;
+}
+
+TEST(JrMessages, DropsOnlyAnImmediateRepeat) {
+  struct row { char const* name; std::vector<std::string> added; std::vector<std::string> kept; } const rows[] = {
+      {"repeat", {"A", "A"}, {"A"}},
+      {"repeat after another", {"A", "B", "A"}, {"A", "B", "A"}},
+      {"repeat of another type", {"A", "A", "B"}, {"A", "B"}},
+  };
+  for (auto const& r : rows) {
+    SCOPED_TRACE(r.name);
+    zu::jr_messages_t messages;
+    int type = 0;
+    for (auto const& text : r.added) messages.add(type++ % 2, text, 0);
+    EXPECT_EQ(texts_of(messages), r.kept);
+  }
+}
+
+TEST(JrMessages, AddingShowsTheNewestAfterPagingBack) {
+  zu::jr_messages_t messages;
+  messages.add(0, "A", 0);
+  messages.add(0, "B", 0);
+  messages.prev();
+  EXPECT_EQ(messages.current().text, "A");
+  EXPECT_FALSE(messages.add(1, "B", 0));
+  EXPECT_EQ(messages.current().text, "B");
+}
+
+TEST(JrMessages, PagingStopsAtBothEnds) {
+  zu::jr_messages_t messages;
+  messages.add(0, "only", 0);
+  EXPECT_FALSE(messages.has_prev());
+  EXPECT_FALSE(messages.has_next());
+  messages.add(0, "second", 0);
+  messages.next();
+  messages.next();
+  EXPECT_EQ(messages.current().text, "second");
+  EXPECT_TRUE(messages.has_prev());
+  EXPECT_FALSE(messages.has_next());
+  messages.prev();
+  messages.prev();
+  EXPECT_EQ(messages.current().text, "only");
+  EXPECT_FALSE(messages.has_prev());
+  EXPECT_TRUE(messages.has_next());
+}
+
+TEST(JrNotifyTimer, HidesAfterTheTimeoutWithoutActivity) {
+  struct row { char const* name; long now; long last; int timeout; bool due; } const rows[] = {
+      {"just shown", 100, 100, 10, false},
+      {"one second short", 109, 100, 10, false},
+      {"timeout reached", 110, 100, 10, true},
+      {"clock went back", 90, 100, 10, true},
+      {"zero never hides", 1000, 100, 0, false},
+      {"one second", 101, 100, 1, true},
+  };
+  for (auto const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(zu::auto_hide_due(r.now, r.last, r.timeout), r.due);
+  }
+}
+
+TEST(JrNotifyClick, MovesUnderFivePixelsAreClicks) {
+  EXPECT_TRUE(zu::is_click(10, 10, 14, 6));
+  EXPECT_FALSE(zu::is_click(10, 10, 15, 10));
+  EXPECT_FALSE(zu::is_click(10, 10, 10, 5));
+}
+
+TEST(NotifyId, KindsPopUpWithTheirLook) {
+  using namespace zu::notify;
+  notify_id const information[] = {scanning_finished, program_launched, info};
+  notify_id const warning[] = {important_message, threats_detected, check_failed, update_required, errors};
+  for (notify_id kind : information) EXPECT_TRUE(is_information(kind)) << kind;
+  for (notify_id kind : warning) EXPECT_FALSE(is_information(kind)) << kind;
+  EXPECT_STREQ(description(check_failed), "Failed to check file");
+  EXPECT_STREQ(description(number_of_the_sounds), "");
+}
+
+}  // namespace
