@@ -151,4 +151,8 @@ void journal_t::write(const std::string& source, notify::notify_id kind, std::st
   impl_->write(source, kind, std::move(text));
 }
 
+void journal_t::write(const std::string& source, int kind, const std::string& text) {
+  impl_->write(source, static_cast<notify::notify_id>(kind), text);
+}
+
 }  // namespace zu

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "journal/notify_id.h"
+#include "zulan/zu_parts.h"
 
 #include <boost/shared_ptr.hpp>
 
@@ -14,16 +15,18 @@ class glade_xml_t;
 // notifier, the kind's sound and the main window's status line. write may be called
 // from any thread; everything else happens on the GTK thread, in the order of the
 // writes. Built once on the Journal page's interface, which outlives it.
-class journal_t {
+class journal_t : public journal_if {
 public:
   explicit journal_t(const glade_xml_t* xml);
-  ~journal_t();
+  ~journal_t() override;
   journal_t(const journal_t&) = delete;
   journal_t& operator=(const journal_t&) = delete;
 
   // Returns at once; the entry appears at the next turn of the GTK main loop. The
   // source is an English word, translated for display.
   void write(const std::string& source, notify::notify_id kind, std::string text);
+  // The panel core's entry point; the kind is one of notify::notify_id.
+  void write(const std::string& source, int kind, const std::string& text) override;
 
   class impl;
 

@@ -253,3 +253,18 @@ TEST_F(Journal, ClearEmptiesTheListAndLaterExportsHoldOnlyNewRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The panel core writes through its own interface with a plain number for the kind.
+TEST_F(Journal, CoreInterfaceWritesWithTheKindsNumber) {
+  journal_t journal(xml());
+  zu::journal_if& core_side = journal;
+  core_side.write("Marlix", zu::journal_if::important_message, "guard started");
+  ASSERT_TRUE(wait_rows(1));
+  EXPECT_EQ(rows()[0], "Marlix|" + level() + "|guard started");
+  EXPECT_EQ(sounds, (std::vector<int>{notify::important_message}));
+  EXPECT_EQ(label_text("notify_type_label"), "Warning");
+}
+
+}  // namespace
