@@ -1,0 +1,338 @@
+#include "quarantine/zu_quarantine.h"
+
+#include "common/glade_xml.h"
+#include "common/quarantine_model.h"
+#include "common/tests/gui_fixture.h"
+#include "common/tests/temp_dir.h"
+#include "common/xml_form.h"
+#include "results/file_result.h"
+#include "zulan/zu_main.h"
+#include "zulan/zu_parts.h"
+#include "zulan/zu_globals.h"
+
+#include <boost/archive/text_iarchive.hpp>
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zu_test::pump;
+using zu_test::read_file;
+
+// Stands in for the journal and the Results page of the main object.
+struct recorder_t {
+  std::vector<std::string> journal;  // "kind|text"
+  std::vector<zu::file_result_t> results;
+};
+
+recorder_t& recorded() {
+  static recorder_t r;
+  return r;
+}
+
+class fake_journal_t : public zu::journal_if {
+ public:
+  void write(const std::string& source, int kind, const std::string& text) override {
+    EXPECT_EQ(source, "Quarantine");
+    recorded().journal.push_back(std::to_string(kind) + "|" + text);
+  }
+};
+
+class fake_results_t : public zu::results_if {
+ public:
+  int number_of_notifies() override { return 0; }
+  void add_report(const std::string& archive) override {
+    std::istringstream in(archive);
+    boost::archive::text_iarchive reader(in);
+    zu::file_result_t result;
+    reader >> result;
+    recorded().results.push_back(result);
+  }
+};
+
+std::string page_glade() {
+  char const* dir = std::getenv("ZU_TEST_GLADE_DIR");
+  return std::string(dir != nullptr && *dir != '\0' ? dir : ZU_TEST_DATA_DIR) + "/quarantine_window.glade";
+}
+
+// The Quarantine page on its interface file over a sandbox quarantine, with the dialogs
+// answered by the test.
+class QuarantinePage : public zu_test::gui_test_t {
+ protected:
+  void SetUp() override {
+    gui_test_t::SetUp();
+    recorded() = recorder_t();
+    zu::zu_main()->set_journal(std::make_shared<fake_journal_t>());
+    zu::zu_main()->set_results(std::make_shared<fake_results_t>());
+    ASSERT_EQ(::mkdir((tmp / "a").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((tmp / "b").c_str(), 0700), 0);
+    zu::quarantine_outlets_t& o = zu::quarantine_outlets();
+    o.quarantine_path = [this] { return tmp / "q"; };
+    o.day_timeout = [this] { return days; };
+    o.size = [this] { return size; };
+    o.exclude = [this](const std::string& path) { excluded.push_back(path); };
+    o.choose_original = [this](const std::string&) { return chosen_original; };
+    o.choose_directory = [this] { ++directory_asked; return chosen_directory; };
+    o.ask_remove = [this](const std::string&, const std::string& details) {
+      remove_details = details;
+      return remove_answer;
+    };
+    o.ask_replace = [this](const std::string&) { return replace_answer; };
+    form_.reset(new zu::xml_form_t(page_glade()));
+    form_->init_form();
+    gtk_widget_show(w("window1"));
+    pump();
+  }
+
+  void TearDown() override {
+    gui_test_t::TearDown();
+    zu::quarantine_outlets() = zu::quarantine_outlets_t();
+    zu::zu_main()->set_journal(nullptr);
+    zu::zu_main()->set_results(nullptr);
+    gtk_widget_destroy(w("window1"));
+    gtk_widget_destroy(w("popup_menu"));
+  }
+
+  GtkWidget* w(const char* name) const { return form_->xml()->get(name); }
+
+  // Stores a user file, moved or as a backup made at `time`.
+  std::string add(const std::string& path, const std::string& type = "infected", bool backup = false,
+                  std::time_t time = std::time(nullptr), const std::string& report = "") {
+    std::ofstream(path) << "data of " << path;
+    zu::qu_file_t record(path, false);
+    record.status.type = type;
+    record.status.process = "ravlo-zu";
+    record.status.time = static_cast<std::int32_t>(time);
+    record.status.report = report;
+    zu::quarantine_model_t store(tmp / "q", 0600, -1, -1);
+    if (backup)
+      store.make_backup(record);
+    else
+      store.to_quarantine(record, false);
+    return record.status.quarantine_name;
+  }
+
+  // Shows the page, which refreshes it.
+  void show_page() {
+    GtkWidget* page = gtk_bin_get_child(GTK_BIN(w("window1")));
+    gtk_widget_hide(page);
+    gtk_widget_show(page);
+    pump();
+  }
+
+  // The top rows' names and the number of member rows below each.
+  std::vector<std::string> top_rows() const {
+    std::vector<std::string> names;
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(w("quarantine_treeview")));
+    GtkTreeIter iter;
+    for (gboolean ok = gtk_tree_model_get_iter_first(model, &iter); ok; ok = gtk_tree_model_iter_next(model, &iter)) {
+      gchar* name = nullptr;
+      gtk_tree_model_get(model, &iter, 1, &name, -1);
+      names.push_back(name != nullptr ? name : "");
+      g_free(name);
+    }
+    return names;
+  }
+
+  void select_all() {
+    gtk_tree_selection_select_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(w("quarantine_treeview"))));
+    pump();
+  }
+
+  void select_only(const std::string& name) {
+    GtkTreeView* view = GTK_TREE_VIEW(w("quarantine_treeview"));
+    GtkTreeModel* model = gtk_tree_view_get_model(view);
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(view);
+    gtk_tree_selection_unselect_all(selection);
+    GtkTreeIter iter;
+    for (gboolean ok = gtk_tree_model_get_iter_first(model, &iter); ok; ok = gtk_tree_model_iter_next(model, &iter)) {
+      gchar* row = nullptr;
+      gtk_tree_model_get(model, &iter, 1, &row, -1);
+      if (name == row) gtk_tree_selection_select_iter(selection, &iter);
+      g_free(row);
+    }
+    pump();
+  }
+
+  void activate(const char* item) {
+    gtk_menu_item_activate(GTK_MENU_ITEM(w(item)));
+    pump();
+  }
+
+  bool exists(const std::string& path) const {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0;
+  }
+
+  zu_test::temp_dir_t tmp;
+  int days = 1000;
+  unsigned size = 100;
+  std::vector<std::string> excluded;
+  std::string chosen_original;
+  std::string chosen_directory;
+  int directory_asked = 0;
+  std::string remove_details;
+  bool remove_answer = true;
+  bool replace_answer = false;
+  std::unique_ptr<zu::xml_form_t> form_;
+};
+
+TEST_F(QuarantinePage, ShowingRefreshesAndCleansUpOldBackups) {
+  add(tmp / "a/moved");
+  add(tmp / "a/old", "adware", true, std::time(nullptr) - 3 * 86400);
+  add(tmp / "a/today", "suspicious", true);
+  days = 2;
+  zu::zu_quarantine_t page(form_->xml());
+  show_page();
+  EXPECT_EQ(top_rows(), (std::vector<std::string>{"moved", "today"}));
+  EXPECT_EQ(std::string(gtk_label_get_text(GTK_LABEL(w("total_label")))), "2");
+  EXPECT_EQ(std::string(gtk_label_get_text(GTK_LABEL(w("suspicious_label")))), "1");
+  EXPECT_FALSE(exists(tmp / "q/old"));
+  zu_test::screenshot(w("window1"), "-page");
+}
+
+TEST_F(QuarantinePage, ArchiveMembersAreChildRowsWithTheThreatMarked) {
+  std::string const report = tmp / "a/pack.zip" + " - archive\n>" + tmp / "a/pack.zip/inner.com" +
+                             " infected with EICAR\n>" + tmp / "a/pack.zip/readme" + " - Ok\n";
+  add(tmp / "a/pack.zip", "infected", false, std::time(nullptr), report);
+  zu::zu_quarantine_t page(form_->xml());
+  show_page();
+  GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(w("quarantine_treeview")));
+  GtkTreeIter top;
+  ASSERT_TRUE(gtk_tree_model_get_iter_first(model, &top));
+  EXPECT_EQ(gtk_tree_model_iter_n_children(model, &top), 2);
+  gchar* status = nullptr;
+  gtk_tree_model_get(model, &top, 3, &status, -1);
+  std::string const text = status != nullptr ? status : "";
+  g_free(status);
+  EXPECT_NE(text.find(" - "), std::string::npos) << text;
+  // Member rows cannot be selected.
+  GtkTreeIter member;
+  ASSERT_TRUE(gtk_tree_model_iter_children(model, &member, &top));
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(w("quarantine_treeview")));
+  gtk_tree_view_expand_all(GTK_TREE_VIEW(w("quarantine_treeview")));
+  gtk_tree_selection_select_iter(selection, &member);
+  EXPECT_FALSE(gtk_tree_selection_iter_is_selected(selection, &member));
+}
+
+TEST_F(QuarantinePage, RestoreJournalsEachEntryFailuresAndASummary) {
+  add(tmp / "a/x");
+  ASSERT_EQ(::mkdir((tmp / "gone").c_str(), 0700), 0);
+  add(tmp / "gone/y");
+  ASSERT_EQ(::rmdir((tmp / "gone").c_str()), 0);
+  add(tmp / "b/z");
+  zu::zu_quarantine_t page(form_->xml());
+  show_page();
+  select_all();
+  activate("restore_menuitem");
+  auto const& j = recorded().journal;
+  ASSERT_EQ(j.size(), 4u);
+  EXPECT_EQ(j[0], "7|x restored to " + (tmp / "a/x"));
+  EXPECT_EQ(j[1].substr(0, 17), "6|cannot restore ");
+  EXPECT_EQ(j[2], "7|z restored to " + (tmp / "b/z"));
+  EXPECT_EQ(j[3], "7|restored 2 files: x, y, z");
+  ASSERT_EQ(recorded().results.size(), 2u);
+  EXPECT_EQ(recorded().results[0].action, "restored");
+  EXPECT_EQ(recorded().results[0].path, tmp / "a/x");
+  EXPECT_TRUE(recorded().results[0].infected);
+  EXPECT_EQ(excluded.size(), 3u);
+  EXPECT_EQ(top_rows(), (std::vector<std::string>{"y"}));
+}
+
+TEST_F(QuarantinePage, RestoreOverAnExistingFileAsksAndKeepsItOnNo) {
+  add(tmp / "a/x");
+  std::ofstream(tmp / "a/x") << "newer";
+  zu::zu_quarantine_t page(form_->xml());
+  show_page();
+  select_only("x");
+  replace_answer = false;
+  activate("restore_menuitem");
+  EXPECT_EQ(read_file(tmp / "a/x"), "newer");
+  ASSERT_EQ(recorded().journal.size(), 1u);
+  EXPECT_EQ(recorded().journal[0].substr(0, 17), "6|cannot restore ");
+  select_only("x");
+  replace_answer = true;
+  activate("restore_menuitem");
+  EXPECT_EQ(read_file(tmp / "a/x"), "data of " + (tmp / "a/x"));
+}
+
+TEST_F(QuarantinePage, RestoreWithoutOriginalAsksForOne) {
+  ASSERT_EQ(::mkdir((tmp / "q").c_str(), 0700), 0);
+  std::ofstream(tmp / "q/lost") << "lost data";
+  zu::zu_quarantine_t page(form_->xml());
+  show_page();
+  select_only("lost");
+  chosen_original = tmp / "b/found";
+  activate("restore_menuitem");
+  EXPECT_EQ(read_file(tmp / "b/found"), "lost data");
+}
+
+TEST_F(QuarantinePage, RestoreToKeepsTheNumberedNameAndCancelChangesNothing) {
+  add(tmp / "a/x");
+  add(tmp / "b/x");
+  ASSERT_EQ(::mkdir((tmp / "to").c_str(), 0700), 0);
+  zu::zu_quarantine_t page(form_->xml());
+  show_page();
+  select_only("x(1)");
+  chosen_directory = "";
+  activate("restore_to_menuitem");
+  EXPECT_EQ(directory_asked, 1);
+  EXPECT_TRUE(recorded().journal.empty());
+  chosen_directory = tmp / "to";
+  activate("restore_to_menuitem");
+  EXPECT_EQ(read_file(tmp / "to/x(1)"), "data of " + (tmp / "b/x"));
+  ASSERT_EQ(recorded().journal.size(), 1u);
+  EXPECT_EQ(recorded().journal[0], "7|x(1) restored to " + (tmp / "to/x(1)"));
+  EXPECT_TRUE(recorded().results.empty());
+}
+
+TEST_F(QuarantinePage, RemoveAsksFirst) {
+  add(tmp / "a/x");
+  add(tmp / "a/y");
+  zu::zu_quarantine_t page(form_->xml());
+  show_page();
+  select_all();
+  remove_answer = false;
+  activate("remove_menuitem");
+  EXPECT_EQ(remove_details, "x\ny\n");
+  EXPECT_EQ(top_rows().size(), 2u);
+  select_all();
+  remove_answer = true;
+  activate("remove_menuitem");
+  EXPECT_TRUE(top_rows().empty());
+  EXPECT_FALSE(exists(tmp / "q/x__file_info"));
+  EXPECT_EQ(recorded().journal,
+            (std::vector<std::string>{"7|x removed", "7|y removed", "7|removed 2 files: x, y"}));
+}
+
+TEST_F(QuarantinePage, ActionButtonFollowsSelectionAndTheChosenAction) {
+  add(tmp / "a/x");
+  zu::zu_quarantine_t page(form_->xml());
+  show_page();
+  gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(w("quarantine_treeview"))));
+  pump();
+  EXPECT_FALSE(GTK_WIDGET_SENSITIVE(w("action_button")));
+  select_only("x");
+  EXPECT_TRUE(GTK_WIDGET_SENSITIVE(w("action_button")));
+  EXPECT_EQ(std::string(gtk_label_get_text(GTK_LABEL(w("action_button_label")))), "Restore");
+  gtk_menu_item_activate(GTK_MENU_ITEM(w("delete_radioitem")));
+  pump();
+  EXPECT_EQ(std::string(gtk_label_get_text(GTK_LABEL(w("action_button_label")))), "Remove");
+  remove_answer = true;
+  gtk_button_clicked(GTK_BUTTON(w("action_button")));
+  pump();
+  EXPECT_TRUE(top_rows().empty());
+}
+
+}  // namespace
