@@ -3,13 +3,17 @@
 #include "common/glade_xml.h"
 #include "common/zu_error.h"
 #include "common/zu_log.h"
+#include "journal/journal_outlets.h"
+#include "journal/main_journal.h"
 #include "results/results_part.h"
 #include "results/results.h"
 #include "scanner/scanner_api.h"
 #include "zulan/component.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
+#include "zulan/zu_panel.h"
 #include "zulan/zu_parts.h"
+#include "zulan/zu_sync.h"
 
 #include <exception>
 #include <memory>
@@ -49,10 +53,31 @@ class results_late_t : public zu::results_if {
   }
 };
 
+// The journal, built on the GTK thread at its first entry, on the form of its
+// component. Entries from any thread are handed over to the GTK thread first.
+class journal_part_t : public zu::journal_if {
+ public:
+  void write(const std::string& source, int kind, const std::string& text) override {
+    zu::zu_sync_t([source, kind, text] { page().write(source, kind, text); }, 0);
+  }
+
+ private:
+  static zu::journal_t& page() {
+    zu::component_t* component = zu::zu_main()->component("Journal");
+    if (component == nullptr) throw zu::zu_error_t("", "the journal is not loaded yet");
+    if (!component->inited()) zu::zu_main()->init_component("Journal");
+    static zu::journal_t journal(component->xml());
+    return journal;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
+    zu::journal_outlets().set_status_text = [](const std::string& text) { zu::zu_panel()->set_status_text(text); };
+    zu::journal_outlets().show_journal_page = [] { zu::zu_main()->switch_component("Journal"); };
+    zu::zu_main()->set_journal(std::make_shared<journal_part_t>());
     zu::zu_main()->set_scanner(std::make_shared<scanner_part_t>());
     zu::zu_main()->set_results(std::make_shared<results_late_t>());
     zu::zu_main()->init(argc, argv);
