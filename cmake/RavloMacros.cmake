@@ -7,17 +7,18 @@ function(ravlo_add_tests target)
   endif()
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  set(labels unit)
-  set(env "")
+  set(props LABELS unit TIMEOUT ${T_TIMEOUT})
   if(T_GUI)
-    set(labels gui)
     # GTK, fontconfig and X keep process-lifetime allocations that are not ours.
-    set(env "ASAN_OPTIONS=detect_leaks=0")
+    # GUI tests share one X server: grabs, focus, the tray selection and window
+    # stacking of one test would disturb another, so they take turns.
+    set(props LABELS gui TIMEOUT ${T_TIMEOUT} ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0"
+              RESOURCE_LOCK x_display)
   endif()
   gtest_discover_tests(${target}
     TEST_PREFIX "${T_PREFIX}."
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+    PROPERTIES ${props})
 endfunction()
 
 # ravlo_add_fuzzer(<target> SOURCES ... LIBS ...): built only with RAVLO_FUZZ (clang);
