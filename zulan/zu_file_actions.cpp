@@ -1,0 +1,289 @@
+#include "zulan/zu_file_actions.h"
+
+#include "common/file_operations.h"
+#include "common/quarantine_model.h"
+#include "common/zu_conf.h"
+#include "common/zu_error.h"
+#include "common/zu_log.h"
+#include "common/zu_translate.h"
+#include "common/zu_utils.h"
+#include "results/file_result.h"
+#include "zulan/zu_globals.h"
+#include "zulan/zu_main.h"
+#include "zulan/zu_values.h"
+
+#include <boost/algorithm/string/case_conv.hpp>
+#include <boost/algorithm/string/trim.hpp>
+#include <libintl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace zu_actions {
+
+namespace {
+
+using zu::file_result_t;
+
+int const journal_errors = 6;
+int const journal_info = 7;
+char const* const source = "Scanner";
+
+void log_at(zu::level_t level, const std::string& text) {
+  if (zu::log_admits(level)) zu::logger_t::default_logger_instance().log(level, text);
+}
+
+// Until the panel core installs its own: the journal goes to the log, the pages and
+// the cure scanner are not there.
+class log_env_t : public actions_env_if {
+public:
+  const zu::zu_conf_t& conf() override { return *zu::zu_main()->conf(); }
+  void journal_write(const std::string& from, int, const std::string& text) override {
+    log_at(zu::level_info, from + ": " + text);
+  }
+  void results_add_new(const file_result_t&) override {}
+  void sc_results_add(const file_result_t&) override {}
+  void cure_scan(const std::string&) override {
+    throw zu::zu_error_t("", gettext("the cure scanner is not available"));
+  }
+};
+
+boost::shared_ptr<actions_env_if>& environment() {
+  static boost::shared_ptr<actions_env_if> env(new log_env_t);
+  return env;
+}
+
+actions_env_if& env() { return *environment(); }
+
+action_stats_t& action_stats() {
+  static action_stats_t stats;
+  return stats;
+}
+
+std::string report_word(const std::string& word) { return zu::tr()->tr(word); }
+
+void journal_done(const file_result_t& result, const std::string& what) {
+  env().journal_write(source, journal_info, result.path + " - " + what);
+}
+
+// Shows a changed result on both pages.
+void show(const file_result_t& result) {
+  env().results_add_new(result);
+  env().sc_results_add(result);
+}
+
+// Every failure of an action ends here: logged, journalled, and the result marked
+// (or shown again when it already carries a word).
+template <class Action>
+void guarded(file_result_t& result, Action action) {
+  try {
+    action();
+  } catch (const std::exception& e) {
+    log_at(zu::level_alert, e.what());
+    env().journal_write(source, journal_errors, e.what());
+    if (result.action.empty())
+      result.action = "error";
+    else
+      env().sc_results_add(result);
+  }
+}
+
+// The check both a cure and a quarantine record make: readable and writable, or gone.
+// Gives 0 or the failed check's error number.
+int readable_writable_or_missing(const std::string& path) {
+  if (::access(path.c_str(), R_OK | W_OK) == 0) return 0;
+  return errno == ENOENT ? 0 : errno;
+}
+
+// A configured action that would hand the result back to a cure: a cure of anything
+// but a plainly infected file would call itself again, and an incurable file would
+// be sent to the cure scanner after every run. Such a setting (only a hand-edited
+// file can hold it) is taken as "report".
+std::string no_cure_again(const std::string& name) {
+  if (boost::algorithm::to_lower_copy(name) != "cure") return name;
+  log_at(zu::level_alert, "the action 'cure' cannot apply here, reporting instead");
+  return "report";
+}
+
+}  // namespace
+
+void set_environment(boost::shared_ptr<actions_env_if> env) { environment() = std::move(env); }
+
+void apply_action_by_name(file_result_t& result, const std::string& name) {
+  std::string const lower = boost::algorithm::to_lower_copy(name);
+  if (lower == "cure")
+    cure(result);
+  else if (lower == "delete")
+    remove(result);
+  else if (lower == "move")
+    move(result);
+  else if (lower == "rename")
+    rename(result);
+  else if (lower == "ignore")
+    result.action = "ignored";
+  else if (lower == "report")
+    result.action = "report";
+  else
+    log_at(zu::level_alert, zu_utils::format("unknown action name:'%s'", lower.c_str()));
+}
+
+std::string get_action_name_from_virus_type(const std::string& word) {
+  const zu::zu_conf_t& conf = env().conf();
+  if (word == "infected") return conf.scanner_infected_files;
+  if (word == "incurable" || word == "modifications") return conf.scanner_incurable_files;
+  if (word == "suspicious") return conf.scanner_suspicious_files;
+  if (word == "adware") return conf.scanner_action_adware;
+  if (word == "dialers") return conf.scanner_action_dialers;
+  if (word == "jokes") return conf.scanner_action_jokes;
+  if (word == "hacktools") return conf.scanner_action_hacktools;
+  if (word == "riskware") return conf.scanner_action_riskware;
+  log_at(zu::level_alert, zu_utils::format("unknown virus type:'%s'", word.c_str()));
+  return "";
+}
+
+std::string get_virus_type(report::entry_virus_type_t type) {
+  switch (type) {
+    case report::entry_virus_infected: return "infected";
+    case report::entry_virus_modification: return "modifications";
+    case report::entry_virus_suspicious: return "suspicious";
+    case report::entry_virus_adware: return "adware";
+    case report::entry_virus_dialer: return "dialers";
+    case report::entry_virus_joke: return "jokes";
+    case report::entry_virus_riskware: return "riskware";
+    case report::entry_virus_hacktool: return "hacktools";
+    default: return "";
+  }
+}
+
+void rename(file_result_t& result) {
+  guarded(result, [&result] {
+    std::string const marker = "#" + (result.virus_type.empty() ? std::string("threat") : result.virus_type) + "#";
+    bool const marked = result.path.size() >= marker.size() &&
+                        result.path.compare(result.path.size() - marker.size(), marker.size(), marker) == 0;
+    std::string const cannot = gettext("cannot rename ");
+    if (marked) {
+      // Renaming onto itself: only the file's presence is checked.
+      if (!file_operations::file_or_link_exists(result.path)) throw zu::zu_error_t("", cannot + result.path, ENOENT);
+    } else {
+      std::string const target = result.path + marker;
+      // A file that already has the new name is never replaced.
+      if (file_operations::file_or_link_exists(target)) throw zu::zu_error_t("", cannot + result.path, EEXIST);
+      try {
+        file_operations::move_file(result.path, target);
+      } catch (const zu::zu_error_t& e) {
+        throw zu::zu_error_t("", cannot + result.path, e.error_number() != 0 ? e.error_number() : EIO);
+      }
+    }
+    journal_done(result, gettext("renamed"));
+    result.action = "renamed";
+    show(result);
+  });
+}
+
+void remove(file_result_t& result) {
+  guarded(result, [&result] {
+    zu::qu_file_t record = get_qu_file(result);
+    if (env().conf().quarantine_keep) quarantine()->make_backup(record);
+    if (::unlink(record.current_path.c_str()) != 0) throw zu::zu_error_t("", result.path, errno);
+    journal_done(result, gettext("removed"));
+    result.action = "deleted";
+    show(result);
+    action_stats().removed.push_back(result.path);
+  });
+}
+
+void move(file_result_t& result) {
+  guarded(result, [&result] {
+    zu::qu_file_t record = get_qu_file(result);
+    quarantine()->to_quarantine(record, false);
+    journal_done(result, gettext("moved to Quarantine"));
+    result.action = "moved";
+    show(result);
+    action_stats().moved.push_back(result.path);
+  });
+}
+
+void cure(file_result_t& result) {
+  if (result.virus_type != "infected") {
+    // Only plainly infected files go to the cure scanner.
+    apply_action_by_name(result, no_cure_again(get_action_name_from_virus_type(result.virus_type)));
+    return;
+  }
+  guarded(result, [&result] {
+    zu::qu_file_t record = get_qu_file(result);
+    std::string const denied = result.path + " - " + std::strerror(EACCES);
+    if (int const error = readable_writable_or_missing(result.path)) throw zu::zu_error_t("", denied, error);
+    std::string const dir = zu_utils::dir_name(result.path);
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) throw zu::zu_error_t("", denied, errno);
+    if (env().conf().quarantine_keep) quarantine()->make_backup(record);
+    result.action = "curing";
+    env().sc_results_add(result);
+    env().cure_scan(result.path);
+  });
+}
+
+void cure_result_handler(const file_result_t& result, const std::vector<report::entry_t>& entries) {
+  if (entries.empty() || entries.front().info.type == report::entry_skipped) return;
+  file_result_t r = result;
+  std::string const message = boost::algorithm::trim_copy(entries.front().message);
+  struct stat info;
+  if (::stat(r.path.c_str(), &info) != 0) {
+    r.action = "deleted";
+    journal_done(r, report_word("deleted"));
+    action_stats().removed.push_back(r.path);
+  } else if (r.infected) {
+    if (r.virus_type != "infected" || entries.front().info.type == report::entry_archive)
+      apply_action_by_name(r, no_cure_again(get_action_name_from_virus_type("incurable")));
+  } else {
+    r.action = "cured";
+    journal_done(r, report_word("cured"));
+    action_stats().cured.push_back(r.path);
+  }
+  bool const acted = !r.action.empty() || std::any_of(entries.begin(), entries.end(),
+                                                      report::find_entry_type(report::entry_action));
+  if (acted && !message.empty()) env().results_add_new(r);
+  env().sc_results_add(r);
+}
+
+zu::qu_file_t get_qu_file(const file_result_t& result) {
+  zu::qu_file_t record;
+  if (readable_writable_or_missing(result.path) == 0) record = zu::qu_file_t(result.path, false);
+  record.current_path = result.path;
+  record.status.original_name = result.path;
+  record.status.process = result.program;
+  record.status.time = static_cast<std::int32_t>(std::time(nullptr));
+  record.status.report = result.report;
+  record.status.type = result.virus_type.empty() ? std::string("infected") : result.virus_type;
+  return record;
+}
+
+file_result_t get_file_result(const zu::qu_file_t& record) {
+  file_result_t result;
+  result.path = record.status.original_name;
+  result.event_src =
+      record.status.process == "ravlo-zu" ? file_result_t::event_src_scanner : file_result_t::event_src_guard;
+  result.time = record.status.time;
+  result.report = record.status.report;
+  result.virus_type = record.status.type;
+  result.size = static_cast<std::uint32_t>(record.size());
+  result.infected = true;
+  return result;
+}
+
+zu::quarantine_model_t* quarantine() {
+  static zu::quarantine_model_t store(zu::values::quarantine(), 0600, static_cast<std::uint32_t>(-1),
+                                      static_cast<std::uint32_t>(-1));
+  return &store;
+}
+
+action_stats_t get_and_clear_stats() {
+  action_stats_t taken;
+  std::swap(taken, action_stats());
+  return taken;
+}
+
+}  // namespace zu_actions
