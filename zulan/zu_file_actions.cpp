@@ -8,6 +8,10 @@
 #include "common/zu_translate.h"
 #include "common/zu_utils.h"
 #include "results/file_result.h"
+#include "scanner/console_scanner.h"
+#include "scanner/consecutive_buffer_parser.h"
+#include "zulan/zu_agent.h"
+#include "zulan/zu_parts.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
 #include "zulan/zu_values.h"
@@ -22,6 +26,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 namespace zu_actions {
 
@@ -37,23 +42,8 @@ void log_at(zu::level_t level, const std::string& text) {
   if (zu::log_admits(level)) zu::logger_t::default_logger_instance().log(level, text);
 }
 
-// Until the panel core installs its own: the journal goes to the log, the pages and
-// the cure scanner are not there.
-class log_env_t : public actions_env_if {
-public:
-  const zu::zu_conf_t& conf() override { return *zu::zu_main()->conf(); }
-  void journal_write(const std::string& from, int, const std::string& text) override {
-    log_at(zu::level_info, from + ": " + text);
-  }
-  void results_add_new(const file_result_t&) override {}
-  void sc_results_add(const file_result_t&) override {}
-  void cure_scan(const std::string&) override {
-    throw zu::zu_error_t("", gettext("the cure scanner is not available"));
-  }
-};
-
 boost::shared_ptr<actions_env_if>& environment() {
-  static boost::shared_ptr<actions_env_if> env(new log_env_t);
+  static boost::shared_ptr<actions_env_if> env(new panel_env_t);
   return env;
 }
 
@@ -110,6 +100,18 @@ std::string no_cure_again(const std::string& name) {
 }
 
 }  // namespace
+
+const zu::zu_conf_t& panel_env_t::conf() { return *zu::zu_main()->conf(); }
+
+void panel_env_t::journal_write(const std::string& from, int kind, const std::string& text) {
+  zu::zu_main()->journal().write(from, kind, text);
+}
+
+void panel_env_t::cure_scan(const std::string& path) {
+  zu::console_scanner_t* scanner = cure_scanner();
+  scanner->scan(path);
+  scanner->end();
+}
 
 void set_environment(boost::shared_ptr<actions_env_if> env) { environment() = std::move(env); }
 
@@ -278,6 +280,21 @@ zu::quarantine_model_t* quarantine() {
   static zu::quarantine_model_t store(zu::values::quarantine(), 0600, static_cast<std::uint32_t>(-1),
                                       static_cast<std::uint32_t>(-1));
   return &store;
+}
+
+zu::console_scanner_t* cure_scanner() {
+  // A cure run is not the scan the scanner page shows: its batches never end a scan.
+  static zu::consecutive_buffer_parser_t parser(&cure_result_handler, [] { return false; });
+  static std::unique_ptr<zu::console_scanner_t> scanner;
+  if (!scanner) {
+    const zu::zu_conf_t& conf = env().conf();
+    zu::console_scanner_t::settings_t settings = zu::console_scanner_t::default_settings();
+    settings.program = conf.scanner;
+    settings.cure = true;
+    settings.agent_address = zu::agent()->get_hq_mode() ? conf.agent_address : std::string();
+    scanner.reset(new zu::console_scanner_t([](const std::string& chunk) { parser(chunk); }, settings));
+  }
+  return scanner.get();
 }
 
 action_stats_t get_and_clear_stats() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace zu {
+class console_scanner_t;
 class file_result_t;
 class qu_file_t;
 class quarantine_model_t;
@@ -39,6 +40,18 @@ public:
   virtual void cure_scan(const std::string& path) = 0;
 };
 
+// The panel's own: its settings, its journal and the cure scanner below. The pages
+// are reached by the core's subclass; here they are left out.
+class panel_env_t : public actions_env_if {
+public:
+  const zu::zu_conf_t& conf() override;
+  void journal_write(const std::string& source, int kind, const std::string& text) override;
+  void results_add_new(const zu::file_result_t&) override {}
+  void sc_results_add(const zu::file_result_t&) override {}
+  void cure_scan(const std::string& path) override;
+};
+
+// Installed at start: a panel_env_t.
 void set_environment(boost::shared_ptr<actions_env_if> env);
 
 // The name is matched in any case: "cure", "delete", "move", "rename", "ignore", "report".
@@ -60,6 +73,9 @@ zu::file_result_t get_file_result(const zu::qu_file_t& record);
 
 // The store of the user's quarantine directory, made on the first call.
 zu::quarantine_model_t* quarantine();
+// The console scanner that runs cures, made on the first call with the settings of
+// that moment; its results go to cure_result_handler.
+zu::console_scanner_t* cure_scanner();
 
 // The paths successful actions collected since the last call.
 struct action_stats_t {

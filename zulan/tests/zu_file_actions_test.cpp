@@ -1,8 +1,10 @@
 #include "zulan/zu_file_actions.h"
 
 #include "common/quarantine_model.h"
+#include "common/tests/main_loop.h"
 #include "common/zu_conf.h"
 #include "results/file_result.h"
+#include "scanner/console_scanner.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -26,7 +28,13 @@ public:
   }
   void results_add_new(const file_result_t& result) override { results.push_back(result); }
   void sc_results_add(const file_result_t& result) override { sc_results.push_back(result); }
-  void cure_scan(const std::string& path) override { cure_runs.push_back(path); }
+  void cure_scan(const std::string& path) override {
+    cure_runs.push_back(path);
+    if (real_cure) {
+      zu_actions::cure_scanner()->scan(path);
+      zu_actions::cure_scanner()->end();
+    }
+  }
 
   struct line_t {
     std::string source;
@@ -38,6 +46,7 @@ public:
   std::vector<file_result_t> results;
   std::vector<file_result_t> sc_results;
   std::vector<std::string> cure_runs;
+  bool real_cure = false;
 };
 
 bool exists(const std::string& path) {
@@ -269,6 +278,17 @@ TEST_F(FileActions, CureSettingForOtherKindsNeverLoops) {
   EXPECT_TRUE(env_->cure_runs.empty());
   ASSERT_FALSE(env_->sc_results.empty());
   EXPECT_EQ(env_->sc_results.back().action, "report");
+}
+
+TEST_F(FileActions, CureRunOfTheScannerReportsTheFileCured) {
+  env_->real_cure = true;
+  env_->settings.scanner = SCANNER_DOUBLE;
+  file_result_t r = infected_file("plain");
+  zu_actions::cure(r);
+  ASSERT_TRUE(zu_test::run_until([this] { return env_->sc_results.size() >= 2; }));
+  EXPECT_EQ(env_->sc_results.back().action, "cured");
+  EXPECT_EQ(env_->sc_results.back().path, r.path);
+  EXPECT_EQ(zu_actions::get_and_clear_stats().cured, std::vector<std::string>{r.path});
 }
 
 TEST_F(FileActions, CureRunOutcomes) {
