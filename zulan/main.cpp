@@ -8,6 +8,7 @@
 #include "results/results_part.h"
 #include "results/results.h"
 #include "scanner/scanner_api.h"
+#include "settings/settings_part.h"
 #include "zulan/component.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
     zu::zu_main()->set_journal(std::make_shared<journal_part_t>());
     zu::zu_main()->set_scanner(std::make_shared<scanner_part_t>());
     zu::zu_main()->set_results(std::make_shared<results_late_t>());
+    zu::zu_main()->set_settings(zu::make_settings_part());
     zu::zu_main()->init(argc, argv);
     zu::zu_main()->wait();
   } catch (const std::exception& e) {
