@@ -22,6 +22,7 @@
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <typeinfo>
 
 namespace ravlo {
 namespace ipc {
@@ -203,12 +204,30 @@ bool RvSession::Execute(RvProtocol* protocol, RvDeadline const& deadline) {
   boost::shared_ptr<RvIPC> connection;
   try {
     for (;;) {
+      StateCopy const state(_GetStateCopy());
       try {
-        connection = StateCopy(_GetStateCopy())->AquireConnection(this, connect_deadline);
-        break;
+        connection = state->AquireConnection(this, connect_deadline);
       } catch (RvNeedRecall const&) {
         Log(Level::DEBUG, "Session::Execute - a state has been changed, call again");
+        continue;
+      } catch (RvTimedOut const&) {
+        throw;
+      } catch (std::exception const& e) {
+        // A pool closed under a caller that was just past its wait for a place fails it in ways
+        // of its own (no address left, say); the caller gets what the new state answers.
+        if (!StateChangedFrom(*state)) throw;
+        Log(Level::DEBUG, "Session::Execute - a state has been changed (", e.what(), "), call again");
+        continue;
       }
+      if (StateChangedFrom(*state)) {
+        // Such a caller may also have got a connection, or none; the new state decides
+        // whether it may have one.
+        if (connection) m_pool->CloseConnection(connection);
+        connection.reset();
+        Log(Level::DEBUG, "Session::Execute - a state has been changed, call again");
+        continue;
+      }
+      break;
     }
     if (!connection) throw RvException("Session::Execute - the pool gave no connection");
   } catch (RvTimedOut& e) {
@@ -251,6 +270,11 @@ void RvSession::DumpStat(std::string const& path) { m_pool->DumpStat(path); }
 RvSessionState* RvSession::_GetStateCopy() const {
   boost::lock_guard<boost::mutex> lock(m_state_mutex);
   return m_state->Clone();
+}
+
+bool RvSession::StateChangedFrom(RvSessionState const& copy) const {
+  boost::lock_guard<boost::mutex> lock(m_state_mutex);
+  return typeid(*m_state) != typeid(copy);
 }
 
 void RvSession::_SwitchState(RvSessionState const* state) const {

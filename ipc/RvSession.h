@@ -62,6 +62,8 @@ class RvSession : public Connection::BlockingConnection, public virtual RvIfSess
 
   // Wakes every thread waiting inside the pool, so that it looks at the state again.
   void WakeWaiters();
+  // Whether the session left the state that `copy` was made of.
+  bool StateChangedFrom(RvSessionState const& copy) const;
 
   mutable RvIfPoolManager* m_pool;
   mutable RvSessionState const* m_state;

@@ -80,7 +80,9 @@ std::unique_ptr<RvSession> MakeClient();
 // A TCP port on the loopback interface that was free a moment ago.
 int FreePort();
 
-// Waits until `done` returns true; false when five seconds passed first.
+// Waits until `done` returns true; false when thirty seconds passed first. The bound is only
+// there so that a fault fails the test instead of hanging it: a loaded machine running the
+// sanitizer build may need many seconds for what takes milliseconds alone.
 template <class Condition>
 bool WaitFor(Condition done);
 
@@ -96,10 +98,11 @@ namespace test {
 
 template <class Condition>
 bool WaitFor(Condition done) {
-  auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::yield();
+    // Polls gently: spinning would take the processor from the threads being waited for.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
 }

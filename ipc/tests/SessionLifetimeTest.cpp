@@ -79,6 +79,31 @@ class WatchedPool : public RvOnDemandClientPoolManager {
   Journal& journal_;
 };
 
+// A client pool whose caller, having found every place taken, goes on into its wait only once
+// the pool has been closed: a close that overtakes a caller on its way into the wait.
+class OvertakenPool : public RvOnDemandClientPoolManager {
+ public:
+  explicit OvertakenPool(Journal& journal)
+      : RvOnDemandClientPoolManager(*RvSingleton<RvIpcFactory>::instance()), journal_(journal) {}
+  bool Close() override {
+    bool const closed = RvOnDemandClientPoolManager::Close();
+    journal_.Note("pool closed");
+    return closed;
+  }
+
+ protected:
+  void _WaitMax(RvDeadline const& deadline) override {
+    if (GetMaxIpc() != 0 && m_in_use.Value() >= GetMaxIpc()) {
+      journal_.Note("waiting for a place");
+      EXPECT_TRUE(WaitFor([&] { return journal_.Has("pool closed"); }));
+    }
+    RvOnDemandClientPoolManager::_WaitMax(deadline);
+  }
+
+ private:
+  Journal& journal_;
+};
+
 // The test protocol, noting when its answer has been read.
 class NotingClient : public test::AddOneClient {
  public:
@@ -178,6 +203,30 @@ TEST(SessionLifetime, CloseTurnsAwayCallersWaitingForAPlace) {
   peer.Answer();
   EXPECT_TRUE(first.get());
   EXPECT_TRUE(closing.get());
+}
+
+TEST(SessionLifetime, CloseOvertakingACallerOnItsWayToWaitTurnsItAway) {
+  test::TempDir dir;
+  std::string const spec = "local:" + dir.File("overtaken.sock");
+  HeldPeer peer(spec);
+  Journal journal;
+  RvClientSession session(new OvertakenPool(journal));
+  session.Open(spec, ConnSettings(1));  // one place only
+  NotingClient held(journal);
+  std::future<bool> first = std::async(std::launch::async, [&] { return session.Execute(&held, base::kDeadlineInfinite); });
+  ASSERT_TRUE(WaitFor([&] { return peer.got_request.load(); }));
+  test::AddOneClient queued(5, "queued");
+  std::future<bool> second =
+      std::async(std::launch::async, [&] { return session.Execute(&queued, base::kDeadlineInfinite); });
+  ASSERT_TRUE(WaitFor([&] { return journal.Has("waiting for a place"); }));
+  std::future<bool> closing = std::async(std::launch::async, [&] { return session.Close(); });
+  // The closed pool no longer limits places nor knows an address: the caller must still learn
+  // that the session was closed, and never reach the peer.
+  EXPECT_THROW(second.get(), base::RvSessionClosed);
+  peer.Answer();
+  EXPECT_TRUE(first.get());
+  EXPECT_TRUE(closing.get());
+  EXPECT_EQ(queued.answer, 0u);
 }
 
 TEST(SessionLifetime, AddressListChangesWhileCallersConnect) {
