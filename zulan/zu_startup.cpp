@@ -19,6 +19,7 @@
 #include "common/zu_sys_utils.h"
 #include "common/zu_utils.h"
 #include "ipc/RvIpcLog.h"
+#include "zulan/alert_hooks.h"
 #include "zulan/client.h"
 #include "zulan/command_server.h"
 #include "zulan/component.h"
@@ -278,6 +279,7 @@ gint run_dialog(const char* name) {
 void zu_main_t::init(int argc, char** argv) {
   params::argc = argc;
   params::argv = argv;
+  install_alert_hooks(*this);
   GetIpcLog().SetSyslogLevel("alert");
   install_signal_handlers();
   const bool first_run = !file_operations::directory_exists(values::ravlo_dir());

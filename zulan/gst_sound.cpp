@@ -1,0 +1,110 @@
+#include "zulan/gst_sound.h"
+
+#include "common/zu_error.h"
+#include "common/zu_log.h"
+#include "zulan/dl_loader.h"
+
+#include <glib-object.h>
+#include <libintl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+
+namespace zu {
+
+namespace {
+
+// GStreamer's state values, unchanged across its major versions.
+const int state_null = 1;
+const int state_playing = 4;
+
+// Neither flag is ever reset: GStreamer cannot be initialised twice in one process,
+// and the sink stays attached to the one playbin.
+bool gst_init_once = false;
+bool set_sink_once = false;
+
+}  // namespace
+
+class gst_sound_t::impl {
+public:
+  impl(int* argc, char*** argv, const char* library);
+
+  void play_file(const char* path);
+
+private:
+  typedef void* (*element_factory_make_f)(const char*, const char*);
+  typedef int (*element_set_state_f)(void*, int);
+  typedef int (*init_check_f)(int*, char***, GError**);
+  typedef void (*init_f)(int*, char***);
+  typedef void (*deinit_f)();
+
+  std::unique_ptr<dl_loader_t> loader_;
+  double volume_ = 1.0;
+  element_factory_make_f element_factory_make_ = nullptr;
+  element_set_state_f element_set_state_ = nullptr;
+  init_check_f init_check_ = nullptr;
+  init_f init_ = nullptr;
+  deinit_f deinit_ = nullptr;
+  void* sink_ = nullptr;
+  void* playbin_ = nullptr;
+};
+
+gst_sound_t::impl::impl(int* argc, char*** argv, const char* library)
+    : loader_(new dl_loader_t(library)) {
+  if (log_admits(level_debug))
+    logger_t::default_logger_instance().log(level_debug, std::string("gstreamer lib: ") + library);
+  loader_->bind(&element_factory_make_, "gst_element_factory_make");
+  loader_->bind(&element_set_state_, "gst_element_set_state");
+  loader_->bind(&init_check_, "gst_init_check");
+  loader_->bind(&init_, "gst_init");
+  loader_->bind(&deinit_, "gst_deinit");
+  if (!gst_init_once) {
+    if (!init_check_(argc, argv, nullptr)) throw zu_error_t("", "gst_init_check failed");
+    gst_init_once = true;
+  }
+  try {
+    playbin_ = element_factory_make_("playbin", "play");
+    if (playbin_ == nullptr) throw zu_error_t("", gettext("unable to create Gstreamer playbin"));
+    sink_ = element_factory_make_("autoaudiosink", "sink");
+    if (sink_ == nullptr) throw zu_error_t("", gettext("unable to create GStreamer audiosink"));
+  } catch (...) {
+    deinit_();
+    throw;
+  }
+}
+
+void gst_sound_t::impl::play_file(const char* path) {
+  if (path == nullptr || *path == '\0') throw zu_error_t("", gettext("empty audio file name"));
+  struct stat info;
+  if (stat(path, &info) != 0) throw zu_error_t("", "stat()", errno);
+  // A URI made by pasting the path in would break on blanks, '%' and '#' in a name;
+  // GLib escapes it, and a relative name is taken from the working directory.
+  gchar* absolute = nullptr;
+  if (g_path_is_absolute(path)) {
+    absolute = g_strdup(path);
+  } else {
+    gchar* current = g_get_current_dir();
+    absolute = g_build_filename(current, path, nullptr);
+    g_free(current);
+  }
+  gchar* uri = g_filename_to_uri(absolute, nullptr, nullptr);
+  g_free(absolute);
+  if (uri == nullptr) throw zu_error_t("", std::string(gettext("cannot play sound file ")) + path);
+  element_set_state_(sink_, state_null);
+  element_set_state_(playbin_, state_null);
+  if (!set_sink_once) {
+    g_object_set(G_OBJECT(playbin_), "audio-sink", sink_, nullptr);
+    set_sink_once = true;
+  }
+  g_object_set(G_OBJECT(playbin_), "uri", uri, "volume", volume_, nullptr);
+  element_set_state_(playbin_, state_playing);
+  g_free(uri);
+}
+
+gst_sound_t::gst_sound_t(int* argc, char*** argv, const char* library)
+    : impl_(new impl(argc, argv, library)) {}
+
+void gst_sound_t::play_file(const char* path) { impl_->play_file(path); }
+
+}  // namespace zu

@@ -1,0 +1,199 @@
+#include "zulan/zu_update.h"
+
+#include "common/tests/gui_fixture.h"
+#include "common/tests/log_capture.h"
+#include "common/tests/main_loop.h"
+#include "common/tests/temp_dir.h"
+#include "zulan/updater_signals.h"
+#include "zulan/zu_animation.h"
+#include "zulan/zu_sync.h"
+#include "zulan/zu_tray.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+namespace {
+
+using zu_test::run_until;
+
+// Plays the updater script: notes its arguments, waits while a "hold" file exists,
+// then exits with the status written in "status".
+class updater_double_t {
+public:
+  updater_double_t() {
+    std::ofstream(script()) << "#!/bin/sh\n"
+                            << "echo \"run $*\" >> '" << dir_ / "runs" << "'\n"
+                            << "while [ -e '" << dir_ / "hold" << "' ]; do sleep 0.02; done\n"
+                            << "exit $(cat '" << dir_ / "status" << "')\n";
+    chmod(script().c_str(), 0755);
+    set_status(0);
+  }
+  ~updater_double_t() { release(); }
+  std::string script() const { return dir_ / "update.sh"; }
+  void set_status(int status) { std::ofstream(dir_ / "status") << status << "\n"; }
+  void hold() { std::ofstream(dir_ / "hold") << "\n"; }
+  void release() { std::remove((dir_ / "hold").c_str()); }
+  std::string runs() const { return zu_test::read_file(dir_ / "runs"); }
+
+private:
+  zu_test::temp_dir_t dir_;
+};
+
+class ZuUpdate : public zu_test::gui_test_t {
+protected:
+  void SetUp() override {
+    gui_test_t::SetUp();
+    zu::zu_sync_t::prepare();
+    updater_.exited_signal.connect([this](int status) { statuses_.push_back(status); });
+  }
+  bool wait_end(std::size_t runs) {
+    return run_until([&] { return statuses_.size() >= runs; });
+  }
+
+  updater_double_t double_;
+  zu::zu_update_t updater_{double_.script()};
+  std::vector<int> statuses_;
+};
+
+TEST_F(ZuUpdate, ModesChooseTheScriptsArguments) {
+  updater_.start(zu::zu_update_t::update_normal);
+  ASSERT_TRUE(wait_end(1));
+  updater_.start(zu::zu_update_t::update_only_copy);
+  ASSERT_TRUE(wait_end(2));
+  updater_.start(zu::zu_update_t::update_other);
+  ASSERT_TRUE(wait_end(3));
+  EXPECT_EQ("run \nrun --only-copy\nrun \n", double_.runs());
+}
+
+TEST_F(ZuUpdate, ExitStatusReachesTheSignals) {
+  std::string order;
+  updater_.started_signal.connect([&] { order += "started;"; });
+  updater_.finished_signal.connect([&] { order += "finished;"; });
+  updater_.exited_signal.connect([&](int status) { order += "exited " + std::to_string(status) + ";"; });
+  for (int status : {0, 1, 2}) {
+    SCOPED_TRACE(status);
+    order.clear();
+    double_.set_status(status);
+    std::size_t const before = statuses_.size();
+    zu_test::log_capture_t log(zu::level_info);
+    updater_.start(zu::zu_update_t::update_normal);
+    ASSERT_TRUE(wait_end(before + 1));
+    EXPECT_EQ("started;finished;exited " + std::to_string(status) + ";", order);
+    EXPECT_EQ(1u, log.count(status == 0 ? "Bases have been updated."
+                                        : "Updater finished (status: " + std::to_string(status) + ")"));
+  }
+}
+
+TEST_F(ZuUpdate, SecondStartWhileRunningIsRefused) {
+  double_.hold();
+  updater_.start(zu::zu_update_t::update_normal);
+  ASSERT_TRUE(run_until([&] { return !double_.runs().empty(); }));
+  zu_test::log_capture_t log(zu::level_alert);
+  updater_.start(zu::zu_update_t::update_only_copy);
+  EXPECT_EQ(1u, log.count("updater already started"));
+  EXPECT_TRUE(updater_.active());
+  // Stopping ends the run with the terminating signal as its status.
+  updater_.stop();
+  ASSERT_TRUE(wait_end(1));
+  EXPECT_EQ(15, statuses_.front());
+  EXPECT_FALSE(updater_.active());
+  EXPECT_EQ("run \n", double_.runs());
+}
+
+TEST(UpdaterReport, FollowsTheStatusAndTheBases) {
+  struct row_t {
+    const char* name;
+    int status;
+    bool fresh;
+    const char* status_text;  // null: left alone
+    const char* journal;      // null: no entry
+  } const rows[] = {
+      {"UpdatedAndFresh", 0, true, "Bases have been updated.", nullptr},
+      {"UpdatedButStillOld", 0, false, nullptr, nullptr},
+      {"StatusTwoClears", 2, false, "", nullptr},
+      {"StatusOneFails", 1, true, nullptr, "Updater failed"},
+      {"KilledFails", 15, true, nullptr, "Updater failed"},
+  };
+  for (auto const& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> texts;
+    std::vector<std::string> journal;
+    zu::updater_hooks_t hooks;
+    hooks.set_status_text = [&](const std::string& t) { texts.push_back(t); };
+    hooks.journal_error = [&](const std::string& t) { journal.push_back(t); };
+    hooks.bases_fresh = [&] { return row.fresh; };
+    zu::updater_exited_cb(row.status, hooks);
+    EXPECT_EQ(row.status_text ? std::vector<std::string>{row.status_text} : std::vector<std::string>{}, texts);
+    EXPECT_EQ(row.journal ? std::vector<std::string>{row.journal} : std::vector<std::string>{}, journal);
+  }
+}
+
+// The whole wiring once per process: the animations it makes live as long as it.
+TEST_F(ZuUpdate, WiringRunsAnimationsAndRefreshesInOrder) {
+  static GtkWidget* const image = GTK_WIDGET(g_object_ref_sink(gtk_image_new()));
+  std::string order;
+  zu::updater_hooks_t hooks;
+  hooks.update_tray = [&] { order += "tray;"; };
+  hooks.update_about = [&] { order += "about;"; };
+  hooks.set_status_text = [&](const std::string& t) { order += "status " + t + ";"; };
+  hooks.journal_error = [&](const std::string& t) { order += "journal " + t + ";"; };
+  hooks.bases_fresh = [] { return true; };
+  zu::init_updater_signals(updater_, image, *zu::tray(), hooks);
+  double_.set_status(1);
+  updater_.start(zu::zu_update_t::update_normal);
+  ASSERT_TRUE(wait_end(1));
+  EXPECT_EQ("tray;about;journal Updater failed;", order);
+}
+
+// Frames are told apart by their address; the callback records the index of each.
+class ZuAnimation : public zu_test::gui_test_t {
+protected:
+  void SetUp() override {
+    gui_test_t::SetUp();
+    zu::zu_sync_t::prepare();
+    for (int i = 0; i < 5; ++i) frames_.push_back(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 1, 1));
+  }
+  void TearDown() override {
+    for (GdkPixbuf* p : frames_) g_object_unref(p);
+    gui_test_t::TearDown();
+  }
+  zu::zu_animation_t::frame_callback_t recorder() {
+    return [this](GdkPixbuf* p) {
+      shown_.push_back(int(std::find(frames_.begin(), frames_.end(), p) - frames_.begin()));
+    };
+  }
+  std::vector<GdkPixbuf*> frames_;
+  std::vector<int> shown_;
+};
+
+TEST_F(ZuAnimation, ResumesWhereItStopped) {
+  zu::zu_animation_t animation(recorder(), frames_, 10);
+  animation.start();
+  EXPECT_TRUE(shown_.empty());  // the first frame comes a period later
+  ASSERT_TRUE(run_until([&] { return shown_.size() >= 3; }));
+  animation.stop();
+  zu_test::run_for(std::chrono::milliseconds(50));
+  EXPECT_EQ((std::vector<int>{0, 1, 2}), shown_);
+  animation.start();
+  ASSERT_TRUE(run_until([&] { return shown_.size() >= 7; }));
+  animation.stop();
+  EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 0, 1}), std::vector<int>(shown_.begin(), shown_.begin() + 7));
+}
+
+TEST_F(ZuAnimation, OneFrameShowsAtEveryTickAndNoneShowNothing) {
+  std::vector<GdkPixbuf*> const one{frames_[2]};
+  zu::zu_animation_t single(recorder(), one, 10);
+  single.start();
+  ASSERT_TRUE(run_until([&] { return shown_.size() >= 3; }));
+  single.stop();
+  EXPECT_EQ((std::vector<int>{2, 2, 2}), std::vector<int>(shown_.begin(), shown_.begin() + 3));
+  shown_.clear();
+  zu::zu_animation_t empty(recorder(), std::vector<GdkPixbuf*>(), 10);
+  empty.start();
+  zu_test::run_for(std::chrono::milliseconds(60));
+  empty.stop();
+  EXPECT_TRUE(shown_.empty());
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include "zulan/updater_signals.h"
+
+#include "common/zu_log.h"
+#include "zulan/ravlo_bases.h"
+#include "zulan/zu_animation.h"
+#include "zulan/zu_tray.h"
+#include "zulan/zu_update.h"
+#include "zulan/zu_values.h"
+
+#include <gtk/gtk.h>
+#include <libintl.h>
+
+namespace zu {
+
+namespace {
+
+bool bases_fresh_now() {
+  return ravlo_bases::get_state(ravlo_bases::get_time(values::bases_timestamp())) == ravlo_bases::state_fresh;
+}
+
+}  // namespace
+
+updater_report_t updater_report(int status, bool bases_fresh) {
+  if (status == 0) return bases_fresh ? updater_report_t::bases_updated : updater_report_t::none;
+  if (status == 2) return updater_report_t::clear_status;
+  return updater_report_t::failed;
+}
+
+void updater_exited_cb(int status, const updater_hooks_t& hooks) {
+  bool const fresh = status == 0 && (hooks.bases_fresh ? hooks.bases_fresh() : bases_fresh_now());
+  switch (updater_report(status, fresh)) {
+    case updater_report_t::bases_updated:
+      if (hooks.set_status_text) hooks.set_status_text(gettext("Bases have been updated."));
+      break;
+    case updater_report_t::clear_status:
+      if (hooks.set_status_text) hooks.set_status_text("");
+      break;
+    case updater_report_t::failed:
+      if (hooks.journal_error) hooks.journal_error(gettext("Updater failed"));
+      break;
+    case updater_report_t::none:
+      break;
+  }
+}
+
+void init_updater_signals(zu_update_t& updater, GtkWidget* updater_image, zu_tray_t& tray,
+                          const updater_hooks_t& hooks) {
+  zu_animation_t picture = updater_picture_animation(updater_image);
+  zu_animation_t tray_frames = tray_update_animation(&tray);
+  updater.started_signal.connect([picture]() mutable { picture.start(); });
+  updater.started_signal.connect([tray_frames]() mutable { tray_frames.start(); });
+  updater.finished_signal.connect([picture]() mutable { picture.stop(); });
+  updater.finished_signal.connect([tray_frames]() mutable { tray_frames.stop(); });
+  if (hooks.update_tray) updater.finished_signal.connect(hooks.update_tray);
+  if (hooks.update_about) updater.finished_signal.connect(hooks.update_about);
+  updater.exited_signal.connect([hooks](int status) {
+    try {
+      updater_exited_cb(status, hooks);
+    } catch (std::exception const& e) {
+      if (log_admits(level_alert))
+        logger_t::default_logger_instance().log(level_alert, std::string("updater_exited_cb: ") + e.what());
+    }
+  });
+}
+
+void start_updater(GtkWidget* updater_button) {
+  if (updater_button != nullptr && GTK_WIDGET_IS_SENSITIVE(updater_button))
+    gtk_button_clicked(GTK_BUTTON(updater_button));
+}
+
+}  // namespace zu

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <boost/function.hpp>
+
+#include <string>
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace zu {
+
+class zu_update_t;
+class zu_tray_t;
+
+// What the end of an update run reports, by exit status and the bases' age then.
+enum class updater_report_t {
+  none,           // updated, but the bases are still not fresh: the status text stays
+  bases_updated,  // status text "Bases have been updated."
+  clear_status,   // status 2: the status text is emptied
+  failed,         // any other status: a journal error "Updater failed"
+};
+updater_report_t updater_report(int status, bool bases_fresh);
+
+// Where the updater's outcome goes: the main object's tray refresh, the about texts,
+// the status panel's text and the journal's error entries, and how fresh the bases are.
+struct updater_hooks_t {
+  boost::function<void()> update_tray;
+  boost::function<void()> update_about;
+  boost::function<void(const std::string&)> set_status_text;
+  boost::function<void(const std::string&)> journal_error;
+  boost::function<bool()> bases_fresh;  // from the bases' time stamp when empty
+};
+
+// The start-up wiring of the updater's signals to the two animations (the main
+// window's "updater_img" and the tray), the refreshes and the outcome report. Once.
+void init_updater_signals(zu_update_t& updater, GtkWidget* updater_image, zu_tray_t& tray,
+                          const updater_hooks_t& hooks);
+
+// Reports the end of a run with this exit status.
+void updater_exited_cb(int status, const updater_hooks_t& hooks);
+
+// Presses the status panel's updater button when it is sensitive, as a user would.
+void start_updater(GtkWidget* updater_button);
+
+}  // namespace zu
