@@ -25,6 +25,7 @@ void each_key(Conf& c, F&& f) {
   f("Log", c.log, true);
   f("Level", c.level, true);
   f("AgentAddress", c.agent_address, true);
+  f("AgentTimeout", c.agent_timeout, false);
   f("SysLogFacility", c.sys_log_facility, false);
   f("SysLogPriority", c.sys_log_priority, false);
   f("ToTrayOnClose", c.to_tray_on_close, true);

@@ -55,6 +55,7 @@ class zu_conf_t : public common_conf_t {
   std::string log;                                // Log
   std::string level = "alert";                    // Level
   std::string agent_address;                      // AgentAddress
+  int agent_timeout = 5;                          // AgentTimeout (read only): seconds per agent request
   std::string sys_log_facility;                   // SysLogFacility (read only)
   std::string sys_log_priority;                   // SysLogPriority (read only)
   bool to_tray_on_close = false;                  // ToTrayOnClose

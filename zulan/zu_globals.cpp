@@ -32,7 +32,10 @@ zu_agent_t* agent() {
   // Start-up hands the panel settings to the main object before anything asks
   // for the agent; without them the client gets no address and every request
   // to it fails.
-  static zu_agent_t client(zu_main()->conf() != nullptr ? zu_main()->conf()->agent_address : std::string());
+  static zu_agent_t client(
+      zu_main()->conf() != nullptr ? zu_main()->conf()->agent_address : std::string(),
+      zu_main()->conf() != nullptr ? zu_main()->conf()->agent_timeout
+                                   : zu_agent_t::default_request_timeout);
   return &client;
 }
 
