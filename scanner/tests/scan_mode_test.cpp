@@ -13,7 +13,7 @@
 
 namespace {
 
-class scan_mode_file_test : public ::testing::Test {
+class ScanModeFile : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/scan_mode_test.XXXXXX";
@@ -89,7 +89,7 @@ TEST(ScanMode, PathsOfAllListsFormOneSet) {
 
 // The stored layout: class information once per class, counts, item
 // versions, strings as length and bytes.
-TEST_F(scan_mode_file_test, WritesTheDocumentedLayout) {
+TEST_F(ScanModeFile, WritesTheDocumentedLayout) {
   zu::mode_store_t store;
   store.modes().push_back(docs_mode());
   {
@@ -105,7 +105,7 @@ TEST_F(scan_mode_file_test, WritesTheDocumentedLayout) {
   EXPECT_EQ(text.substr(text.size() - body.size() - 1), body + "\n") << text;
 }
 
-TEST_F(scan_mode_file_test, RoundTrip) {
+TEST_F(ScanModeFile, RoundTrip) {
   zu::mode_store_t store;
   store.modes().push_back(docs_mode());
   const std::vector<std::string> two{"/a", "/b c"};
@@ -132,7 +132,7 @@ TEST_F(scan_mode_file_test, RoundTrip) {
 
 // A damaged or truncated file throws on load and gives no mode; the next save
 // writes a good file.
-TEST_F(scan_mode_file_test, DamagedFileGivesNoModes) {
+TEST_F(ScanModeFile, DamagedFileGivesNoModes) {
   const std::vector<std::string> damaged{
       "garbage",
       "22 serialization::archive 19 0 0 0 0 1 0 0 0 0 1 4 Do",
@@ -159,7 +159,7 @@ TEST_F(scan_mode_file_test, DamagedFileGivesNoModes) {
   }
 }
 
-TEST_F(scan_mode_file_test, NoFileGivesNoModesAndWritesNothingBeforeLoad) {
+TEST_F(ScanModeFile, NoFileGivesNoModesAndWritesNothingBeforeLoad) {
   zu::mode_store_t store;
   restored_t<zu::mode_store_t> file(&store, path_, false);
   file.save();
