@@ -4,6 +4,7 @@
 #include "base/RvTimeout.h"
 #include "ipc/RvIPC.h"
 #include "ipc/detail/log_text.h"
+#include "ipc/detail/time_left.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,7 +21,6 @@ using base::RvDeadline;
 using base::RvException;
 using base::RvParameterError;
 using base::RvSystemError;
-using base::RvTime;
 using base::RvTimeout;
 using detail::ErrorText;
 using detail::Log;
@@ -62,13 +62,7 @@ bool RvDdpUnit::SetDeadline(RvDeadline const& deadline) {
   return true;
 }
 
-RvTimeout RvDdpUnit::Remaining() const {
-  if (deadline_.IsInfinite()) return base::kTimeoutInfinite;
-  RvTime const now;
-  // A passed deadline still lets bytes already queued be taken, but never waits.
-  if (!(now < deadline_)) return base::kTimeoutNowait;
-  return deadline_ - now;
-}
+RvTimeout RvDdpUnit::Remaining() const { return detail::TimeLeft(deadline_); }
 
 bool RvDdpUnit::Clear() {
   buffer_.clear();
