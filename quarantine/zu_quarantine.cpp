@@ -9,6 +9,7 @@
 #include "common/zu_glade_handlers.h"
 #include "common/zu_log.h"
 #include "common/zu_pictures.h"
+#include "common/zu_switcher.h"
 #include "common/zu_translate.h"
 #include "common/zu_utils.h"
 #include "journal/notify_id.h"
@@ -348,5 +349,17 @@ void zu_quarantine_t::impl::remove_activated() {
 zu_quarantine_t::zu_quarantine_t(const glade_xml_t* xml) : impl_(new impl(xml)) {}
 
 zu_quarantine_t::~zu_quarantine_t() = default;
+
+zu_quarantine_t* quarantine() {
+  static active_t active;
+  switcher_t guard(active, active);
+  static zu_quarantine_t* const page = [] {
+    component_t* component = zu_main()->component("Quarantine");
+    if (component == nullptr || !component->inited()) throw zu_error_t("", "the quarantine page is not loaded yet");
+    // Lives as long as the process, like the form it is built on.
+    return new zu_quarantine_t(component->xml());
+  }();
+  return page;
+}
 
 }  // namespace zu

@@ -46,4 +46,9 @@ private:
   boost::shared_ptr<impl> impl_;
 };
 
+// The Quarantine page, built on the form of the main object's "Quarantine" component
+// at the first call, once start-up has loaded it; refuses re-entry from its own
+// construction with switcher_except_t. GTK thread only.
+zu_quarantine_t* quarantine();
+
 }  // namespace zu

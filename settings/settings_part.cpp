@@ -1,17 +1,36 @@
 #include "settings/settings_part.h"
 
 #include "common/zu_error.h"
+#include "common/zu_su.h"
+#include "common/zu_utils.h"
 #include "settings/settings.h"
 #include "settings/settings_peers.h"
 #include "zulan/component.h"
+#include "zulan/hq_mode.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
 #include "zulan/zu_panel.h"
 #include "zulan/zu_parts.h"
+#include "zulan/zu_sound.h"
 
 namespace zu {
 
 namespace {
+
+// The tool runs with the options after its usual command, which is then restored for
+// the next start.
+void start_agent_config(const std::string& options) {
+  zu_su_t& launcher = *agent_config_gui();
+  const std::string command = launcher.get_command();
+  launcher.set_command(command + options);
+  try {
+    launcher.start();
+  } catch (...) {
+    launcher.set_command(command);
+    throw;
+  }
+  launcher.set_command(command);
+}
 
 class settings_part_t : public settings_if {
 public:
@@ -20,11 +39,12 @@ public:
   void set_marlix_page_sensitive(bool s) override { window().set_marlix_page_sensitive(s); }
   void set_updater_page_sensitive(bool s) override { window().set_updater_page_sensitive(s); }
 
-private:
   static settings_t& window() {
     static settings_t* const built = build();
     return *built;
   }
+
+private:
   static settings_t* build() {
     zu_main_t* app = zu_main();
     component_t* component = app->component("Settings");
@@ -35,6 +55,11 @@ private:
       zu_main()->journal().write(source, kind, text);
     };
     peers.set_status_text = [](const std::string& text) { zu_panel()->set_status_text(text); };
+    peers.play_file = [](const std::string& file) { zu_sound_t::instance()->play_file(file); };
+    peers.sound_table = [](const zu_sound_t::table_source_t& table) {
+      zu_sound_t::instance()->init(params::argc, params::argv, table);
+    };
+    peers.start_agent_config = &start_agent_config;
     // Lives as long as the process, like the form it is built on.
     return new settings_t(component->xml(), *app->guard_conf(), *app->conf());
   }
@@ -43,5 +68,7 @@ private:
 }  // namespace
 
 std::shared_ptr<settings_if> make_settings_part() { return std::make_shared<settings_part_t>(); }
+
+void build_settings_window() { settings_part_t::window(); }
 
 }  // namespace zu

@@ -9,7 +9,12 @@ class settings_if;
 // The settings window as the panel core's part. The window is built at the first
 // call, on the form of the "Settings" component with the main object's settings
 // objects, which start-up loads first; its journal entries and status texts go to
-// the main object's journal and status panel. GTK thread only.
+// the main object's journal and status panel, its sounds to the sound player, and its
+// configuration button starts the agent configuration tool. GTK thread only.
 std::shared_ptr<settings_if> make_settings_part();
+
+// Builds the window now, when it is not built yet: start-up does so once the "Settings"
+// component is loaded, so that the sound player has its table from then on.
+void build_settings_window();
 
 }  // namespace zu

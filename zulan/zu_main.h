@@ -59,6 +59,9 @@ class zu_main_t {
     boost::function<void(const std::string&)> show_threat;
     // Ends the threat pop-up with that id without answering; unknown ids are ignored.
     boost::function<void(int)> release_threat;
+    // Builds the window object of a component whose form was just loaded and placed
+    // (the Quarantine page on "Quarantine"); its exceptions reach init_component's caller.
+    boost::function<void(const std::string&)> component_ready;
   };
 
   zu_main_t();
@@ -96,6 +99,9 @@ class zu_main_t {
 
   // The main form on zu_window.glade; made at the first call, loaded by init_form.
   xml_form_t& main_form();
+  // Takes the main form from another interface file (a staged tree); before the
+  // first main_form() only.
+  void use_main_form(const std::string& interface_file);
   glade_xml_t* xml();
   // Loads the main form and binds its handlers.
   void init_form();

@@ -32,6 +32,11 @@ xml_form_t& zu_main_t::main_form() {
   return *main_form_;
 }
 
+void zu_main_t::use_main_form(const std::string& interface_file) {
+  if (main_form_) throw zu_error_t("", "the main form is already made");
+  main_form_ = std::make_shared<xml_form_t>(interface_file);
+}
+
 glade_xml_t* zu_main_t::xml() { return main_form().xml(); }
 
 void zu_main_t::init_form() { main_form().init_form(); }
@@ -87,6 +92,7 @@ void zu_main_t::init_component(const std::string& name) {
     if (part->get_window() != nullptr) gtk_widget_hide(GTK_WIDGET(part->get_window()));
     throw zu_error_t("", e.what());
   }
+  if (part->inited() && hooks_.component_ready) hooks_.component_ready(name);
 }
 
 void zu_main_t::switch_component(const std::string& name) {

@@ -1,0 +1,101 @@
+#include "zulan/panel_parts.h"
+
+#include "common/glade_xml.h"
+#include "common/zu_error.h"
+#include "journal/journal_outlets.h"
+#include "journal/main_journal.h"
+#include "quarantine/zu_quarantine.h"
+#include "results/results.h"
+#include "results/results_part.h"
+#include "scanner/scanner_api.h"
+#include "settings/settings_part.h"
+#include "zulan/component.h"
+#include "zulan/zu_globals.h"
+#include "zulan/zu_main.h"
+#include "zulan/zu_panel.h"
+#include "zulan/zu_parts.h"
+#include "zulan/zu_sound.h"
+#include "zulan/zu_sync.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zu {
+
+namespace {
+
+// The scanner front-end, built at its first use: it needs the panel settings that
+// start-up loads.
+class scanner_part_t : public scanner_if {
+ public:
+  void add_to_current_scan(const std::vector<std::string>& items) override {
+    if (!items.empty()) scanner_api()->add_to_current_scan(items);
+  }
+  int get_status() override { return scanner_api()->get_status(); }
+  std::string get_status_str() override { return scanner_api()->get_status_str(); }
+  bool scan_active() override { return scanner_api()->scan_active(); }
+  void scan(const std::vector<std::string>& paths, bool automatic, bool root) override {
+    scanner_api()->scan(paths, automatic, root);
+  }
+  void terminate() override { scanner_api()->terminate(); }
+  void update_settings() override { scanner_api()->update_settings(); }
+};
+
+// The Results page's part, built at its first use on the form of its component,
+// which start-up loads.
+class results_late_t : public results_if {
+ public:
+  int number_of_notifies() override { return part().number_of_notifies(); }
+  void add_report(const std::string& archive) override { part().add_report(archive); }
+
+ private:
+  static results_part_t& part() {
+    component_t* component = zu_main()->component("Results");
+    if (component == nullptr) throw zu_error_t("", "the results page is not loaded yet");
+    static results_part_t results(boost::shared_ptr<results_t>(new results_t(component->xml())));
+    return results;
+  }
+};
+
+// The journal, built on the GTK thread at its first entry, on the form of its
+// component. Entries from any thread are handed over to the GTK thread first.
+class journal_part_t : public journal_if {
+ public:
+  void write(const std::string& source, int kind, const std::string& text) override {
+    zu_sync_t([source, kind, text] { page().write(source, kind, text); }, 0);
+  }
+
+ private:
+  static journal_t& page() {
+    component_t* component = zu_main()->component("Journal");
+    if (component == nullptr) throw zu_error_t("", "the journal is not loaded yet");
+    if (!component->inited()) zu_main()->init_component("Journal");
+    static journal_t journal(component->xml());
+    return journal;
+  }
+};
+
+}  // namespace
+
+void install_panel_parts(zu_main_t& app) {
+  journal_outlets().set_status_text = [](const std::string& text) { zu_panel()->set_status_text(text); };
+  journal_outlets().show_journal_page = [] { zu_main()->switch_component("Journal"); };
+  // The sounds table belongs to the settings window, which hands it to the player.
+  journal_outlets().shows_popup = [](notify::notify_id kind) {
+    const notify::notify_map_t& table = zu_sound_t::instance()->get_notify_map();
+    const auto found = table.find(kind);
+    return found != table.end() && found->second.get<1>();
+  };
+  journal_outlets().play_sound = [](notify::notify_id kind) { zu_sound_t::instance()->play(kind); };
+  app.set_journal(std::make_shared<journal_part_t>());
+  app.set_scanner(std::make_shared<scanner_part_t>());
+  app.set_results(std::make_shared<results_late_t>());
+  app.set_settings(make_settings_part());
+  app.hooks().component_ready = [](const std::string& name) {
+    if (name == "Quarantine") quarantine();
+    if (name == "Settings") build_settings_window();
+  };
+}
+
+}  // namespace zu

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace zu {
+
+class zu_main_t;
+
+// Plugs the pages and front-ends built on the core into the main object: the journal,
+// the scanner front-end, the Results and Quarantine pages and the settings window.
+// Each page object is built on its component's form once start-up has loaded it.
+// Called before start-up runs. GTK thread only.
+void install_panel_parts(zu_main_t& app);
+
+}  // namespace zu

@@ -1,0 +1,239 @@
+// The panel as `cmake --install` lays it out in an empty folder: every file comes from
+// one place, and every window of the program is built from the staged interface files.
+#include "common/guard_conf.h"
+#include "common/tests/gui_fixture.h"
+#include "common/tests/temp_dir.h"
+#include "common/glade_xml.h"
+#include "common/zu_conf.h"
+#include "quarantine/zu_quarantine.h"
+#include "zulan/component.h"
+#include "zulan/panel_parts.h"
+#include "zulan/zu_globals.h"
+#include "zulan/zu_main.h"
+#include "zulan/zu_notify.h"
+#include "zulan/zu_panel.h"
+#include "zulan/zu_parts.h"
+#include "zulan/zu_sync.h"
+#include "ravlo_config.h"
+
+#include <glade/glade.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// `cmake --install` of this build into a fresh folder, once per process: its output
+// lines and the folder that plays the installed prefix.
+struct stage_t {
+  zu_test::temp_dir_t root;
+  std::vector<std::string> lines;
+  int status = -1;
+  std::string datadir() const { return root.path() + RAVLO_DATADIR; }
+};
+
+const stage_t& stage() {
+  static stage_t* const staged = [] {
+    auto* s = new stage_t;
+    // DESTDIR keeps every destination, the absolute ones included, inside the folder.
+    const std::string command = "DESTDIR='" + s->root.path() + "' '" CMAKE_PROGRAM "' --install '" RAVLO_BINARY_DIR
+                                "' 2>&1";
+    FILE* out = popen(command.c_str(), "r");
+    if (out == nullptr) return s;
+    char line[4096];
+    while (std::fgets(line, sizeof line, out) != nullptr) {
+      std::string text(line);
+      if (!text.empty() && text.back() == '\n') text.pop_back();
+      s->lines.push_back(text);
+    }
+    s->status = pclose(out);
+    return s;
+  }();
+  return *staged;
+}
+
+std::string read(const std::string& path) { return zu_test::read_file(path); }
+
+// The widget ids of an interface file.
+std::set<std::string> widget_ids(const std::string& path) {
+  const std::string text = read(path);
+  std::set<std::string> ids;
+  const std::regex id("<widget class=\"[A-Za-z]+\" id=\"([^\"]+)\"");
+  for (std::sregex_iterator it(text.begin(), text.end(), id), end; it != end; ++it) ids.insert((*it)[1].str());
+  return ids;
+}
+
+TEST(StagedInstall, EveryFileIsInstalledFromOnePlace) {
+  ASSERT_EQ(stage().status, 0);
+  std::map<std::string, int> installed;
+  for (const std::string& line : stage().lines) {
+    // In an empty folder nothing can be up to date unless two sources share a
+    // destination; the second copy is then silently skipped.
+    EXPECT_EQ(line.find("Up-to-date:"), std::string::npos) << line;
+    const std::string::size_type at = line.find("Installing: ");
+    if (at != std::string::npos) ++installed[line.substr(at + 12)];
+  }
+  for (const auto& entry : installed) EXPECT_EQ(entry.second, 1) << entry.first;
+  EXPECT_FALSE(installed.empty());
+}
+
+// Each page installs its own interface file, byte for byte, and only the Scanner page
+// still has a stand-in.
+TEST(StagedInstall, EveryPageInterfaceIsTheRealOne) {
+  ASSERT_EQ(stage().status, 0);
+  const struct {
+    const char* file;
+    const char* source;
+  } pages[] = {{"zu_window.glade", "zulan/data/zu_window.glade"},
+               {"zu_notify.glade", "zulan/data/zu_notify.glade"},
+               {"journal_window.glade", "journal/data/journal_window.glade"},
+               {"quarantine_window.glade", "quarantine/data/quarantine_window.glade"},
+               {"results_window.glade", "results/data/results_window.glade"},
+               {"settings_window2.glade", "settings/data/settings_window2.glade"}};
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.file);
+    const std::string staged = read(stage().datadir() + "/" + page.file);
+    EXPECT_FALSE(staged.empty());
+    EXPECT_EQ(staged, read(std::string(RAVLO_SOURCE_DIR "/") + page.source));
+    EXPECT_EQ(staged.find("not installed"), std::string::npos);
+  }
+  EXPECT_NE(read(stage().datadir() + "/scanner_window2.glade").find("not built yet"), std::string::npos);
+}
+
+// Every widget name the code looks up by a literal is in the staged file it looks in,
+// also those looked up only when a handler runs.
+TEST(StagedInstall, EveryLiteralLookupNamesAStagedWidget) {
+  ASSERT_EQ(stage().status, 0);
+  const struct {
+    const char* glade;
+    std::vector<const char*> sources;
+  } forms[] = {
+      {"zu_window.glade",
+       {"zulan/zu_panel.cpp", "zulan/main_handlers.cpp", "zulan/zu_startup.cpp", "zulan/zu_main_gui.cpp",
+        "zulan/hq_mode.cpp", "zulan/alert_hooks.cpp"}},
+      {"zu_notify.glade", {"zulan/zu_notify.cpp"}},
+      {"journal_window.glade", {"journal/main_journal.cpp", "journal/jr_notify.cpp"}},
+      {"quarantine_window.glade", {"quarantine/zu_quarantine.cpp", "quarantine/quarantine_stats.cpp"}},
+      {"results_window.glade", {"results/results.cpp", "results/results_stats.cpp"}},
+      {"settings_window2.glade", {"settings/settings.cpp", "settings/hq_settings.cpp"}},
+  };
+  const std::regex lookup("get(?:_widget)?\\(\"([A-Za-z0-9_]+)\"\\)");
+  for (const auto& form : forms) {
+    const std::set<std::string> ids = widget_ids(stage().datadir() + "/" + form.glade);
+    ASSERT_FALSE(ids.empty()) << form.glade;
+    for (const char* source : form.sources) {
+      const std::string code = read(std::string(RAVLO_SOURCE_DIR "/") + source);
+      ASSERT_FALSE(code.empty()) << source;
+      for (std::sregex_iterator it(code.begin(), code.end(), lookup), end; it != end; ++it)
+        EXPECT_EQ(ids.count((*it)[1].str()), 1u) << source << " looks up " << (*it)[1].str() << " in " << form.glade;
+    }
+  }
+}
+
+// GTK and libglade warnings (a handler name that matches nothing, a bad property) are
+// failures here.
+std::vector<std::string>& warnings() {
+  static std::vector<std::string> w;
+  return w;
+}
+
+void record_warning(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer) {
+  warnings().push_back(std::string(domain != nullptr ? domain : "") + ": " + message);
+}
+
+class StagedPanel : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
+
+  void SetUp() override {
+    ASSERT_EQ(stage().status, 0);
+    for (const char* domain : {"libglade", "Gtk", "GLib-GObject"})
+      handlers_.emplace_back(domain, g_log_set_handler(domain,
+                                                       GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
+                                                       &record_warning, nullptr));
+  }
+  void TearDown() override {
+    for (const auto& h : handlers_) g_log_remove_handler(h.first, h.second);
+  }
+
+  std::vector<std::pair<const char*, guint>> handlers_;
+  zu_test::temp_dir_t home_;
+};
+
+// The panel's own parts on the staged forms, as start-up builds them: the main window
+// and its status panel, each component with its page object, the threat pop-up.
+TEST_F(StagedPanel, EveryWindowBuildsFromTheStagedFiles) {
+  zu::zu_main_t& app = *zu::zu_main();
+  const std::string dir = stage().datadir();
+  app.use_main_form(dir + "/zu_window.glade");
+  std::unique_ptr<zu::zu_conf_t> conf(new zu::zu_conf_t());
+  conf->to_tray_on_close = false;
+  app.set_conf(std::move(conf));
+  app.set_guard_conf(std::unique_ptr<zu::guard_conf_t>(new zu::guard_conf_t(home_ / "no-template.conf")));
+  zu::install_panel_parts(app);
+  app.init_form();
+  zu::zu_sync_t::prepare();
+
+  const zu::component_resources_t components[] = {
+      {(dir + "/journal_window.glade").c_str(), "window1", "Journal", false},
+      {(dir + "/quarantine_window.glade").c_str(), "window1", "Quarantine", true},
+      {(dir + "/scanner_window2.glade").c_str(), "window1", "Scanner Panel", true},
+      {(dir + "/results_window.glade").c_str(), "window1", "Results", true},
+      {(dir + "/settings_window2.glade").c_str(), "window1", "Settings", false}};
+  for (const auto& description : components) {
+    SCOPED_TRACE(description.name);
+    ASSERT_NO_THROW(app.add_component(description));
+    EXPECT_TRUE(app.component(description.name)->inited());
+  }
+  // Registered pages are built as their component is loaded.
+  EXPECT_NO_THROW(zu::quarantine());
+  ASSERT_NO_THROW(zu::zu_panel());
+  app.switch_on_main();
+
+  // The page objects behind the main object's parts, built on their forms.
+  EXPECT_NO_THROW(app.results().number_of_notifies());
+  ASSERT_NE(app.settings(), nullptr);
+  EXPECT_NO_THROW(app.settings()->reset());
+  gtk_widget_show(app.xml()->get("window1"));
+  for (const char* page : {"Quarantine", "Scanner Panel", "Results", "Journal", "Settings"}) {
+    SCOPED_TRACE(page);
+    app.switch_component(page);
+    zu_test::pump();
+    zu::component_t* component = app.component(page);
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(component->get_main_widget()));
+    std::string suffix = std::string(".") + page;
+    std::replace(suffix.begin(), suffix.end(), ' ', '_');
+    zu_test::screenshot(component->is_built() ? app.xml()->get("window1") : GTK_WIDGET(component->get_window()),
+                        suffix);
+    if (!component->is_built()) component->hide();
+  }
+  app.switch_on_main();
+  zu_test::pump();
+  zu_test::screenshot(app.xml()->get("window1"), ".main");
+
+  // The pop-ups last: they stand above the main window.
+  app.journal().write("Zulan", zu::journal_if::important_message, "staged");
+  zu_test::pump();
+  std::unique_ptr<zu::zu_notify_t> popup;
+  EXPECT_NO_THROW(popup.reset(new zu::zu_notify_t("17\\n/home/u/a.exe\\ninfected\\nTest.Virus", dir + "/zu_notify.glade")));
+  zu_test::pump();
+  popup.reset();
+  zu::zu_notify_t::hide(17);
+  zu_test::pump();
+  for (const std::string& w : warnings()) ADD_FAILURE() << w;
+}
+
+}  // namespace
