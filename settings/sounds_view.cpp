@@ -15,10 +15,6 @@
 
 namespace zu {
 
-namespace notify {
-constexpr std::size_t number_of_the_sounds = 8;
-}
-
 namespace {
 
 enum column_t { sound_column = 0, notify_column = 1, kind_column = 2, description_column = 3, file_column = 4 };

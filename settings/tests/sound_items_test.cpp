@@ -31,8 +31,8 @@ TEST(SoundsMap, FileOnlyWithTheSoundFlagAndLastItemPerKindWins) {
   EXPECT_EQ("/a.wav", map.at(zu::notify::threats_detected).get<0>());
   EXPECT_TRUE(map.at(zu::notify::threats_detected).get<1>());
   // A file without the sound flag is kept in the row but plays nothing.
-  EXPECT_EQ("", map.at(zu::notify::failed_to_check_file).get<0>());
-  EXPECT_TRUE(map.at(zu::notify::failed_to_check_file).get<1>());
+  EXPECT_EQ("", map.at(zu::notify::check_failed).get<0>());
+  EXPECT_TRUE(map.at(zu::notify::check_failed).get<1>());
   EXPECT_EQ("/y.wav", map.at(zu::notify::important_message).get<0>());
   EXPECT_TRUE(map.at(zu::notify::important_message).get<1>());
 }

@@ -64,7 +64,7 @@ TEST_F(SoundsView, SetFillsRowsAndTheMapOfTheGivenKinds) {
 
 TEST_F(SoundsView, SoundFlagOffKeepsTheFileButPlaysNothing) {
   sounds->set({"0:1:3:/snd/b.wav"});
-  EXPECT_EQ("", sounds->get_sounds_map().at(zu::notify::failed_to_check_file).get<0>());
+  EXPECT_EQ("", sounds->get_sounds_map().at(zu::notify::check_failed).get<0>());
   EXPECT_EQ("0:1:3:/snd/b.wav", sounds->get()[3]);
 }
 
