@@ -323,11 +323,10 @@ GtkWidget* popup_factory_menu(tray_menu_t& menu, unsigned button, unsigned time)
 void on_show_hide(GtkMenuItem*, gpointer data) {
   guarded("tray show/hide", [data] { tray_toggle_main_window(*static_cast<tray_menu_t*>(data)); });
 }
-void on_guard(GtkMenuItem* item, gpointer data) {
+void on_guard(GtkMenuItem*, gpointer data) {
   guarded("tray guard", [=] {
     tray_menu_t& menu = *static_cast<tray_menu_t*>(data);
     if (menu.actions.guard) menu.actions.guard();
-    gtk_widget_hide(GTK_WIDGET(item));
   });
 }
 void on_update(GtkMenuItem*, gpointer data) {
@@ -354,6 +353,9 @@ void connect_tray_menu(GladeXML* main_form, zu_tray_t& tray, const tray_actions_
   tray_menu_t* data = menu.get();
   menu->signals.connect(menu->show_hide, "activate", &on_show_hide, data);
   menu->signals.connect(guard, "activate", &on_guard, data);
+  // The panel offers no start of the file monitor from the tray: the item stays wired
+  // for the menu's shape but is never shown.
+  gtk_widget_hide(guard);
   menu->signals.connect(update, "activate", &on_update, data);
   menu->signals.connect(exit, "activate", &on_exit, data);
   menu->activated = tray.activated.connect([data] { guarded("tray", [data] { tray_toggle_main_window(*data); }); });

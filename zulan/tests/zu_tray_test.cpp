@@ -100,11 +100,12 @@ TEST_F(ZuTray, RightClickOffersShowOrHide) {
 TEST_F(ZuTray, MenuItemsRunTheirActions) {
   zu::zu_tray_t tray;
   zu::connect_tray_menu(form_, tray, actions_);
+  // Wiring hides "Start the file monitor" before anyone opens the menu.
+  EXPECT_FALSE(GTK_WIDGET_VISIBLE(w("guard_menuitem")));
   gtk_menu_item_activate(GTK_MENU_ITEM(w("update_menuitem")));
   EXPECT_EQ("update;", calls_);
   gtk_menu_item_activate(GTK_MENU_ITEM(w("guard_menuitem")));
   EXPECT_EQ("update;guard;", calls_);
-  EXPECT_FALSE(GTK_WIDGET_VISIBLE(w("guard_menuitem")));
   gtk_menu_item_activate(GTK_MENU_ITEM(w("show_hide_menuitem")));
   EXPECT_EQ("update;guard;show;", calls_);
 }
