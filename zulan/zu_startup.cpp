@@ -182,9 +182,12 @@ void open_log(const zu_conf_t& conf) {
   backtrace_wanted = conf.backtrace;
 }
 
-// The paths a --scan asks for: those after the option, else the ScanPathes setting
-// (the settings already hold the former in place of the latter).
-std::vector<std::string> scan_paths(const zu_conf_t& conf) { return conf.scan_pathes; }
+// The paths a --scan asks for: those after the option, else the ScanPathes setting.
+// Read from the command line itself: reloading the settings puts the stored list back
+// in place of the paths the command line merged into them.
+std::vector<std::string> scan_paths(const zu_conf_t& conf) {
+  return !conf.cmd.scan_items.empty() ? conf.cmd.scan_items : conf.scan_pathes;
+}
 
 [[noreturn]] void hand_over_to_first(const zu_conf_t& conf) {
   log_line(level_info, gettext("Zulan already started"));

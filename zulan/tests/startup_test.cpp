@@ -100,9 +100,9 @@ class Startup : public ::testing::Test {
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "no display";
     mkdir(ravlo_dir().c_str(), 0755);
     // The log at debug in a file of its own, so the requests the first instance
-    // serves can be read there.
+    // serves can be read there. Stored scan paths must never replace those of --scan.
     std::ofstream conf(ravlo_dir() + "/ravlo-zu.conf");
-    conf << "Log = " << log_path() << "\nLevel = debug\nToTrayOnClose = No\n";
+    conf << "Log = " << log_path() << "\nLevel = debug\nToTrayOnClose = No\nScanPathes = /stored/path\n";
   }
 
   std::string ravlo_dir() const { return home_.path() + "/.ravlo"; }
@@ -140,6 +140,7 @@ TEST_F(Startup, SecondStartShowsTheFirstAndHandsOverItsScan) {
   EXPECT_TRUE(wait_until([&] {
     return log().find("command: scan, args:  " + a + ",\"" + b + "\"") != std::string::npos;
   })) << log();
+  EXPECT_EQ(log().find("command: scan, args:  /stored/path"), std::string::npos) << log();
   EXPECT_NE(log().find("Zulan already started"), std::string::npos);
   kill(first.pid(), SIGTERM);
   EXPECT_EQ(first.wait_exit(), SIGTERM);
