@@ -1,8 +1,11 @@
 #include "report_parser/report_parser.h"
 
+#include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace report {
 
@@ -72,14 +75,123 @@ std::vector<pattern_t> make_table() {
   };
 }
 
-bool kept_line(const std::string& line) {
-  char const first = line.empty() ? '\0' : line[0];
-  return first == '/' || first == '>' || first == '\n';
+// The table regrouped for the search from a line's end: rows by the pattern's fourth
+// character (every pattern is longer than that), and for each row the rows that hold its
+// pattern further in (" infected with " inside " probably infected with ").
+struct grammar_t {
+  struct holder_t {
+    std::size_t row;
+    std::size_t offset;
+  };
+
+  grammar_t() : rows(make_table()), holders(rows.size()) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      by_key[static_cast<unsigned char>(rows[r].pattern[3])].push_back(r);
+      for (std::size_t h = 0; h < rows.size(); ++h) {
+        std::string::size_type const at = rows[h].pattern.find(rows[r].pattern, 1);
+        if (h != r && at != std::string::npos) holders[r].push_back(holder_t{h, at});
+      }
+    }
+  }
+
+  std::vector<pattern_t> rows;
+  std::vector<std::size_t> by_key[256];
+  std::vector<std::vector<holder_t>> holders;
+};
+
+const grammar_t& grammar() {
+  static const grammar_t instance;
+  return instance;
 }
 
-void report_invalid(const std::string& line) {
+bool matches_at(const char* line, std::size_t size, std::size_t at, const pattern_t& row) {
+  return row.length <= size - at && std::memcmp(line + at, row.pattern.data(), row.length) == 0;
+}
+
+struct verdict_t {
+  std::size_t pos;
+  const pattern_t* row;  // null when no pattern occurs in the line
+};
+
+// A line's verdict is the last pattern in it: the occurrence that starts last, where one
+// inside a longer pattern's occurrence counts as that longer one and, at one position,
+// the earlier row wins. A file name may hold any of the verdict texts, but the scanner
+// always ends the line with its own, so "/d/evil - Ok.exe infected with V" is a threat
+// in "/d/evil - Ok.exe", and "/d/a infected with V - Ok" a clean file of that name.
+verdict_t find_verdict(const char* line, std::size_t size) {
+  const grammar_t& g = grammar();
+  std::size_t end = size;
+  while (end > 0) {
+    const void* space = ::memrchr(line, ' ', end);
+    if (space == nullptr) break;
+    std::size_t const at = static_cast<std::size_t>(static_cast<const char*>(space) - line);
+    end = at;
+    if (size - at < 4) continue;
+    for (std::size_t r : g.by_key[static_cast<unsigned char>(line[at + 3])]) {
+      if (!matches_at(line, size, at, g.rows[r])) continue;
+      for (const grammar_t::holder_t& h : g.holders[r])
+        if (h.offset <= at && matches_at(line, size, at - h.offset, g.rows[h.row]))
+          return verdict_t{at - h.offset, &g.rows[h.row]};
+      return verdict_t{at, &g.rows[r]};
+    }
+  }
+  return verdict_t{0, nullptr};
+}
+
+std::size_t level_of(const char* line, std::size_t size) {
+  std::size_t level = 0;
+  while (level < size && line[level] == '>') ++level;
+  return level;
+}
+
+// Fills `entry` from a line (without its newline); false when no pattern occurs in it.
+bool parse_into(const char* line, std::size_t size, entry_t& entry) {
+  verdict_t const v = find_verdict(line, size);
+  if (v.row == nullptr) return false;
+  std::size_t const level = level_of(line, size);
+  entry.level = static_cast<unsigned>(level);
+  // Patterns begin with a blank, so they never start inside the leading '>' run.
+  entry.path.assign(line + level, v.pos > level ? v.pos - level : 0);
+  entry.action_text = v.row->action_text;
+  if (v.row->action_text.empty())
+    entry.message = v.row->pattern;
+  else
+    entry.message.clear();
+  entry.rest.assign(line + v.pos + v.row->length, size - v.pos - v.row->length);
+  entry.info = v.row->info;
+  return true;
+}
+
+// The error entry of a line that no pattern reads, so that the object it names is not
+// lost: its name is what stands before the last " - ", where the scanner puts its
+// verdicts, or the whole line; the unread text is kept as the rest. The name is empty
+// when the line holds none.
+void unreadable_into(const char* line, std::size_t size, entry_t& entry) {
+  std::size_t const level = level_of(line, size);
+  std::size_t cut = size;
+  for (std::size_t at = size; at > level;) {
+    const void* dash = ::memrchr(line + level, '-', at - level);
+    if (dash == nullptr) break;
+    std::size_t const d = static_cast<std::size_t>(static_cast<const char*>(dash) - line);
+    if (d > level && d + 1 < size && line[d - 1] == ' ' && line[d + 1] == ' ') {
+      cut = d - 1;
+      break;
+    }
+    at = d;
+  }
+  entry.level = static_cast<unsigned>(level);
+  entry.path.assign(line + level, cut - level);
+  entry.message.clear();
+  entry.action_text.clear();
+  entry.rest.assign(line + cut, size - cut);
+  entry.info = entry_info_t(entry_error);
+}
+
+void report_invalid(const char* line, std::size_t size) {
   // One write, so lines of concurrent writers do not interleave.
-  std::string const text = "report_parser/report_parser:283:invalid line:'" + line + "'\n";
+  std::string text = "report_parser/report_parser:283:invalid line:'";
+  text.append(line, size);
+  text += "'\n";
   std::size_t done = 0;
   while (done < text.size()) {
     ssize_t const n = ::write(2, text.data() + done, text.size() - done);
@@ -88,106 +200,176 @@ void report_invalid(const std::string& line) {
   }
 }
 
-}  // namespace
-
-const std::vector<pattern_t>& pattern_table() {
-  static const std::vector<pattern_t> table = make_table();
-  return table;
+// A later line about the object of the entry before it completes that entry.
+void merge_into(entry_t& last, const entry_t& entry) {
+  last.message += entry.message;
+  last.action_text += entry.action_text;
+  last.rest += entry.rest;
+  // A failure the scanner reports on a threat (" - incurable" after "infected with")
+  // leaves it a threat: taking the error's type would hide what was found.
+  if (last.info.type == entry_virus && entry.info.type == entry_error) return;
+  last.info.type = entry.info.type;
+  if (entry.info.action != entry_action_unknown) last.info.action = entry.info.action;
+  if (entry.info.virus != entry_virus_unknown) last.info.virus = entry.info.virus;
 }
 
-std::string divider_t::whole_lines_t::input(const std::string& chunk) {
-  // The held tail has no newline: only the new text needs searching for the first one,
-  // so a long line arriving in many chunks is not searched again from its start.
-  std::string::size_type search = tail_.size();
-  tail_ += chunk;
-  std::string kept;
-  std::string::size_type begin = 0;
-  for (;;) {
-    std::string::size_type const newline = tail_.find('\n', search);
-    if (newline == std::string::npos) break;
-    std::string line = tail_.substr(begin, newline + 1 - begin);
-    begin = search = newline + 1;
-    if (line[0] == '[') {
-      std::string::size_type const close = line.find(']');
-      if (close != std::string::npos) line.erase(0, close + 1);
+// The end of the object name of a top-level line, or npos when no pattern reads it.
+std::size_t path_end(const char* line, std::size_t size) {
+  verdict_t const v = find_verdict(line, size);
+  return v.row != nullptr ? v.pos : std::string::npos;
+}
+
+// Whether two consecutive top-level lines (without newlines) report the same object, as
+// "P infected with T" and then "P - cured!" do.
+bool same_object(const char* a, std::size_t a_size, const char* b, std::size_t b_size) {
+  std::size_t common = 0;
+  std::size_t const shorter = a_size < b_size ? a_size : b_size;
+  while (common < shorter && a[common] == b[common]) ++common;
+  // Equal names end where both lines go on with a verdict, which starts with a blank:
+  // without a blank in the shared start, the names differ.
+  if (common == 0 || ::memchr(a, ' ', common) == nullptr) return false;
+  std::size_t const end = path_end(b, b_size);
+  return end != std::string::npos && end < common && path_end(a, a_size) == end;
+}
+
+// Appends the lines of the scanner's output that belong to the report.
+void keep_line(const char* line, std::size_t size, std::string& kept) {
+  if (line[0] == '[') {
+    const void* close = std::memchr(line, ']', size);
+    if (close != nullptr) {
+      std::size_t const skip = static_cast<std::size_t>(static_cast<const char*>(close) - line) + 1;
+      // A line of only a bracketed note is progress, not the empty line that ends a batch.
+      if (skip + 1 == size) return;
+      line += skip;
+      size -= skip;
     }
-    if (kept_line(line)) kept += line;
   }
-  tail_.erase(0, begin);
+  char const first = line[0];
+  if (first == '/' || first == '>' || first == '\n') kept.append(line, size);
+}
+
+}  // namespace
+
+const std::vector<pattern_t>& pattern_table() { return grammar().rows; }
+
+std::string divider_t::whole_lines_t::input(const std::string& chunk) {
+  std::string kept;
+  const char* p = chunk.data();
+  const char* const end = p + chunk.size();
+  if (!tail_.empty()) {
+    // The held tail has no newline: only the new text needs searching for one.
+    const char* const newline = static_cast<const char*>(std::memchr(p, '\n', chunk.size()));
+    if (newline == nullptr) {
+      tail_.append(p, chunk.size());
+      return kept;
+    }
+    tail_.append(p, static_cast<std::size_t>(newline + 1 - p));
+    p = newline + 1;
+    kept.reserve(tail_.size() + static_cast<std::size_t>(end - p));
+    keep_line(tail_.data(), tail_.size(), kept);
+    tail_.clear();
+  } else {
+    kept.reserve(chunk.size());
+  }
+  while (p < end) {
+    const char* const newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (newline == nullptr) {
+      tail_.assign(p, static_cast<std::size_t>(end - p));
+      break;
+    }
+    keep_line(p, static_cast<std::size_t>(newline + 1 - p), kept);
+    p = newline + 1;
+  }
   return kept;
 }
 
 std::vector<std::string> divider_t::input(const std::string& chunk) {
   std::vector<std::string> records;
-  std::string const lines = lines_.input(chunk);
+  std::string lines = lines_.input(chunk);
   if (lines.empty()) return records;
-  std::string::size_type const old_length = held_.size();
-  held_ += lines;
-  // A boundary may straddle the old and the new text.
-  std::string::size_type from = old_length > 2 ? old_length - 2 : 0;
-  for (;;) {
-    std::string::size_type cut = std::string::npos;
-    if (held_ == "\n") {
-      cut = 1;
-    } else {
-      std::string::size_type const top = held_.find("\n/", from);
-      if (top != std::string::npos) {
-        cut = top + 1;
-      } else {
-        std::string::size_type const empty = held_.find("\n\n", from);
-        if (empty != std::string::npos) cut = empty + 2;
-      }
-    }
-    if (cut == std::string::npos) break;
-    records.push_back(held_.substr(0, cut));
-    held_.erase(0, cut);
-    from = 0;
+  // The held text is whole lines of one open record; only the new lines need looking at,
+  // with the line before them for the same-object test.
+  std::size_t at = held_.size();
+  std::size_t previous = std::string::npos;
+  if (at != 0) {
+    const void* before = at > 1 ? ::memrchr(held_.data(), '\n', at - 1) : nullptr;
+    previous = before != nullptr ? static_cast<std::size_t>(static_cast<const char*>(before) - held_.data()) + 1 : 0;
   }
+  if (held_.empty())
+    held_ = std::move(lines);
+  else
+    held_ += lines;
+
+  std::size_t record = 0;  // start of the open record
+  auto cut = [&](std::size_t end) {
+    if (record == 0 && end == held_.size()) {
+      records.push_back(std::move(held_));
+      held_.clear();
+    } else {
+      records.push_back(held_.substr(record, end - record));
+    }
+    record = end;
+  };
+  const char* const text = held_.data();
+  std::size_t const size = held_.size();
+  while (at < size) {
+    std::size_t const next =
+        static_cast<std::size_t>(static_cast<const char*>(std::memchr(text + at, '\n', size - at)) - text) + 1;
+    char const first = text[at];
+    if (first == '\n') {
+      // An empty line ends the record and stays in it; a lone one is a record of its own.
+      cut(next);
+      previous = std::string::npos;
+    } else {
+      // A top-level line names a new object, unless it goes on about the object of the
+      // top-level line right before it.
+      if (first == '/' && at != record &&
+          !(previous != std::string::npos && text[previous] == '/' &&
+            same_object(text + previous, at - 1 - previous, text + at, next - 1 - at)))
+        cut(at);
+      previous = at;
+    }
+    at = next;
+  }
+  if (record != 0) held_.erase(0, record);
   return records;
 }
 
 entry_t parse_line(const std::string& line) {
-  for (const pattern_t& p : pattern_table()) {
-    std::string::size_type const pos = line.find(p.pattern);
-    if (pos == std::string::npos) continue;
-    entry_t entry;
-    std::string::size_type level = 0;
-    while (level < line.size() && line[level] == '>') ++level;
-    entry.level = static_cast<unsigned>(level);
-    // Patterns begin with a blank, so they never start inside the leading '>' run.
-    entry.path = pos > level ? line.substr(level, pos - level) : std::string();
-    entry.action_text = p.action_text;
-    if (p.action_text.empty()) entry.message = p.pattern;
-    entry.rest = line.substr(pos + p.length);
-    entry.info = p.info;
-    return entry;
-  }
-  throw invalid_line(line);
+  entry_t entry;
+  if (!parse_into(line.data(), line.size(), entry)) throw invalid_line(line);
+  return entry;
 }
 
 void parse_report(std::vector<entry_t>& out, const std::string& record) {
-  std::string::size_type begin = 0;
-  while (begin < record.size()) {
-    std::string::size_type end = record.find('\n', begin);
-    if (end == std::string::npos) end = record.size();
-    std::string const line = record.substr(begin, end - begin);
+  const char* const text = record.data();
+  std::size_t const size = record.size();
+  std::size_t lines = 1;
+  for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '\n', size - (p - text)))) != nullptr; ++p)
+    ++lines;
+  if (out.capacity() - out.size() < lines) out.reserve(std::max(out.size() + lines, 2 * out.capacity()));
+  std::size_t const first = out.size();
+  std::size_t begin = 0;
+  while (begin < size) {
+    const void* newline = std::memchr(text + begin, '\n', size - begin);
+    std::size_t const end = newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - text) : size;
+    if (end == begin) break;
+    const char* const line = text + begin;
+    std::size_t const length = end - begin;
     begin = end + 1;
-    if (line.empty()) break;
-    try {
-      entry_t entry = parse_line(line);
-      if (!out.empty() && out.back().level == entry.level && out.back().path == entry.path) {
-        entry_t& last = out.back();
-        last.message += entry.message;
-        last.action_text += entry.action_text;
-        last.rest += entry.rest;
-        last.info.type = entry.info.type;
-        if (entry.info.action != entry_action_unknown) last.info.action = entry.info.action;
-        if (entry.info.virus != entry_virus_unknown) last.info.virus = entry.info.virus;
-      } else {
-        out.push_back(entry);
+    out.emplace_back();
+    entry_t& entry = out.back();
+    if (!parse_into(line, length, entry)) {
+      // Never dropped: the object the scanner named is reported as not checked.
+      report_invalid(line, length);
+      unreadable_into(line, length, entry);
+    }
+    if (out.size() > first + 1) {
+      entry_t& last = out[out.size() - 2];
+      if (last.level == entry.level && last.path == entry.path) {
+        merge_into(last, entry);
+        out.pop_back();
       }
-    } catch (const invalid_line& e) {
-      report_invalid(e.line());
     }
   }
 }

@@ -17,16 +17,19 @@ struct pattern_t {
   entry_info_t info;
 };
 
-// The rows in matching order: a line is classified by the first row whose pattern
-// occurs anywhere in it. Built once, then only read.
+// The rows of the grammar. A line is classified by the pattern that stands last in it
+// (one inside a longer pattern counts as the longer one; at one position the earlier
+// row wins): the text before it is the object's name. Built once, then only read.
 const std::vector<pattern_t>& pattern_table();
 
 // Cuts a stream of output chunks into records: a top-level line ('/') with its member
-// lines ('>'), ended before the next top-level line or by an empty line, which stays
-// in the record. A plain value; one per output stream.
+// lines ('>'), ended by an empty line, which stays in the record, or before the next
+// top-level line unless that one goes on about the object of the top-level line right
+// before it ("P infected with T", then "P - cured!"). A plain value; one per stream.
 class divider_t {
 public:
-  // Turns chunks into complete report lines, dropping the scanner's other output.
+  // Turns chunks into complete report lines, dropping the scanner's other output: a
+  // bracketed note glued to a path is cut off, a line of only such a note is dropped.
   class whole_lines_t {
   public:
     // The complete report lines the held text now gives, each with its newline.
@@ -49,8 +52,9 @@ private:
 entry_t parse_line(const std::string& line);
 
 // Appends the entries of one record to `out`, up to its first empty line. Lines about
-// the same object as the previous entry merge into it. A line that matches nothing is
-// reported on standard error and skipped.
+// the same object as the previous entry merge into it; an error merged into a threat
+// leaves it a threat. A line that matches nothing is reported on standard error and
+// becomes an error entry for the name it holds (empty when it holds none).
 void parse_report(std::vector<entry_t>& out, const std::string& record);
 
 // Fills a fresh root with the tree of the entries: the first entry is the root, deeper

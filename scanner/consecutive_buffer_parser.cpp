@@ -8,6 +8,7 @@
 
 #include <boost/algorithm/string/trim.hpp>
 #include <boost/format.hpp>
+#include <libintl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -54,8 +55,12 @@ file_result_t make_file_result(const std::string& record,
   result.size = static_cast<std::uint32_t>(file_operations::filesize(first.path));
   result.event_src = file_result_t::event_src_scanner;
   result.report = record;
+  // A threat the scanner acted on in a line of its own ("P infected with T", then
+  // "P - cured!") is one entry of the action's type that still names the threat.
   std::vector<report::entry_t>::const_iterator const threat =
-      std::find_if(entries.begin(), entries.end(), report::find_entry_type(report::entry_virus));
+      std::find_if(entries.begin(), entries.end(), [](const report::entry_t& e) {
+        return e.info.type == report::entry_virus || e.info.virus != report::entry_virus_unknown;
+      });
   result.infected = threat != entries.end();
   if (result.infected) result.virus_type = virus_type_word(threat->info.virus);
   result.time = std::time(nullptr);
@@ -106,6 +111,13 @@ void consecutive_buffer_parser_t::release_store(const std::string& record) {
   std::vector<report::entry_t> entries;
   report::parse_report(entries, record);
   if (entries.empty()) return;
+  if (entries.front().path.empty()) {
+    // A line that names no object cannot become a result; the user still learns of it.
+    std::string const line = record.substr(0, record.find('\n'));
+    scanner_pages().journal_write("Scanner", notify::errors,
+                                  gettext("Error: unreadable scanner report line: ") + line);
+    return;
+  }
   if (log_admits(level_verbose))
     logger_t::default_logger_instance().log(
         level_verbose, "scanner:'" + entries[0].path + "' " + entries[0].message + " " +

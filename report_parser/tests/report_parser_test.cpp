@@ -79,9 +79,17 @@ INSTANTIATE_TEST_SUITE_P(
                   entry_skipped, 0},
         line_case{"AbortedIsError", "/f - scanning of this object is aborted", 0, "/f",
                   " - scanning of this object is aborted", "", "", entry_error, 0},
-        // " - Ok" is tried first: a path holding it ends there.
-        line_case{"OkInsidePathWins", "/d - Ok/x infected with V", 0, "/d", " - Ok", "",
-                  "/x infected with V", entry_ok, 0},
+        // The verdict is the last pattern in the line: verdict texts before it belong to
+        // the name.
+        line_case{"OkInsideNameIsName", "/d - Ok/x infected with V", 0, "/d - Ok/x",
+                  " infected with ", "", "V", entry_virus, entry_virus_infected},
+        line_case{"ThreatTextInsideNameIsName", "/home/u/a infected with X - Ok", 0,
+                  "/home/u/a infected with X", " - Ok", "", "", entry_ok, 0},
+        line_case{"ProbablyAfterThreatTextInName", "/a infected with b probably infected with Y",
+                  0, "/a infected with b", " probably infected with ", "", "Y", entry_virus,
+                  entry_virus_suspicious},
+        line_case{"CuredAfterOkInName", ">/a - Ok - cured!", 1, "/a - Ok", "", " - cured!", "",
+                  entry_action, entry_action_cured},
         line_case{"Eradicated", ">>/a/b - eradicated!", 2, "/a/b", "", " - eradicated!", "",
                   entry_action, entry_action_deleted},
         line_case{"IncurableIsErrorWithActionText", "/f - incurable", 0, "/f", "",
@@ -107,8 +115,16 @@ TEST(ParseLineInvalid, ThrowsWithTheLine) {
 TEST(WholeLines, KeepsOnlyReportLines) {
   divider_t::whole_lines_t lines;
   EXPECT_EQ(lines.input("Scanner banner\n[12:00:01]/a - Ok\n[12:00:02] /b - Ok\n"
-                        ">/a/x - Ok\n[prefix]\n"),
+                        ">/a/x - Ok\n\n"),
             "/a - Ok\n>/a/x - Ok\n\n");
+}
+
+// A progress note alone on its line is not the empty line that ends a batch.
+TEST(WholeLines, DropsALineOfOnlyANote) {
+  divider_t::whole_lines_t lines;
+  EXPECT_EQ(lines.input("/a - Ok\n[50%]\n[]\n/b - Ok\n"), "/a - Ok\n/b - Ok\n");
+  divider_t divider;
+  EXPECT_TRUE(divider.input("/a.zip - archive\n[progress 10%]\n>/a.zip/x - Ok\n").empty());
 }
 
 TEST(WholeLines, HoldsAnUnfinishedLine) {
@@ -165,6 +181,43 @@ TEST(Divider, MembersStayWithTheirObject) {
   EXPECT_EQ(records[0], "/a.zip - archive\n>/a.zip/x - Ok\n>/a.zip/y infected with V\n\n");
 }
 
+// A top-level object the scanner reports on two consecutive lines stays one record; any
+// other top-level line starts a new one.
+TEST(Divider, SameObjectOnTheNextLineStaysInTheRecord) {
+  struct row_t {
+    const char* name;
+    const char* output;
+    std::vector<std::string> records;
+  } const rows[] = {
+      {"CuredNextLine", "/f infected with V\n/f - cured!\n/g - Ok\n",
+       {"/f infected with V\n/f - cured!\n"}},
+      {"IncurableNextLine", "/f infected with V\n/f - incurable\n\n",
+       {"/f infected with V\n/f - incurable\n\n"}},
+      {"NameWithBlanks", "/d/my file infected with V\n/d/my file - deleted!\n\n",
+       {"/d/my file infected with V\n/d/my file - deleted!\n\n"}},
+      {"LongerName", "/f infected with V\n/f x - Ok\n\n", {"/f infected with V\n", "/f x - Ok\n\n"}},
+      {"ShorterName", "/f x infected with V\n/f - Ok\n\n", {"/f x infected with V\n", "/f - Ok\n\n"}},
+      // After a member line a top-level line starts a record even for the same name.
+      {"AfterMember", "/a - archive\n>/a/x - Ok\n/a - cured!\n\n",
+       {"/a - archive\n>/a/x - Ok\n", "/a - cured!\n\n"}},
+      {"UnreadableNext", "/f infected with V\n/f ???\n\n", {"/f infected with V\n", "/f ???\n\n"}},
+  };
+  for (const row_t& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (std::size_t step : {std::size_t(1), std::size_t(7), std::size_t(4095)}) {
+      SCOPED_TRACE(step);
+      divider_t divider;
+      std::string const output = row.output;
+      std::vector<std::string> got;
+      for (std::size_t at = 0; at < output.size(); at += step) {
+        std::vector<std::string> part = divider.input(output.substr(at, step));
+        got.insert(got.end(), part.begin(), part.end());
+      }
+      EXPECT_EQ(got, row.records);
+    }
+  }
+}
+
 // Cutting must not depend on how the output was split into chunks.
 TEST(Divider, ChunkingDoesNotChangeRecords) {
   std::string const output =
@@ -213,13 +266,54 @@ TEST(ParseReport, StopsAtTheFirstEmptyLine) {
   EXPECT_EQ(parse("/a - Ok\n\n/b - Ok\n").size(), 1u);
 }
 
-TEST(ParseReport, InvalidLineIsReportedAndSkipped) {
-  testing::internal::CaptureStderr();
-  std::vector<entry_t> const entries = parse("/a - archive\n>/a/x !?!\n>/a/y - Ok\n");
-  std::string const err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "report_parser/report_parser:283:invalid line:'>/a/x !?!'\n");
+// A line no pattern reads is reported and becomes an error entry for the name it holds:
+// the object the scanner named is never dropped.
+TEST(ParseReport, UnreadableLinesBecomeErrorEntries) {
+  struct row_t {
+    const char* name;
+    const char* line;
+    unsigned level;
+    const char* path;
+    const char* rest;
+  } const rows[] = {
+      {"NameBeforeLastDash", ">/a/x - timed out", 1, "/a/x", " - timed out"},
+      {"NameWithDashes", "/a - b - c/d - state unknown", 0, "/a - b - c/d", " - state unknown"},
+      {"WholeLineWithoutDash", "/a/x !?!", 0, "/a/x !?!", ""},
+      {"NoName", ">> - odd", 2, "", " - odd"},
+  };
+  for (const row_t& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing::internal::CaptureStderr();
+    std::vector<entry_t> const entries =
+        parse("/a - archive\n" + std::string(row.line) + "\n>/a/y - Ok\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "report_parser/report_parser:283:invalid line:'" + std::string(row.line) + "'\n");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].level, row.level);
+    EXPECT_EQ(entries[1].path, row.path);
+    EXPECT_EQ(entries[1].rest, row.rest);
+    EXPECT_EQ(entries[1].message, "");
+    EXPECT_EQ(entries[1].info.type, entry_error);
+    EXPECT_EQ(entries[2].path, "/a/y");
+  }
+}
+
+// An error reported on a threat must not turn it into a mere error: the threat stays.
+TEST(ParseReport, IncurableLineKeepsTheThreat) {
+  std::vector<entry_t> const entries =
+      parse("/a.zip - archive\n>/a.zip/x infected with V\n>/a.zip/x - incurable\n\n");
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[1].path, "/a/y");
+  EXPECT_EQ(entries[1].info.type, entry_virus);
+  EXPECT_EQ(entries[1].info.virus, entry_virus_infected);
+  EXPECT_EQ(entries[1].info.action, entry_action_unknown);
+  EXPECT_EQ(entries[1].message, " infected with ");
+  EXPECT_EQ(entries[1].action_text, " - incurable");
+  EXPECT_EQ(entries[1].rest, "V");
+  archive_t root;
+  fill_archive(root, entries);
+  EXPECT_TRUE(root.find_if(find_entry_type(entry_virus)));
+  // A cure still neutralises it.
+  EXPECT_EQ(parse("/f infected with V\n/f - cured!\n")[0].info.type, entry_action);
 }
 
 // Control bytes and a missing final newline are no reason to fail.

@@ -129,3 +129,100 @@ TEST(ConsecutiveBufferParser, ScanEndDropsTheUnfinishedTail) {
   f.parser("/c - Ok\n");
   ASSERT_EQ(f.results.size(), 1u);
 }
+
+namespace {
+
+struct expected_result_t {
+  std::string path;
+  bool infected;
+  const char* virus_type;
+  const char* action;
+};
+
+struct grammar_row_t {
+  const char* name;
+  std::string output;
+  std::vector<expected_result_t> results;
+  std::vector<std::string> journal_errors;
+  bool first_in_batch = false;  // fed alone instead of after the filler lines
+};
+
+}  // namespace
+
+// Report lines that once hid a threat or lost an object, and the results they must give,
+// whatever the pieces the output arrives in. Each row's lines follow enough clean lines
+// that a 4095-byte piece ends inside them.
+TEST(ConsecutiveBufferParser, GrammarRowsGiveTheirResultsInAnyPieces) {
+  zu_test::temp_dir_t dir;
+  std::string const d = dir.path();
+  for (const char* name : {"evil - Ok.exe", "a infected with X", "b", "c", "arc.zip"})
+    std::ofstream(d + "/" + name) << "x";
+  const grammar_row_t rows[] = {
+      // The last verdict decides; a verdict text inside the name is part of the name.
+      {"ThreatAfterOkInName", d + "/evil - Ok.exe infected with Test.Virus.A\n\n",
+       {{d + "/evil - Ok.exe", true, "infected", ""}}, {}},
+      {"CleanNameHoldingThreatText", d + "/a infected with X - Ok\n\n",
+       {{d + "/a infected with X", false, "", ""}}, {}},
+      // The incurable line of an infected member leaves a pending threat, not an error.
+      {"IncurableMemberStaysAThreat",
+       d + "/arc.zip - archive\n>" + d + "/arc.zip/x.exe infected with V\n>" + d +
+           "/arc.zip/x.exe - incurable\n\n",
+       {{d + "/arc.zip", true, "infected", ""}}, {}},
+      // A top-level object on two consecutive lines is one result: cured, not pending.
+      {"CuredOnTheNextLine", d + "/b infected with T\n" + d + "/b - cured!\n\n",
+       {{d + "/b", true, "infected", "cured"}}, {}},
+      {"NextObjectStillCuts", d + "/b infected with T\n" + d + "/c - Ok\n\n",
+       {{d + "/b", true, "infected", ""}, {d + "/c", false, "", ""}}, {}},
+      // A line the grammar cannot read is an error for the object it names.
+      {"UnreadableLineIsAnError", d + "/b - scanning timed out\n\n",
+       {{d + "/b", false, "", "contains an error"}}, {}},
+      {"UnreadableMemberMarksTheRecord", d + "/arc.zip - archive\n>" + d + "/arc.zip/y ???\n\n",
+       {{d + "/arc.zip", false, "", "contains an error"}}, {}},
+      // ... and, naming none at the start of a record, an error in the journal.
+      {"UnreadableLineWithoutName", "> - unknown state\n\n", {},
+       {"Error: unreadable scanner report line: > - unknown state"}, true},
+      // A progress note alone on its line does not end the batch.
+      {"ProgressNoteKeepsTheBatch", d + "/b - Ok\n[50%]\n" + d + "/c - Ok\n\n",
+       {{d + "/b", false, "", ""}, {d + "/c", false, "", ""}}, {}},
+  };
+  // Clean lines of distinct names, all of one length.
+  auto filler_line = [&d](std::size_t i) {
+    std::string number = std::to_string(10000 + i);
+    return d + "/fill-" + number + " - Ok\n";
+  };
+  std::size_t const filler_count = (4095 - 10) / filler_line(0).size();
+  std::string filler;
+  for (std::size_t i = 0; i < filler_count; ++i) filler += filler_line(i);
+
+  for (const grammar_row_t& row : rows) {
+    for (std::size_t piece : {std::size_t(0), std::size_t(1), std::size_t(7), std::size_t(4095)}) {
+      SCOPED_TRACE(std::string(row.name) + " in pieces of " + std::to_string(piece));
+      std::size_t const fillers = row.first_in_batch ? 0 : filler_count;
+      std::string const output = (row.first_in_batch ? std::string() : filler) + row.output;
+      parser_fixture_t f;
+      std::size_t results_at_batch_end = 0;
+      f.parser.finished_signal.connect([&] { results_at_batch_end = f.results.size(); });
+      if (piece == 0)
+        f.parser(output);
+      else
+        for (std::size_t at = 0; at < output.size(); at += piece) f.parser(output.substr(at, piece));
+
+      ASSERT_EQ(f.results.size(), fillers + row.results.size());
+      for (std::size_t i = 0; i < row.results.size(); ++i) {
+        const zu::file_result_t& got = f.results[fillers + i];
+        const expected_result_t& want = row.results[i];
+        EXPECT_EQ(got.path, want.path);
+        EXPECT_EQ(got.infected, want.infected);
+        EXPECT_EQ(got.virus_type, want.virus_type);
+        EXPECT_EQ(got.action, want.action);
+      }
+      // One batch, ended only by its final empty line.
+      EXPECT_EQ(f.finished, 1);
+      EXPECT_EQ(results_at_batch_end, f.results.size());
+      std::vector<std::string> errors;
+      for (const scanner_test::fake_pages_t::journal_entry_t& e : f.guard.pages->journal)
+        if (e.kind == zu::notify::errors) errors.push_back(e.text);
+      EXPECT_EQ(errors, row.journal_errors);
+    }
+  }
+}
