@@ -20,7 +20,8 @@ void set_scanner_ini_values(const zu_conf_t& panel, const guard_conf_t& monitor,
   }
   ini.scanner_max_file_size_to_extract = panel.scanner_max_file_size_to_scan;
   ini.scanner_scan_timeout = panel.scanner_scan_file_timeout;
-  ini.daemon_file_timeout = monitor.scan_file_timeout * 60;
+  // A monitor whose settings were never read has no time limit to pass on.
+  if (monitor.loaded()) ini.daemon_file_timeout = monitor.scan_file_timeout * 60;
 }
 
 }  // namespace zu

@@ -377,8 +377,9 @@ void settings_t::impl::fill(const guard_conf_t& monitor, const zu_conf_t& panel,
     scanner_archives_->set_value(panel.scanner_check_archives);
     scanner_max_time_->set_value(panel.scanner_scan_file_timeout);
   }
-  keep_backup_->set_value(panel.quarantine_keep);
-  keep_backup_->set_value(monitor.quarantine_keep);
+  // One box for both QuarantineKeep keys; the monitor's shows when its settings were
+  // read, else the panel's, which is then the only one the box writes.
+  keep_backup_->set_value(monitor.loaded() ? monitor.quarantine_keep : panel.quarantine_keep);
   quarantine_timeout_->set_value(panel.quarantine_timeout);
   quarantine_size_->set_value(panel.quarantine_size);
   if (all || updater_unlocked_) {
@@ -413,18 +414,23 @@ void settings_t::impl::fill(const guard_conf_t& monitor, const zu_conf_t& panel,
 }
 
 void settings_t::impl::take_values() {
-  monitor_.infected_files = guard_actions_.infected->get_value();
-  monitor_.incurable_files = guard_actions_.incurable->get_value();
-  monitor_.suspicious_files = guard_actions_.suspicious->get_value();
-  monitor_.action_adware = guard_actions_.adware->get_value();
-  monitor_.action_dialers = guard_actions_.dialers->get_value();
-  monitor_.action_jokes = guard_actions_.jokes->get_value();
-  monitor_.action_hacktools = guard_actions_.hacktools->get_value();
-  monitor_.action_riskware = guard_actions_.riskware->get_value();
-  monitor_.excluded_paths = guard_excluded_->get_value();
-  monitor_.max_file_size_to_scan = truncated(guard_max_size_->get_value());
-  monitor_.check_archives = guard_archives_->get_value();
-  monitor_.scan_file_timeout = truncated(guard_max_time_->get_value());
+  // Settings of the monitor that were never read are not written either: the window
+  // would otherwise store what it showed in their place.
+  if (monitor_.loaded()) {
+    monitor_.infected_files = guard_actions_.infected->get_value();
+    monitor_.incurable_files = guard_actions_.incurable->get_value();
+    monitor_.suspicious_files = guard_actions_.suspicious->get_value();
+    monitor_.action_adware = guard_actions_.adware->get_value();
+    monitor_.action_dialers = guard_actions_.dialers->get_value();
+    monitor_.action_jokes = guard_actions_.jokes->get_value();
+    monitor_.action_hacktools = guard_actions_.hacktools->get_value();
+    monitor_.action_riskware = guard_actions_.riskware->get_value();
+    monitor_.excluded_paths = guard_excluded_->get_value();
+    monitor_.max_file_size_to_scan = truncated(guard_max_size_->get_value());
+    monitor_.check_archives = guard_archives_->get_value();
+    monitor_.scan_file_timeout = truncated(guard_max_time_->get_value());
+    monitor_.quarantine_keep = keep_backup_->get_value();
+  }
 
   panel_.scanner_infected_files = scanner_actions_.infected->get_value();
   panel_.scanner_incurable_files = scanner_actions_.incurable->get_value();
@@ -442,7 +448,7 @@ void settings_t::impl::take_values() {
   panel_.schedule = format_schedule(truncated(day_->get_value()), truncated(hour_->get_value()),
                                     truncated(minute_->get_value()));
   panel_.scan_pathes = scan_paths_->get_value();
-  panel_.quarantine_keep = monitor_.quarantine_keep = keep_backup_->get_value();
+  panel_.quarantine_keep = keep_backup_->get_value();
   panel_.quarantine_timeout = truncated(quarantine_timeout_->get_value());
   panel_.quarantine_size = truncated(quarantine_size_->get_value());
   std::pair<int, int> const period = period_->get_value();
@@ -466,7 +472,7 @@ void settings_t::impl::take_values() {
 }
 
 void settings_t::impl::store() {
-  monitor_.store_config(false);
+  if (monitor_.loaded()) monitor_.store_config(false);
   panel_.store_config(false);
 }
 

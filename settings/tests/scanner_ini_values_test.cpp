@@ -2,9 +2,12 @@
 
 #include "common/guard_conf.h"
 #include "common/scanner_conf.h"
+#include "common/tests/temp_dir.h"
 #include "common/zu_conf.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace {
 
@@ -42,8 +45,11 @@ TEST(ScannerIniValues, ProxyKeysFollowTheSwitches) {
 }
 
 TEST(ScannerIniValues, LimitsComeFromScannerAndMonitorMinutes) {
+  zu_test::temp_dir_t dir;
+  std::ofstream(dir / "template.conf") << "ScanFileTimeout = 1\n";
   zu::zu_conf_t panel("/nonexistent");
-  zu::guard_conf_t monitor("/nonexistent");
+  zu::guard_conf_t monitor(dir / "template.conf");
+  monitor.init_config(dir / "user.conf");
   zu::scanner_conf_t ini;
   ini.daemon_user = "kept";
   panel.scanner_max_file_size_to_scan = 77;
@@ -54,6 +60,17 @@ TEST(ScannerIniValues, LimitsComeFromScannerAndMonitorMinutes) {
   EXPECT_EQ(12, ini.scanner_scan_timeout);
   EXPECT_EQ(300, ini.daemon_file_timeout);
   EXPECT_EQ("kept", ini.daemon_user);
+}
+
+// Settings of the monitor that could not be read hold no time limit of the monitor's.
+TEST(ScannerIniValues, UnreadMonitorLeavesTheDaemonLimit) {
+  zu::zu_conf_t panel("/nonexistent");
+  zu::guard_conf_t monitor("/nonexistent");
+  monitor.init_config("/nonexistent/user.conf");
+  zu::scanner_conf_t ini;
+  ini.daemon_file_timeout = 60;
+  zu::set_scanner_ini_values(panel, monitor, ini);
+  EXPECT_EQ(60, ini.daemon_file_timeout);
 }
 
 }  // namespace

@@ -129,6 +129,63 @@ TEST_F(SettingsWindow, ApplyWritesBothSettingsFilesTheScannerIniAndTheScanSchedu
   EXPECT_EQ((std::vector<std::vector<std::string>>{{"update-crontab.sh", "59", "23"}}), box.crontab.runs());
 }
 
+// Every row of the window maps its keys back to what it read: after one edit, OK
+// rewrites that key alone.
+TEST_F(SettingsWindow, OkAfterOneEditLeavesEveryOtherKeyAsItWas) {
+  // Both files in their written form, with the one backup box agreeing in both, a
+  // schedule within range and a row for every kind in the sounds table.
+  box.panel->quarantine_keep = box.monitor->quarantine_keep;
+  box.panel->schedule = "3 12 30";
+  box.panel->sounds = {"1:1:0:/snd/a.wav", "0:1:1:", "1:1:2:/snd/alarm.wav", "0:0:3:/snd/off.wav",
+                       "1:0:4:/snd/b.wav", "0:0:5:", "0:1:6:", "0:0:7:"};
+  box.panel->store_config(true);
+  box.monitor->store_config(true);
+  settings->reset();
+  std::string const panel_before = file(box.panel_file());
+  std::string const monitor_before = file(box.monitor_file());
+  ASSERT_NE(panel_before.find("SoundCommand = play\n"), std::string::npos) << panel_before;
+
+  set_entry("command_entry", "paplay");
+  click("ok_button");
+
+  std::string expected = panel_before;
+  expected.replace(expected.find("SoundCommand = play\n"), 20, "SoundCommand = paplay\n");
+  EXPECT_EQ(expected, file(box.panel_file()));
+  EXPECT_EQ(monitor_before, file(box.monitor_file()));
+}
+
+// The monitor's settings could not be read (their template is missing).
+class SettingsWindowUnreadMonitor : public SettingsWindow {
+protected:
+  void SetUp() override {
+    std::filesystem::remove(box.monitor_template());
+    box.monitor.reset(new settings_test::counting_guard_conf_t(box.monitor_template()));
+    box.monitor->init_config(box.monitor_file());
+    SettingsWindow::SetUp();
+  }
+};
+
+TEST_F(SettingsWindowUnreadMonitor, ShowsThePanelsBackupAndWritesNothingOfTheMonitor) {
+  ASSERT_FALSE(box.monitor->loaded());
+  std::string const monitor_before = file(box.monitor_file());
+  // The panel keeps backups; the monitor's unread value must not switch them off.
+  EXPECT_TRUE(check("save_backup_checkbutton"));
+
+  set_entry("command_entry", "paplay");
+  click("ok_button");
+
+  zu::zu_conf_t panel(box.panel_defaults());
+  panel.init_config(box.panel_file());
+  EXPECT_TRUE(panel.quarantine_keep);
+  EXPECT_EQ("paplay", panel.sound_command);
+  EXPECT_EQ(monitor_before, file(box.monitor_file()));
+  EXPECT_EQ(0, box.monitor->restarts);
+  // Nor does the scanner ini get a time limit the monitor never had.
+  zu::scanner_conf_t ini;
+  ini.init_config(box.ini_file());
+  EXPECT_EQ(1, ini.daemon_file_timeout);
+}
+
 TEST_F(SettingsWindow, OkWithNothingChangedWritesNothingAndHides) {
   std::string const before = file(box.panel_file());
   click("ok_button");
