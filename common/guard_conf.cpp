@@ -2,6 +2,7 @@
 
 #include "common/conf_fields.h"
 #include "common/zu_log.h"
+#include "common/zu_utils.h"
 #include "ravlo_config.h"
 #include "zulan/guard_api.h"
 #include "zulan/zu_globals.h"
@@ -95,8 +96,17 @@ std::string guard_conf_t::installed_template_path() { return RAVLO_DATADIR "/rav
 void guard_conf_t::init_config(const std::string& path) {
   loaded_path = path;
   load_default_values();
+  // The template holds the monitor's defaults: without it the user's file is not read
+  // either, and nothing is stored. The suite installs it, so its absence is said plainly.
   try {
     common_conf_t::init_config(template_path_);
+  } catch (const std::exception& e) {
+    log_at(level_alert, zu_utils::format(gettext("The file monitor's settings template %s cannot be read; the "
+                                                 "file monitor's settings are not used: %s"),
+                                         template_path_.c_str(), e.what()));
+    return;
+  }
+  try {
     common_conf_t::init_config(path);
   } catch (const std::exception& e) {
     log_at(level_info, std::string(gettext("initializing configuration ")) + e.what());

@@ -161,6 +161,9 @@ void load_monitor_settings(zu_main_t& app) {
   app.set_guard_conf(std::unique_ptr<guard_conf_t>(new guard_conf_t()));
   guard_conf_t& conf = *app.guard_conf();
   conf.init_config(zu_utils::replace_patterns("$HOME/.ravlo/ravlo-marlix.conf"));
+  // Without the template nothing was read (init_config said so), so there is nothing
+  // for the agent to overlay and nothing to store.
+  if (!conf.loaded()) return;
   conf.add_agent(zu_agent::marlix_app_id(), "Marlix", {{"Marlix/ExcludedPaths", ""}});
   try {
     conf.update();
@@ -336,8 +339,7 @@ void zu_main_t::init(int argc, char** argv) {
     scanner().scan(paths, false, false);
   }
 
-  // TODO: add the default updater schedule on a first run once the schedules of the
-  // settings window exist.
+  if (first_run && hooks_.add_default_schedule) hooks_.add_default_schedule();
 
   connect_dialogs();
   gtk_widget_hide(xml()->get("menuitem11"));

@@ -2,6 +2,7 @@
 
 #include "common/agent_app_id.h"
 #include "common/tests/conf_test_util.h"
+#include "common/tests/log_capture.h"
 #include "common/zu_error.h"
 #include "zulan/zu_values.h"
 
@@ -163,7 +164,16 @@ TEST_F(GuardConf, MissingTemplateNeverThrows) {
   write_file(home_ / "user.conf", "Timeout = 7\n");
   counting_guard_conf_t conf(home_ / "no-template.conf");
   conf.timeout = 3;
-  EXPECT_NO_THROW(conf.init_config(home_ / "user.conf"));
+  {
+    // One alert that names the missing file; nothing blames the agent.
+    zu_test::log_capture_t log(zu::level_trace);
+    EXPECT_NO_THROW(conf.init_config(home_ / "user.conf"));
+    ASSERT_EQ(log.taken().size(), 1u);
+    EXPECT_NE(log.taken()[0].find("alert"), std::string::npos) << log.taken()[0];
+    EXPECT_NE(log.taken()[0].find(home_ / "no-template.conf"), std::string::npos) << log.taken()[0];
+    EXPECT_EQ(log.count("Agent"), 0u);
+  }
+  EXPECT_FALSE(conf.loaded());
   EXPECT_EQ(conf.timeout, 3) << "the user's file is not read without the template";
   EXPECT_NO_THROW(conf.add_agent(zu_agent::marlix_app_id(), "Marlix", {{"Marlix/ExcludedPaths", ""}}));
   EXPECT_THROW(conf.update(), zu::zu_error_t);  // start-up logs this one
