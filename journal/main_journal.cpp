@@ -101,6 +101,7 @@ void journal_t::impl::write_async(const std::string& source, notify::notify_id k
     boost::algorithm::trim(text);
     mutex_block_t lock(sync_journal, "sync_journal", __FILE__, __LINE__);
     view_.append(source, "info", text);
+    log_at(level_verbose, "journal: " + source + ": " + text);
     jr_notify_t::notify_type const type =
         notify::is_information(kind) ? jr_notify_t::information : jr_notify_t::warning;
     journal_outlets_t& outlets = journal_outlets();

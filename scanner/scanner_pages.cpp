@@ -4,6 +4,8 @@
 #include "zulan/zu_main.h"
 #include "zulan/zu_parts.h"
 
+#include <libintl.h>
+
 namespace zu {
 
 namespace {
@@ -18,6 +20,10 @@ boost::shared_ptr<scanner_pages_if>& installed() {
 void scanner_pages_t::journal_write(const std::string& source, notify::notify_id kind,
                                     const std::string& text) {
   zu_main()->journal().write(source, kind, text);
+}
+
+void scanner_pages_t::scanner_finished() {
+  journal_write("Scanner", notify::scanning_finished, gettext("Scanning finished"));
 }
 
 scanner_pages_if& scanner_pages() { return *installed(); }

@@ -52,7 +52,8 @@ public:
   virtual void apply_action(const file_result_t& result) = 0;
 };
 
-// Writes journal entries to the main object's journal and does nothing else.
+// Writes journal entries, the end of a scan among them, to the main object's journal and
+// does nothing else.
 class scanner_pages_t : public scanner_pages_if {
 public:
   void journal_write(const std::string& source, notify::notify_id kind,
@@ -63,7 +64,8 @@ public:
   void set_sensitive(bool) override {}
   void add_result(const file_result_t&, const std::vector<report::entry_t>&) override {}
   void set_progress(double) override {}
-  void scanner_finished() override {}
+  // The end of a scan reaches the journal even without the scan results page.
+  void scanner_finished() override;
   void scanner_terminated() override {}
   void add_new_result(const file_result_t&) override {}
   void save_scanner_scanned() override {}

@@ -2,14 +2,18 @@
 
 #include "common/glade_xml.h"
 #include "common/zu_error.h"
+#include "common/zu_switcher.h"
 #include "journal/journal_outlets.h"
 #include "journal/main_journal.h"
 #include "quarantine/zu_quarantine.h"
+#include "results/file_result.h"
 #include "results/results.h"
 #include "results/results_part.h"
 #include "scanner/scanner_api.h"
+#include "settings/crontab.h"
 #include "settings/settings_part.h"
 #include "zulan/component.h"
+#include "zulan/zu_file_actions.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
 #include "zulan/zu_panel.h"
@@ -42,8 +46,7 @@ class scanner_part_t : public scanner_if {
   void update_settings() override { scanner_api()->update_settings(); }
 };
 
-// The Results page's part, built at its first use on the form of its component,
-// which start-up loads.
+// The Results page as the core sees it.
 class results_late_t : public results_if {
  public:
   int number_of_notifies() override { return part().number_of_notifies(); }
@@ -51,32 +54,49 @@ class results_late_t : public results_if {
 
  private:
   static results_part_t& part() {
-    component_t* component = zu_main()->component("Results");
-    if (component == nullptr) throw zu_error_t("", "the results page is not loaded yet");
-    static results_part_t results(boost::shared_ptr<results_t>(new results_t(component->xml())));
-    return results;
+    // The page lives as long as the process: the part only borrows it.
+    static results_part_t part(boost::shared_ptr<results_t>(results(), [](results_t*) {}));
+    return part;
   }
 };
 
-// The journal, built on the GTK thread at its first entry, on the form of its
-// component. Entries from any thread are handed over to the GTK thread first.
+// The file actions show what they did on the Results page.
+class actions_env_t : public zu_actions::panel_env_t {
+ public:
+  void results_add_new(const file_result_t& result) override { results()->add_new(result, true); }
+};
+
+// The journal page, built on the GTK thread on the form of its component: as start-up
+// loads it, or at the first entry should that come first.
+journal_t& journal_page() {
+  component_t* component = zu_main()->component("Journal");
+  if (component == nullptr) throw zu_error_t("", "the journal is not loaded yet");
+  if (!component->inited()) zu_main()->init_component("Journal");
+  static journal_t journal(component->xml());
+  return journal;
+}
+
+// Entries from any thread are handed over to the GTK thread first.
 class journal_part_t : public journal_if {
  public:
   void write(const std::string& source, int kind, const std::string& text) override {
-    zu_sync_t([source, kind, text] { page().write(source, kind, text); }, 0);
-  }
-
- private:
-  static journal_t& page() {
-    component_t* component = zu_main()->component("Journal");
-    if (component == nullptr) throw zu_error_t("", "the journal is not loaded yet");
-    if (!component->inited()) zu_main()->init_component("Journal");
-    static journal_t journal(component->xml());
-    return journal;
+    zu_sync_t([source, kind, text] { journal_page().write(source, kind, text); }, 0);
   }
 };
 
 }  // namespace
+
+results_t* results() {
+  static active_t active;
+  switcher_t guard(active, active);
+  static results_t* const page = [] {
+    component_t* component = zu_main()->component("Results");
+    if (component == nullptr || !component->inited()) throw zu_error_t("", "the results page is not loaded yet");
+    // Lives as long as the process, like the form it is built on.
+    return new results_t(component->xml());
+  }();
+  return page;
+}
 
 void install_panel_parts(zu_main_t& app) {
   journal_outlets().set_status_text = [](const std::string& text) { zu_panel()->set_status_text(text); };
@@ -92,8 +112,12 @@ void install_panel_parts(zu_main_t& app) {
   app.set_scanner(std::make_shared<scanner_part_t>());
   app.set_results(std::make_shared<results_late_t>());
   app.set_settings(make_settings_part());
+  app.hooks().add_default_schedule = [] { add_default_crontab_updater(); };
+  zu_actions::set_environment(boost::shared_ptr<zu_actions::actions_env_if>(new actions_env_t));
   app.hooks().component_ready = [](const std::string& name) {
+    if (name == "Journal") journal_page();
     if (name == "Quarantine") quarantine();
+    if (name == "Results") results();
     if (name == "Settings") build_settings_window();
   };
 }

@@ -2,6 +2,7 @@
 
 namespace zu {
 
+class results_t;
 class zu_main_t;
 
 // Plugs the pages and front-ends built on the core into the main object: the journal,
@@ -9,5 +10,9 @@ class zu_main_t;
 // Each page object is built on its component's form once start-up has loaded it.
 // Called before start-up runs. GTK thread only.
 void install_panel_parts(zu_main_t& app);
+
+// The Results page, built on the form of the "Results" component at the first call, once
+// start-up has loaded it; refuses re-entry from its own construction. GTK thread only.
+results_t* results();
 
 }  // namespace zu

@@ -62,6 +62,8 @@ class zu_main_t {
     // Builds the window object of a component whose form was just loaded and placed
     // (the Quarantine page on "Quarantine"); its exceptions reach init_component's caller.
     boost::function<void(const std::string&)> component_ready;
+    // Adds the default updater schedule (a first run); reports its own failures.
+    boost::function<void()> add_default_schedule;
   };
 
   zu_main_t();

@@ -8,22 +8,48 @@
 //   "/exit/<n>"                     ends the program with exit code n
 //   "/signal/<n>"                   ends the program with signal n
 //   "/lines/<n>"                    n clean lines "/line/<i> - Ok" at once
+//   a folder                        each file below it, in name order, by the rules above
 //   anything else                   "<path> - Ok"
 // It appends "arg:<argument>" for each argument, "env:LANG=<value>" and "in:<line>" for
 // each input line to the file named by SCANNER_DOUBLE_LOG, when set.
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
+namespace fs = std::filesystem;
+
 bool ends_with(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool is_directory(const std::string& path) {
+  std::error_code ignored;
+  return fs::is_directory(path, ignored);
+}
+
+// The report lines of one file.
+void report(const std::string& line) {
+  if (ends_with(line, ".multi")) {
+    std::cout << line << " - archive\n";
+    for (const char* name : {"Long.Name", "Name", "Other", "Long.Name"})
+      std::cout << ">" << line << "/" << name << " infected with " << name << "\n";
+  } else if (ends_with(line, ".virus")) {
+    std::cout << line << " infected with Test.Virus\n";
+  } else if (ends_with(line, ".cured")) {
+    std::cout << line << " infected with Test.Virus\n>" << line << " - cured!\n";
+  } else {
+    std::cout << line << " - Ok\n";
+  }
 }
 
 }  // namespace
@@ -52,16 +78,15 @@ int main(int argc, char** argv) {
     if (line.compare(0, 7, "/lines/") == 0) {
       int const n = std::atoi(line.c_str() + 7);
       for (int i = 0; i < n; ++i) std::cout << "/line/" << i << " - Ok\n";
-    } else if (ends_with(line, ".multi")) {
-      std::cout << line << " - archive\n";
-      for (const char* name : {"Long.Name", "Name", "Other", "Long.Name"})
-        std::cout << ">" << line << "/" << name << " infected with " << name << "\n";
-    } else if (ends_with(line, ".virus")) {
-      std::cout << line << " infected with Test.Virus\n";
-    } else if (ends_with(line, ".cured")) {
-      std::cout << line << " infected with Test.Virus\n>" << line << " - cured!\n";
+    } else if (is_directory(line)) {
+      // A folder is scanned file by file, in name order.
+      std::vector<std::string> files;
+      for (const auto& entry : fs::recursive_directory_iterator(line))
+        if (entry.is_regular_file()) files.push_back(entry.path().string());
+      std::sort(files.begin(), files.end());
+      for (const std::string& file : files) report(file);
     } else {
-      std::cout << line << " - Ok\n";
+      report(line);
     }
     std::cout << std::flush;
   }

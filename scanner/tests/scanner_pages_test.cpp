@@ -27,6 +27,8 @@ TEST(ScannerPages, DefaultWritesToTheMainJournal) {
   auto journal = std::make_shared<main_journal_t>();
   zu::zu_main()->set_journal(journal);
   zu::scanner_pages().journal_write("Scanner", zu::notify::info, "Scanning started");
+  zu::scanner_pages().scanner_finished();
   zu::zu_main()->set_journal(nullptr);
-  EXPECT_EQ(journal->entries, std::vector<std::string>{"Scanner/7/Scanning started"});
+  EXPECT_EQ(journal->entries,
+            (std::vector<std::string>{"Scanner/7/Scanning started", "Scanner/1/Scanning finished"}));
 }

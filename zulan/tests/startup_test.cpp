@@ -2,6 +2,7 @@
 // the second hands its request over to the first.
 #include "common/tests/gui_fixture.h"
 #include "common/tests/temp_dir.h"
+#include "zulan/tests/panel_process.h"
 
 #include <gtest/gtest.h>
 
@@ -22,77 +23,13 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
 
-// One start of the panel with its own home folder; killed at the end if still running.
-class panel_process_t {
- public:
-  panel_process_t(const std::string& home, std::vector<std::string> arguments, const std::string& output) {
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e)
-      if (std::string(*e).compare(0, 5, "HOME=") != 0) environment.push_back(*e);
-    environment.push_back("HOME=" + home);
-    arguments.insert(arguments.begin(), ZU_PANEL_PROGRAM);
-    std::vector<char*> argv, envp;
-    for (auto& a : arguments) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-    for (auto& e : environment) envp.push_back(&e[0]);
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&pid_, ZU_PANEL_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~panel_process_t() {
-    if (pid_ > 0 && !ended_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  // The exit status, or -1 when the process did not end within the deadline (or
-  // ended by a signal it did not handle).
-  int wait_exit(std::chrono::milliseconds deadline = 60s) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < end) {
-      int status = 0;
-      const pid_t done = waitpid(pid_, &status, WNOHANG);
-      if (done == pid_) {
-        ended_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(10ms);  // polling a child's end; nothing to wait on
-    }
-    return -1;
-  }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  bool ended_ = false;
-};
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 60s) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
+using zu_test::panel_process_t;
+using zu_test::read_file;
+using zu_test::wait_until;
 
 class Startup : public ::testing::Test {
  protected:

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Plays a crontab helper script: appends its name and each argument it was given,
-# one per line, then "--", to the file named by CRONTAB_DOUBLE_LOG.
+# one per line, then "--", to the file named by CRONTAB_DOUBLE_LOG (nowhere when unset).
 {
   basename "$0"
   for argument in "$@"; do printf '%s\n' "$argument"; done
   echo --
-} >> "$CRONTAB_DOUBLE_LOG"
+} >> "${CRONTAB_DOUBLE_LOG:-/dev/null}"
