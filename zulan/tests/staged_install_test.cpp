@@ -6,8 +6,11 @@
 #include "common/glade_xml.h"
 #include "common/zu_conf.h"
 #include "quarantine/zu_quarantine.h"
+#include "results/file_result.h"
 #include "zulan/component.h"
 #include "zulan/panel_parts.h"
+#include "zulan/tests/env_guard.h"
+#include "zulan/zu_file_actions.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
 #include "zulan/zu_notify.h"
@@ -154,12 +157,15 @@ void record_warning(const gchar* domain, GLogLevelFlags, const gchar* message, g
   warnings().push_back(std::string(domain != nullptr ? domain : "") + ": " + message);
 }
 
+int rows(GtkWidget* view) { return gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(view)), nullptr); }
+
 class StagedPanel : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
 
   void SetUp() override {
     ASSERT_EQ(stage().status, 0);
+    fs::create_directories(home_ / ".ravlo/quarantine");
     for (const char* domain : {"libglade", "Gtk", "GLib-GObject"})
       handlers_.emplace_back(domain, g_log_set_handler(domain,
                                                        GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
@@ -171,6 +177,7 @@ class StagedPanel : public ::testing::Test {
 
   std::vector<std::pair<const char*, guint>> handlers_;
   zu_test::temp_dir_t home_;
+  zu_test::env_guard_t home_guard_{"HOME", home_.path().c_str()};
 };
 
 // The panel's own parts on the staged forms, as start-up builds them: the main window
@@ -179,7 +186,9 @@ TEST_F(StagedPanel, EveryWindowBuildsFromTheStagedFiles) {
   zu::zu_main_t& app = *zu::zu_main();
   const std::string dir = stage().datadir();
   app.use_main_form(dir + "/zu_window.glade");
-  std::unique_ptr<zu::zu_conf_t> conf(new zu::zu_conf_t());
+  // The panel's settings from the staged defaults, as a first start reads them.
+  std::unique_ptr<zu::zu_conf_t> conf(new zu::zu_conf_t(dir + "/ravlo-zu.conf"));
+  conf->init_config(home_ / ".ravlo/ravlo-zu.conf");
   conf->to_tray_on_close = false;
   app.set_conf(std::move(conf));
   app.set_guard_conf(std::unique_ptr<zu::guard_conf_t>(new zu::guard_conf_t(home_ / "no-template.conf")));
@@ -203,6 +212,20 @@ TEST_F(StagedPanel, EveryWindowBuildsFromTheStagedFiles) {
   ASSERT_NO_THROW(zu::zu_panel());
   app.switch_on_main();
 
+  // A found file moved to the quarantine by the file actions: the Results page shows
+  // it, and the Quarantine page lists it once shown.
+  std::ofstream(home_ / "found.exe") << "payload";
+  zu::file_result_t found;
+  found.path = home_ / "found.exe";
+  found.virus_type = "infected";
+  found.infected = true;
+  found.program = "ravlo-zu";
+  found.event_src = zu::file_result_t::event_src_scanner;
+  found.report = found.path + " infected with Test.Virus\n\n";
+  zu_actions::move(found);
+  EXPECT_EQ(found.action, "moved");
+  EXPECT_EQ(rows(app.component("Results")->get_widget("results_treeview")), 1);
+
   // The page objects behind the main object's parts, built on their forms.
   EXPECT_NO_THROW(app.results().number_of_notifies());
   ASSERT_NE(app.settings(), nullptr);
@@ -211,9 +234,11 @@ TEST_F(StagedPanel, EveryWindowBuildsFromTheStagedFiles) {
   for (const char* page : {"Quarantine", "Scanner Panel", "Results", "Journal", "Settings"}) {
     SCOPED_TRACE(page);
     app.switch_component(page);
-    zu_test::pump();
+    // A window of its own is drawn some moments after it maps.
+    zu_test::wait_for([] { return false; }, std::chrono::milliseconds(300));
     zu::component_t* component = app.component(page);
     EXPECT_TRUE(GTK_WIDGET_VISIBLE(component->get_main_widget()));
+    if (std::string(page) == "Quarantine") EXPECT_EQ(rows(component->get_widget("quarantine_treeview")), 1);
     std::string suffix = std::string(".") + page;
     std::replace(suffix.begin(), suffix.end(), ' ', '_');
     zu_test::screenshot(component->is_built() ? app.xml()->get("window1") : GTK_WIDGET(component->get_window()),
