@@ -65,6 +65,9 @@ public:
     status = status_running;
   }
   void terminate() {
+    // A stopped child keeps a termination pending until it continues; the panel ends
+    // right after this, so the child continues first instead of staying behind stopped.
+    if (status == status_paused) cont();
     timer.stop();
     progress.stop();
     terminated = true;

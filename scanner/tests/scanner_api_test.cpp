@@ -119,16 +119,17 @@ TEST_F(ScannerApi, AddedBatchDuringScanIsSentAndReported) {
   EXPECT_EQ(batch, (std::vector<std::string>{dir / "clean", "", dir / "more", ""}));
 }
 
-TEST_F(ScannerApi, TerminateWhilePausedSendsNoSignal) {
+// Quitting during a pause must not leave a stopped scanner behind: the child continues
+// and then ends.
+TEST_F(ScannerApi, TerminateWhilePausedEndsTheChild) {
   api->cont();
   api->pause();
   EXPECT_EQ(api->get_status(), zu::scanner_api_t::status_paused);
   int const pid = api->get_pid();
   ASSERT_GT(pid, 0);
   api->terminate();
-  EXPECT_EQ(api->get_pid(), pid);
-  EXPECT_EQ(kill(pid, 0), 0);
-  api->cont();
+  EXPECT_TRUE(zu_test::run_until([&] { return kill(pid, 0) != 0; }));
+  EXPECT_NE(api->get_status(), zu::scanner_api_t::status_paused);
 }
 
 // Stopping a scan replaces the child: "Scanning terminated", and no "finished" summary.
