@@ -1,12 +1,13 @@
 #include "ipc/bench/PoolBench.h"
 
 #include "base/RvDeadline.h"
-#include "base/RvException.h"
 #include "base/RvTimeout.h"
 #include "ipc/ConnSettings.h"
+#include "ipc/RvClientSession.h"
 #include "ipc/RvIpcFactory.h"
 #include "ipc/RvServerSession.h"
 #include "ipc/RvSingleton.h"
+#include "ipc/bench/BenchSupport.h"
 #include "ipc/kelpd/RvAgentStatus.h"
 #include "ipc/rv_pool_persistent/RvPersistentClientPoolManager.h"
 #include "ipc/rv_pool_persistent/RvPersistentServerPoolManager.h"
@@ -14,9 +15,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using ravlo::base::RvDeadline;
 using ravlo::base::RvTimeout;
@@ -31,65 +35,88 @@ using ravlo::patterns::RvSingleton;
 
 namespace {
 
-int const kRequests = 8000;
+int const kRounds = 7;
+int const kOneCallerRequests = 5000;
+int const kCallers = 8;
+int const kPerCaller = 2000;
 int const kServingThreads = 8;
 
-// Requests per second of `threads` callers sharing one session, kRequests in all.
-double Throughput(RvClientSession& session, int threads) {
-  std::atomic<int> failures{0};
+void Request(RvClientSession& session) {
+  RvAgentStatusClient status;
+  if (!session.Execute(&status, RvDeadline(RvTimeout(10, RvTimeout::SECONDS))) || status.GetAgentStatus() != 1) {
+    std::fprintf(stderr, "agent request failed\n");
+    std::exit(1);
+  }
+}
+
+// Requests per second of kCallers threads, each running `round` kPerCaller times.
+template <class Round>
+double Throughput(Round const& round) {
   std::vector<std::thread> callers;
   auto const start = std::chrono::steady_clock::now();
-  for (int t = 0; t < threads; ++t) {
-    callers.emplace_back([&] {
-      for (int i = 0; i < kRequests / threads; ++i) {
-        RvAgentStatusClient status;
-        try {
-          if (!session.Execute(&status, RvDeadline(RvTimeout(10, RvTimeout::SECONDS)))) ++failures;
-        } catch (std::exception const&) {
-          ++failures;
-        }
-      }
+  for (int t = 0; t < kCallers; ++t) {
+    callers.emplace_back([&round, t] {
+      for (int i = 0; i < kPerCaller; ++i) round(t);
     });
   }
   for (std::thread& caller : callers) caller.join();
   double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (failures != 0) std::printf("  (%d requests failed)\n", failures.load());
-  return (kRequests / threads) * threads / seconds;
+  return kCallers * kPerCaller / seconds;
 }
 
 }  // namespace
 
-void ReportPoolThroughput(std::string const& folder, double plainMicros) {
-  std::string const address = "local:" + folder + "/agent.sock";
+void ServeAgent(std::string const& path) {
   RvIpcFactory const& factory = *RvSingleton<RvIpcFactory>::instance();
-  RvAgentStatusServer status([] { return RvAgentStatusServer::Answer(1, 0); });
-  std::unique_ptr<RvServerSession> server(new RvServerSession(new RvPersistentServerPoolManager(factory)));
+  static RvAgentStatusServer status([] { return RvAgentStatusServer::Answer(1, 0); });
+  RvServerSession* server = new RvServerSession(new RvPersistentServerPoolManager(factory));
   server->Register(&status);
-  server->Open(address, ConnSettings(0));
-  std::atomic<bool> stopping{false};
+  server->Open("local:" + path, ConnSettings(0));
   std::vector<std::thread> serving;
   for (int i = 0; i < kServingThreads; ++i) {
-    serving.emplace_back([&] {
-      while (!stopping) {
+    serving.emplace_back([server] {
+      for (;;) {
         try {
-          server->Execute(nullptr, RvDeadline(RvTimeout(100, RvTimeout::MILLISECONDS)));
+          server->Execute(nullptr, RvDeadline(RvTimeout(1, RvTimeout::SECONDS)));
         } catch (std::exception const&) {
           // an idle slice
         }
       }
     });
   }
-  std::unique_ptr<RvClientSession> client(ravlo::ipc::CreatePersistentClientSession());
-  client->Open(address, ConnSettings(1, 8, 60, false));
-  Throughput(*client, 1);  // warms the pool up
-  double const one = Throughput(*client, 1);
-  double const eight = Throughput(*client, 8);
-  client.reset();
-  stopping = true;
   for (std::thread& thread : serving) thread.join();
-  server.reset();
-  std::printf("agent status through a persistent pool (min 1, max 8), %d requests\n", kRequests);
-  std::printf("  1 thread:            %10.0f req/s\n", one);
-  std::printf("  8 threads:           %10.0f req/s\n", eight);
-  std::printf("  plain socket floor:  %10.0f round trips/s (1 thread)\n", 1e6 / plainMicros);
+}
+
+void PoolRows(std::string const& agentPath, std::string const& plainPath) {
+  std::unique_ptr<RvClientSession> session(ravlo::ipc::CreatePersistentClientSession());
+  session->Open("local:" + agentPath, ConnSettings(1, kCallers, 60, false));
+  std::vector<int> plain;
+  for (int i = 0; i < kCallers; ++i) plain.push_back(rvbench::ConnectPlain(plainPath));
+
+  auto const ours = [&] { Request(*session); };
+  auto const floor = [&] { rvbench::PlainRound(plain[0], kAgentRequestBytes, kAgentResponseBytes); };
+  rvbench::MicrosPerRound(1000, ours);  // connects and warms up
+  rvbench::MicrosPerRound(1000, floor);
+  std::vector<double> oursTimes, floorTimes;
+  for (int round = 0; round < kRounds; ++round) {
+    oursTimes.push_back(rvbench::MicrosPerRound(kOneCallerRequests, ours));
+    floorTimes.push_back(rvbench::MicrosPerRound(kOneCallerRequests, floor));
+  }
+  rvbench::PrintRow("agent request through the persistent pool, 1 caller", "us", rvbench::Median(oursTimes),
+                    rvbench::Median(floorTimes), "<= 2");
+
+  auto const oursShared = [&](int) { Request(*session); };
+  auto const floorPairs = [&](int caller) {
+    rvbench::PlainRound(plain[caller], kAgentRequestBytes, kAgentResponseBytes);
+  };
+  Throughput(oursShared);  // grows the pool to its eight connections
+  std::vector<double> oursRates, floorRates;
+  for (int round = 0; round < kRounds; ++round) {
+    oursRates.push_back(Throughput(oursShared));
+    floorRates.push_back(Throughput(floorPairs));
+  }
+  rvbench::PrintRow("agent requests, 8 callers on one pool vs 8 plain pairs", "req/s", rvbench::Median(oursRates),
+                    rvbench::Median(floorRates), ">= 0.5");
+  session.reset();
+  for (int fd : plain) ::close(fd);
 }

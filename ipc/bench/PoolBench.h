@@ -1,7 +1,16 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
-// Prints agent-status requests per second through a persistent client pool against a server
-// session over the persistent server pool, from 1 and from 8 threads, beside `plainMicros`,
-// the plain-socket round trip measured in the same run. Sockets go into `folder`.
-void ReportPoolThroughput(std::string const& folder, double plainMicros);
+// The agent-status exchange on the wire: the 4-byte protocol identifier out; type, code,
+// status and status code back.
+std::size_t const kAgentRequestBytes = 4;
+std::size_t const kAgentResponseBytes = 16;
+
+// An agent answering status requests: a server session over the persistent server pool with
+// eight serving threads, listening at `path`. Runs until the process is killed.
+void ServeAgent(std::string const& path);
+
+// Agent-status requests through a persistent client pool, from one caller and from eight,
+// beside plain ping-pong pairs of the same bytes against the plain server at `plainPath`.
+void PoolRows(std::string const& agentPath, std::string const& plainPath);

@@ -1,21 +1,22 @@
-// Round trip of a 4-byte request and response over a Unix-domain socket: through the library's
-// connection objects, and through plain blocking sockets in the same run for comparison.
+// Speed of the IPC library beside plain POSIX sockets, measured in one run: a request/reply
+// at connection level, an agent request through the persistent pool from one caller, and
+// eight callers on one pool against eight plain pairs. Every server runs in a process of its
+// own, as the agent does for the panel; rounds of ours and of the floor alternate, and the
+// medians are printed.
 #include "base/RvTimeout.h"
+#include "ipc/RvIPC.h"
 #include "ipc/RvIpcFactory.h"
 #include "ipc/RvIpcLog.h"
 #include "ipc/RvSingleton.h"
-#include "ipc/RvIPC.h"
+#include "ipc/bench/BenchSupport.h"
 #include "ipc/bench/PoolBench.h"
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using ravlo::base::RvTimeout;
@@ -25,97 +26,92 @@ using ravlo::patterns::RvSingleton;
 
 namespace {
 
-int const kRounds = 20000;
+int const kRounds = 7;
+int const kPerRound = 20000;
 RvTimeout const kLimit(10, RvTimeout::SECONDS);
 
-double LibraryRoundTrip(std::string const& path) {
+// Every accepted connection gets a thread echoing 4-byte messages through the library.
+void ServeLibrary(std::string const& path) {
   RvIpcFactory const& factory = *RvSingleton<RvIpcFactory>::instance();
   boost::shared_ptr<RvIPC> listener = factory.CreateIPC("local:" + path, std::string());
   listener->SetServerRole(true);
   listener->Create();
-  listener->Listen(4);
-  std::thread server([&] {
-    boost::shared_ptr<RvIPC> connection = listener->Accept(4, kLimit);
-    std::string message(4, '\0');
-    for (int i = 0; i < kRounds; ++i) {
-      connection->Receive(message, kLimit);
-      connection->Send(message, kLimit);
+  listener->Listen(16);
+  for (;;) {
+    boost::shared_ptr<RvIPC> connection = listener->Accept(16, ravlo::base::kTimeoutInfinite);
+    if (!connection) continue;
+    std::thread([connection] {
+      std::string message(4, '\0');
+      try {
+        for (;;) {
+          connection->Receive(message, kLimit);
+          connection->Send(message, kLimit);
+        }
+      } catch (std::exception const&) {
+        // the client went away
+      }
+    }).detach();
+  }
+}
+
+boost::shared_ptr<RvIPC> ConnectLibrary(std::string const& path) {
+  RvIpcFactory const& factory = *RvSingleton<RvIpcFactory>::instance();
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    boost::shared_ptr<RvIPC> client = factory.CreateIPC(std::string(), "local:" + path);
+    try {
+      if (client->Connect(true, kLimit)) return client;
+    } catch (std::exception const&) {
     }
-  });
-  boost::shared_ptr<RvIPC> client = factory.CreateIPC(std::string(), "local:" + path);
-  client->Connect(true, kLimit);
+    ::usleep(10000);  // the server process is still starting
+  }
+  std::fprintf(stderr, "no library server at %s\n", path.c_str());
+  std::exit(1);
+}
+
+void ConnectionRow(std::string const& library, std::string const& plain) {
+  boost::shared_ptr<RvIPC> client = ConnectLibrary(library);
+  int const fd = rvbench::ConnectPlain(plain);
   std::string const request("ping");
   std::string response(4, '\0');
-  auto const start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRounds; ++i) {
+  auto const ours = [&] {
     client->Send(request, kLimit);
     client->Receive(response, kLimit);
+  };
+  auto const floor = [&] { rvbench::PlainRound(fd, 4, 4); };
+  rvbench::MicrosPerRound(2000, ours);  // warm-up
+  rvbench::MicrosPerRound(2000, floor);
+  std::vector<double> oursTimes, floorTimes;
+  for (int round = 0; round < kRounds; ++round) {
+    oursTimes.push_back(rvbench::MicrosPerRound(kPerRound, ours));
+    floorTimes.push_back(rvbench::MicrosPerRound(kPerRound, floor));
   }
-  auto const elapsed = std::chrono::steady_clock::now() - start;
-  server.join();
-  listener->Close();
-  return std::chrono::duration<double, std::micro>(elapsed).count() / kRounds;
-}
-
-void ExactlyRead(int fd, char* buffer, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t const n = ::read(fd, buffer + done, size - done);
-    if (n <= 0) std::exit(1);
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-double PlainRoundTrip(std::string const& path) {
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  int const listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener, 4) != 0) {
-    std::perror("plain listener");
-    std::exit(1);
-  }
-  std::thread server([&] {
-    int const fd = ::accept(listener, nullptr, nullptr);
-    char message[4];
-    for (int i = 0; i < kRounds; ++i) {
-      ExactlyRead(fd, message, sizeof message);
-      if (::write(fd, message, sizeof message) != 4) std::exit(1);
-    }
-    ::close(fd);
-  });
-  int const client = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) std::exit(1);
-  char response[4];
-  auto const start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRounds; ++i) {
-    if (::write(client, "ping", 4) != 4) std::exit(1);
-    ExactlyRead(client, response, sizeof response);
-  }
-  auto const elapsed = std::chrono::steady_clock::now() - start;
-  server.join();
-  ::close(client);
-  ::close(listener);
-  ::unlink(path.c_str());
-  return std::chrono::duration<double, std::micro>(elapsed).count() / kRounds;
+  rvbench::PrintRow("request/reply, connection level (RvIPC, 4 B each way)", "us", rvbench::Median(oursTimes),
+                    rvbench::Median(floorTimes), "<= 1.2");
+  client->Close();
+  ::close(fd);
 }
 
 }  // namespace
 
 int main() {
-  // The level the panel runs with: records below it cost one comparison.
+  // The level the panel runs with.
   GetIpcLog()->SetSyslogLevel(std::string("alert"));
-  char const* base = std::getenv("TMPDIR");
-  std::string folder = std::string(base && *base ? base : "/tmp") + "/rvipc-bench-XXXXXX";
-  if (!::mkdtemp(&folder[0])) return 1;
-  double const library = LibraryRoundTrip(folder + "/library.sock");
-  double const plain = PlainRoundTrip(folder + "/plain.sock");
-  std::printf("unix socket, 4-byte request/response, %d rounds\n", kRounds);
-  std::printf("  library round trip: %8.2f us\n", library);
-  std::printf("  plain round trip:   %8.2f us\n", plain);
-  std::printf("  ratio library/plain: %6.2f\n", library / plain);
-  ReportPoolThroughput(folder, plain);
-  ::rmdir(folder.c_str());
+  std::string const& folder = rvbench::Folder();
+  std::string const library = folder + "/library.sock";
+  std::string const plain4 = folder + "/plain4.sock";
+  std::string const plainAgent = folder + "/plain-agent.sock";
+  std::string const agent = folder + "/agent.sock";
+  // Every server is forked before this process starts a thread.
+  rvbench::Fork([&] { ServeLibrary(library); });
+  rvbench::Fork([&] { rvbench::ServePlain(plain4, 4, 4); });
+  rvbench::Fork([&] { rvbench::ServePlain(plainAgent, kAgentRequestBytes, kAgentResponseBytes); });
+  rvbench::Fork([&] { ServeAgent(agent); });
+
+  std::printf("ipc: medians of %d interleaved rounds, unix sockets, each server in its own process\n", kRounds);
+  ConnectionRow(library, plain4);
+  PoolRows(agent, plainAgent);
+
+  rvbench::EndChildren();
+  std::filesystem::remove_all(folder);
   return 0;
 }
