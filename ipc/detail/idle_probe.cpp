@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-#include <poll.h>
 #include <sys/socket.h>
 
 namespace ravlo {
@@ -10,13 +9,15 @@ namespace ipc {
 namespace detail {
 
 IdleProbe ProbeIdle(int fd) {
-  pollfd entry{fd, POLLIN, 0};
-  if (::poll(&entry, 1, 0) <= 0 || !(entry.revents & (POLLIN | POLLHUP | POLLERR))) return kIdleNothing;
-  errno = 0;
+  // One call answers all three cases: nothing queued fails with EAGAIN, the end of the
+  // stream reads as 0 bytes, and waiting bytes are peeked at without being consumed.
   char byte;
-  ssize_t const got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  ssize_t got;
+  do {
+    got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  } while (got < 0 && errno == EINTR);
   if (got > 0) return kIdleData;
-  if (errno == EINTR || errno == EAGAIN) return kIdleNothing;
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kIdleNothing;
   return kIdleClosed;
 }
 

@@ -87,44 +87,57 @@ bool RvPersistentClientPoolManager::_CreatePools(bool partial, bool on_open) {
 
 boost::shared_ptr<RvIPC> RvPersistentClientPoolManager::GetReady(RvDeadline const& deadline) {
   boost::unique_lock<boost::mutex> lock(m_established_mutex);
-  while (m_established.empty()) {
-    {
-      boost::lock_guard<boost::mutex> totalLock(m_total_mutex);
-      boost::lock_guard<boost::mutex> targetLock(m_target_mutex);
-      unsigned const maximum = GetConnSettings().GetMax();
-      // A creation still pending (target above total) is not asked for twice.
-      bool const grow = m_curr_target == m_total && (maximum == 0 || m_curr_target < maximum);
-      if (grow) {
-        Log(Level::INFO, "RvPersistentClientPoolManager: request for new connection (", m_total, "/",
-            m_curr_target, "/", maximum, ")");
-        ++m_curr_target;
-        _WakeUpMaintainer();
-        if (m_settings.IsStat()) {
-          boost::lock_guard<boost::mutex> statLock(m_client_stat_mutex);
-          ++m_client_stat.on_request;
+  for (;;) {
+    while (m_established.empty()) {
+      {
+        boost::lock_guard<boost::mutex> totalLock(m_total_mutex);
+        boost::lock_guard<boost::mutex> targetLock(m_target_mutex);
+        unsigned const maximum = GetConnSettings().GetMax();
+        // A creation still pending (target above total) is not asked for twice.
+        bool const grow = m_curr_target == m_total && (maximum == 0 || m_curr_target < maximum);
+        if (grow) {
+          Log(Level::INFO, "RvPersistentClientPoolManager: request for new connection (", m_total, "/",
+              m_curr_target, "/", maximum, ")");
+          ++m_curr_target;
+          _WakeUpMaintainer();
+          if (m_settings.IsStat()) {
+            boost::lock_guard<boost::mutex> statLock(m_client_stat_mutex);
+            ++m_client_stat.on_request;
+          }
         }
       }
+      lock.unlock();
+      WaitSlice(deadline);
+      lock.lock();
     }
+    boost::shared_ptr<RvIPC> connection = m_established.front();
+    if (!connection) throw RvException("PCP-Manager::GetReady - cannot detaches a connection from r-pool");
+    m_established.pop_front();
+    detail::IdleProbe const probe = detail::ProbeIdle(connection->GetFileHandle());
+    if (probe == detail::kIdleNothing) {
+      m_in_use.AddRef(0);
+      return connection;
+    }
+    // The maintainer may not have looked at this connection since its last exchange: bytes
+    // left on it would be read as the answer to this request, and one the peer has closed
+    // would fail it. It is replaced, and this caller looks at the pool again.
+    Log(Level::WARN, connection->AsString(),
+        probe == detail::kIdleData ? " holds unread bytes" : " was closed by the peer", ", replacing it");
     lock.unlock();
-    WaitSlice(deadline);
+    _CloseConnection(connection, false);
+    _WakeUpMaintainer();
     lock.lock();
   }
-  boost::shared_ptr<RvIPC> connection = m_established.front();
-  if (!connection) throw RvException("PCP-Manager::GetReady - cannot detaches a connection from r-pool");
-  m_established.pop_front();
-  m_in_use.AddRef(0);
-  return connection;
 }
 
 void RvPersistentClientPoolManager::WaitSlice(RvDeadline const& deadline) {
   // One second at a time, so a caller that lost a new connection to another caller looks at
   // the pool again and can ask for one more, instead of waiting out its whole deadline.
   RvTimeout const second(1, RvTimeout::SECONDS);
+  // Without a deadline a caller waits one slice and then times out, so a pool that cannot
+  // connect never holds it for ever.
   if (deadline.IsInfinite()) {
-    try {
-      _WaitReady(second);
-    } catch (base::RvTimedOut const&) {
-    }
+    _WaitReady(base::kTimeoutInfinite);
     return;
   }
   if (deadline <= RvTime()) throw base::RvTimedOut("PCP-Manager::GetReady", deadline);

@@ -30,7 +30,10 @@ boost::shared_ptr<RvIPC> ConnectTo(std::string const& spec) {
   return connection;
 }
 
-SessionOnPeer::SessionOnPeer(RawPeer& peer) : session_(CreatePersistentClientSession()) {
+SessionOnPeer::SessionOnPeer(RawPeer& peer) : SessionOnPeer(peer, nullptr) {}
+
+SessionOnPeer::SessionOnPeer(RawPeer& peer, RvIfPoolManager* pool)
+    : session_(pool ? new RvClientSession(pool) : CreatePersistentClientSession()) {
   session_->Open(peer.Spec(), ConnSettings(1));
   peer.Accept();
 }

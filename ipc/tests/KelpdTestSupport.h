@@ -13,6 +13,7 @@ namespace ipc {
 
 class RvClientProtocol;
 class RvClientSession;
+class RvIfPoolManager;
 
 namespace test {
 
@@ -29,6 +30,8 @@ boost::shared_ptr<RvIPC> ConnectTo(std::string const& spec);
 class SessionOnPeer {
  public:
   explicit SessionOnPeer(RawPeer& peer);
+  // The same over `pool`, which the session owns.
+  SessionOnPeer(RawPeer& peer, RvIfPoolManager* pool);
   ~SessionOnPeer();
   std::future<bool> Start(RvClientProtocol& client, base::RvDeadline const& deadline);
   RvClientSession& session() { return *session_; }
