@@ -24,6 +24,27 @@ std::string EndpointText(tcp::endpoint const& endpoint) {
   out << endpoint;
   return out.str();
 }
+
+// IPv4 lookups with `flags`. The address-configured flag leaves out the families the machine
+// has no address of, and loopback does not count: on an offline or isolated machine, whose
+// only IPv4 address is loopback, even "127.0.0.1" would not resolve. A failed lookup is
+// therefore asked once more without that flag.
+tcp::resolver::results_type Lookup(std::string const& host, std::string const& service,
+                                   tcp::resolver::flags flags, boost::system::error_code& error) {
+  boost::asio::io_context io;
+  tcp::resolver resolver(io);
+  tcp::resolver::results_type results = resolver.resolve(tcp::v4(), host, service, flags, error);
+  if ((error || results.empty()) && (flags & tcp::resolver::address_configured)) {
+    boost::system::error_code retried;
+    tcp::resolver::results_type again =
+        resolver.resolve(tcp::v4(), host, service, flags & ~tcp::resolver::address_configured, retried);
+    if (!retried && !again.empty()) {
+      error = retried;
+      return again;
+    }
+  }
+  return results;
+}
 }  // namespace
 
 RvInetSocketAddress::RvInetSocketAddress(std::string const& spec)
@@ -73,12 +94,9 @@ bool RvInetSocketAddress::Parse() {
 }
 
 bool RvInetSocketAddress::SetPort(std::string const& port) {
-  boost::asio::io_context io;
-  tcp::resolver resolver(io);
   boost::system::error_code error;
-  tcp::resolver::results_type results = resolver.resolve(
-      tcp::v4(), std::string(), port,
-      tcp::resolver::passive | tcp::resolver::address_configured, error);
+  tcp::resolver::results_type results =
+      Lookup(std::string(), port, tcp::resolver::passive | tcp::resolver::address_configured, error);
   if (!error && results.empty()) error = boost::asio::error::service_not_found;
   if (error) {
     Log(Level::ERROR, "can`t resolve port number ", port, ": ", error.message());
@@ -102,10 +120,7 @@ bool RvInetSocketAddress::Resolve(bool lookup) {
   boost::system::error_code error;
   boost::asio::ip::address address;
   if (lookup) {
-    boost::asio::io_context io;
-    tcp::resolver resolver(io);
-    tcp::resolver::results_type results =
-        resolver.resolve(tcp::v4(), host_, "0", tcp::resolver::address_configured, error);
+    tcp::resolver::results_type results = Lookup(host_, "0", tcp::resolver::address_configured, error);
     if (!error && results.empty()) error = boost::asio::error::host_not_found;
     if (!error) address = results.begin()->endpoint().address();
   } else {

@@ -1,3 +1,5 @@
+#include "base/RvTimeout.h"
+#include "ipc/RvIPC.h"
 #include "ipc/RvInetSocketAddress.h"
 #include "ipc/RvIpcFactory.h"
 #include "ipc/RvSingleton.h"
@@ -15,8 +17,15 @@
 #include <ostream>
 #include <string>
 
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -137,6 +146,48 @@ TEST(InetSocketAddress, EmptyHostAsksTheResolverWithoutAHost) {
   EXPECT_STREQ("", address.GetHost());
   ASSERT_TRUE(address.Assemble());
   EXPECT_EQ("inet:127.0.0.1:3001", address.GetSpec());
+}
+
+// Brings the loopback interface of the calling thread's network namespace up.
+bool LoopbackUp(std::string& error) {
+  int const fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  ifreq request{};
+  std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+  bool const up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &request) == 0 &&
+                  (request.ifr_flags |= IFF_UP, ::ioctl(fd, SIOCSIFFLAGS, &request) == 0);
+  if (!up) error = std::strerror(errno);
+  if (fd >= 0) ::close(fd);
+  return up;
+}
+
+// An offline or isolated machine has loopback as its only IPv4 address, which the resolver's
+// address-configured rule does not count: "inet:" specs on 127.0.0.1 must still parse there,
+// and connect. Played in a network namespace holding only "lo"; the namespace belongs to one
+// thread, so the rest of the process keeps its network.
+TEST(InetSocketAddress, ParsesOnAMachineWhoseOnlyAddressIsLoopback) {
+  std::string skipped;
+  std::thread isolated([&] {
+    if (::unshare(CLONE_NEWNET) != 0) {
+      skipped = std::string("network namespaces are not allowed here (unshare: ") + std::strerror(errno) + ")";
+      return;
+    }
+    std::string error;
+    ASSERT_TRUE(LoopbackUp(error)) << "cannot bring lo up: " << error;
+    for (char const* spec : {"inet:3001@127.0.0.1", "inet:0@127.0.0.1"}) {
+      SCOPED_TRACE(spec);
+      RvInetSocketAddress address(spec);
+      ASSERT_TRUE(address.Parse());
+      EXPECT_EQ(kIpcDomainInet, address.GetDomain());
+    }
+    boost::shared_ptr<RvIPC> listener = test::Listen("inet:0@127.0.0.1");
+    ASSERT_TRUE(listener);
+    boost::shared_ptr<RvIPC> client = RvSingleton<RvIpcFactory>::instance()->CreateIPC(
+        std::string(), test::InetClientSpec(*listener));
+    ASSERT_TRUE(client);
+    EXPECT_TRUE(client->Connect(true, base::RvTimeout(5, base::RvTimeout::SECONDS)));
+  });
+  isolated.join();
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 TEST(IpcAddress, UnixAddressesCompareByPathNotSpec) {
