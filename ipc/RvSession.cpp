@@ -24,6 +24,8 @@
 #include <stdexcept>
 #include <typeinfo>
 
+#include <sys/socket.h>
+
 namespace ravlo {
 namespace ipc {
 
@@ -89,10 +91,39 @@ class InFlight {
   base::RvRefCounter& counter_;
 };
 
+// How long Close and destruction let exchanges in flight finish on their own.
+RvTimeout const kExchangeGrace(5, RvTimeout::SECONDS);
+
 }  // namespace
 
+// Lists a connection as in flight for the exchange's life. One handed out after the session
+// began to shut down is shut down at once, so the exchange fails instead of blocking.
+class RvSession::InUse {
+ public:
+  InUse(RvSession& session, boost::shared_ptr<RvIPC> const& connection) : session_(session) {
+    boost::lock_guard<boost::mutex> lock(session_.m_in_flight_mutex);
+    session_.m_in_flight.push_front(connection);
+    entry_ = session_.m_in_flight.begin();
+    if (session_.m_shutting_down) ::shutdown(connection->GetFileHandle(), SHUT_RDWR);
+  }
+  ~InUse() {
+    boost::lock_guard<boost::mutex> lock(session_.m_in_flight_mutex);
+    session_.m_in_flight.erase(entry_);
+  }
+  InUse(InUse const&) = delete;
+  InUse& operator=(InUse const&) = delete;
+
+ private:
+  RvSession& session_;
+  std::list<boost::shared_ptr<RvIPC>>::iterator entry_;
+};
+
 RvSession::RvSession(RvIfPoolManager* pool)
-    : m_pool(pool), m_state(RvSessionState::InitialState()), m_refusing(false), m_shut_down(false) {
+    : m_pool(pool),
+      m_state(RvSessionState::InitialState()),
+      m_refusing(false),
+      m_shut_down(false),
+      m_shutting_down(false) {
   if (!pool) {
     Log(Level::ERROR, "Session::ctor - a null pointer to a pool manager");
     throw RvParameterError("Session::ctor", "PoolManager");
@@ -111,12 +142,8 @@ void RvSession::_Shutdown() {
       Log(Level::ERROR, "Session::dtor - ", e.what());
     }
     WakeWaiters();
-    if (!m_counter.TimedWait(RvDeadline(RvTimeout(5, RvTimeout::SECONDS)), 0, true)) {
-      // Going on would pull the pool manager and this object from under them.
-      Log(Level::ERROR, "Session::dtor - ", m_counter.Value(),
-          " exchange(s) still in flight after 5 seconds, waiting for them");
-      m_counter.Wait(0, true);
-    }
+    // Going on while exchanges run would pull the pool manager and this object from under them.
+    WaitForExchanges("Session::dtor - ");
     StateCopy(_GetStateCopy())->Terminate(this);
   } catch (std::exception const& e) {
     Log(Level::ERROR, "Session::dtor - ", e.what());
@@ -127,6 +154,22 @@ void RvSession::_Shutdown() {
     // Terminate failed: the manager is still ours.
     delete m_pool;
     m_pool = nullptr;
+  }
+}
+
+void RvSession::WaitForExchanges(char const* who) {
+  if (m_counter.TimedWait(RvDeadline(kExchangeGrace), 0, true)) return;
+  Log(Level::WARN, who, m_counter.Value(), " exchange(s) still in flight after ", kExchangeGrace.AsString(),
+      ", shutting their connections down");
+  ShutDownInFlight();
+  m_counter.Wait(0, true);
+}
+
+void RvSession::ShutDownInFlight() {
+  boost::lock_guard<boost::mutex> lock(m_in_flight_mutex);
+  m_shutting_down = true;
+  for (boost::shared_ptr<RvIPC> const& connection : m_in_flight) {
+    ::shutdown(connection->GetFileHandle(), SHUT_RDWR);
   }
 }
 
@@ -160,6 +203,10 @@ bool RvSession::Open(std::list<std::string> const& addresses, ConnSettings const
     expanded.push_back(address->GetSpec());
   }
   if (m_refusing.exchange(false)) m_counter.Reset();
+  {
+    boost::lock_guard<boost::mutex> lock(m_in_flight_mutex);
+    m_shutting_down = false;
+  }
   StateCopy(_GetStateCopy())->Open(this, std::list<std::string>(expanded.begin(), expanded.end()), settings);
   if (resolved) *resolved = expanded;
   return true;
@@ -170,7 +217,7 @@ bool RvSession::Close() {
   // Callers already waiting inside the pool look at the state again and leave, so that the
   // wait below cannot hang on a caller whose own deadline is infinite.
   WakeWaiters();
-  m_counter.Wait(0, true);
+  WaitForExchanges("Session::Close - ");
   m_refusing = true;
   return true;
 }
@@ -244,7 +291,11 @@ bool RvSession::Execute(RvProtocol* protocol, RvDeadline const& deadline) {
   try {
     RvTimeout const execute_timeout = GetExecuteTimeout_();
     RvDeadline const exchange_deadline = execute_timeout.IsInfinite() ? RvDeadline(deadline) : RvDeadline(execute_timeout);
-    bool const result = _Execute(protocol, connection, exchange_deadline);
+    bool result;
+    {
+      InUse const in_use(*this, connection);
+      result = _Execute(protocol, connection, exchange_deadline);
+    }
     if (result) {
       StateCopy(_GetStateCopy())->ReleaseConnection(this, connection);
     } else {

@@ -36,7 +36,8 @@ class RvSession : public Connection::BlockingConnection, public virtual RvIfSess
   bool Open(std::string const& address, ConnSettings const& settings) override;
   bool Open(std::list<std::string> const& addresses, ConnSettings const& settings,
             std::vector<std::string>* resolved) override;
-  // Waits, without a limit, until no exchange is in flight; refuses new ones until Open.
+  // Waits until no exchange is in flight and refuses new ones until Open; exchanges still
+  // running after a grace period have their connections shut down.
   bool Close() override;
   bool Pause() override;
   bool Resume() override;
@@ -62,6 +63,12 @@ class RvSession : public Connection::BlockingConnection, public virtual RvIfSess
 
   // Wakes every thread waiting inside the pool, so that it looks at the state again.
   void WakeWaiters();
+  // Waits for the exchanges in flight; those still running after a grace period have their
+  // connections shut down, so that one blocked on a silent peer ends, and are then waited for.
+  void WaitForExchanges(char const* who);
+  // Shuts down the connections of the exchanges in flight and every one handed out later.
+  void ShutDownInFlight();
+  class InUse;
   // Whether the session left the state that `copy` was made of.
   bool StateChangedFrom(RvSessionState const& copy) const;
 
@@ -73,6 +80,11 @@ class RvSession : public Connection::BlockingConnection, public virtual RvIfSess
   // reset the counter, which would otherwise lose count of exchanges still in flight.
   std::atomic<bool> m_refusing;
   bool m_shut_down;
+  // The connections of the exchanges in flight, from the moment the pool hands one out until
+  // it goes back; an entry's descriptor stays open while it is listed.
+  boost::mutex m_in_flight_mutex;
+  std::list<boost::shared_ptr<RvIPC>> m_in_flight;
+  bool m_shutting_down;  // set by ShutDownInFlight, lifted by Open
 };
 
 }  // namespace ipc

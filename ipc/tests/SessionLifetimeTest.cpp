@@ -5,16 +5,21 @@
 #include "ipc/RvClientSession.h"
 #include "ipc/RvDdpUnit.h"
 #include "ipc/RvIPC.h"
+#include "ipc/RvIpcError.h"
 #include "ipc/RvIpcFactory.h"
 #include "ipc/RvOnDemandClientPoolManager.h"
 #include "ipc/RvSessionExceptions.h"
 #include "ipc/RvSingleton.h"
+#include "ipc/kelpd/RvAgentStatus.h"
+#include "ipc/rv_pool_persistent/RvPersistentClientPoolManager.h"
+#include "ipc/tests/RawPeer.h"
 #include "ipc/tests/SessionFixtures.h"
 #include "ipc/tests/TransportFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <list>
 #include <memory>
@@ -227,6 +232,43 @@ TEST(SessionLifetime, CloseOvertakingACallerOnItsWayToWaitTurnsItAway) {
   EXPECT_TRUE(first.get());
   EXPECT_TRUE(closing.get());
   EXPECT_EQ(queued.answer, 0u);
+}
+
+// A call without a deadline is blocked on a peer that took its request and stays silent.
+// Closing or destroying the session must not wait for it for ever: after the grace that
+// exchanges get, their connections are shut down, the call fails with a closed connection and
+// the close returns.
+TEST(SessionLifetime, CloseEndsACallBlockedOnASilentPeer) {
+  struct Row {
+    char const* name;
+    bool destroy;  // otherwise Close
+  } const rows[] = {{"Close", false}, {"Destroy", true}};
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::TempDir dir;
+    test::RawPeer peer(dir.File("silent.sock"));
+    RvClientSession* session = CreatePersistentClientSession();
+    session->Open(peer.Spec(), ConnSettings(1));
+    peer.Accept();
+    kelpd::RvAgentStatusClient status;
+    std::future<bool> call =
+        std::async(std::launch::async, [&] { return session->Execute(&status, base::kDeadlineInfinite); });
+    peer.Read(4);  // the request arrived; no answer follows
+    std::future<void> closing = std::async(std::launch::async, [&] {
+      if (row.destroy) {
+        delete session;
+      } else {
+        session->Close();
+      }
+    });
+    if (closing.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << "the close still waits for the blocked call";
+      peer.Drop();  // lets the call, and so the close, end
+    }
+    closing.get();
+    EXPECT_THROW(call.get(), RvIpcErrorClosed);
+    if (!row.destroy) delete session;
+  }
 }
 
 TEST(SessionLifetime, AddressListChangesWhileCallersConnect) {
