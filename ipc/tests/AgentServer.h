@@ -57,6 +57,7 @@ class AgentServer {
   // What the serving threads' Execute calls threw, other than the idle slices.
   std::vector<std::string> Failures();
   RvPersistentServerPoolManager& pool() { return *pool_; }
+  RvServerSession& session() { return *session_; }
 
  private:
   void Serve();

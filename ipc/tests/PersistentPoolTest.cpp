@@ -6,6 +6,8 @@
 #include "ipc/rv_pool_persistent/RvPersistentClientPoolManager.h"
 #include "ipc/rv_pool_persistent/RvPersistentServerPoolManager.h"
 #include "ipc/tests/AgentServer.h"
+#include "ipc/tests/HeldPool.h"
+#include "ipc/tests/RawPeer.h"
 #include "ipc/tests/KelpdTestSupport.h"
 #include "ipc/tests/SessionFixtures.h"
 #include "ipc/tests/TransportFixtures.h"
@@ -121,6 +123,32 @@ TEST_F(PersistentClientPool, ReopenedPoolConnectsAgain) {
   RvAgentStatusClient second;
   EXPECT_TRUE(session.Execute(&second, InMilliseconds(5000)));
   EXPECT_EQ(1u, pool->GetTotal());
+}
+
+// Without a deadline (none given, or one passed already, as the panel's agent calls pass it) a
+// caller that finds no connection waits one slice and then times out, instead of for ever.
+TEST_F(PersistentClientPool, NoDeadlineAndNoConnectionTimesOutAfterOneSlice) {
+  struct Row {
+    char const* name;
+    base::RvDeadline deadline;
+  } const rows[] = {{"Infinite", base::kDeadlineInfinite}, {"Passed", InMilliseconds(-1000)}};
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::unique_ptr<RvClientSession> session(CreatePersistentClientSession());
+    ASSERT_TRUE(session->Open(address_, ConnSettings(1)));  // nothing listens
+    RvAgentStatusClient status;
+    auto const start = steady_clock::now();
+    std::future<bool> run = std::async(std::launch::async, [&] { return session->Execute(&status, row.deadline); });
+    if (run.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "the call is still waiting";
+      session->Close();  // turns the caller away
+      continue;
+    }
+    auto const elapsed = steady_clock::now() - start;
+    EXPECT_THROW(run.get(), base::RvTimedOut);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(900));
+    EXPECT_LT(elapsed, std::chrono::seconds(10));
+  }
 }
 
 // A pool whose upkeep can be made to fail, which ends its maintain thread.
@@ -249,6 +277,152 @@ TEST_F(PersistentClientPool, StatisticsRecordsStartFromZero) {
   EXPECT_EQ(2u, Count(text, "closed: 0 (0 num/sec)"));
   EXPECT_EQ(2u, Count(text, "current = 1"));
   EXPECT_EQ(1u, Count(text, "avg number = 1\n"));
+}
+
+// The maintain loop reports a command it does not know and goes on serving.
+TEST_F(PersistentClientPool, MaintainerReportsUnknownCommandAndGoesOn) {
+  HeldPool pool(Factory());
+  ASSERT_TRUE(pool.Open({address_}, ConnSettings(0), true));
+  ASSERT_TRUE(pool.RunMaintainer());
+  pool.Send(0x103);
+  ASSERT_TRUE(WaitFor([&] { return log_.Contains("Maintain: unknown control command -> 259"); }));
+  int const passes = pool.Passes();
+  pool.WakeUp();
+  EXPECT_TRUE(WaitFor([&] { return pool.Passes() > passes; }));
+}
+
+// Commands still queued when the stop comes are dropped: the maintainer ends after the pass it
+// is in, without a pass for each of them.
+TEST_F(PersistentClientPool, StopDropsQueuedCommands) {
+  HeldPool pool(Factory());
+  ASSERT_TRUE(pool.Open({address_}, ConnSettings(0), true));
+  ASSERT_TRUE(pool.RunMaintainer());
+  pool.Hold();
+  pool.WakeUp();
+  ASSERT_TRUE(WaitFor([&] { return pool.Holding(); }));
+  pool.Send(kCtlConnectionReleased);
+  pool.Send(kCtlConnectionClosed);
+  pool.Send(kCtlWakeUp);
+  int const passes = pool.Passes();
+  std::future<bool> stop = std::async(std::launch::async, [&] { return pool.StopMaintainer(); });
+  // Logged once the queue has been cleared, just before the stop is queued.
+  ASSERT_TRUE(WaitFor([&] { return log_.Contains("set cmd to 0x101"); }));
+  pool.Release();
+  ASSERT_EQ(std::future_status::ready, stop.wait_for(std::chrono::seconds(10)));
+  EXPECT_TRUE(stop.get());
+  EXPECT_EQ(passes, pool.Passes());
+  EXPECT_TRUE(log_.Contains("Maintain: got control command -> 0x101"));
+  EXPECT_FALSE(log_.Contains("Maintain: got control command -> 0x10a"));
+  EXPECT_FALSE(log_.Contains("Maintain: got control command -> 0x10b"));
+}
+
+// Counts how often a caller waiting for a connection wakes the maintainer.
+template <class Pool>
+class SliceCounting : public Pool {
+ public:
+  using Pool::Pool;
+  void WaitReady(base::RvTimeout const& timeout) { this->_WaitReady(timeout); }
+  std::atomic<int> wakeUps{0};
+
+ protected:
+  void _WakeUpMaintainer() override {
+    ++wakeUps;
+    Pool::_WakeUpMaintainer();
+  }
+};
+
+// The client waits in one-second slices, at most the whole seconds of its timeout and at least
+// one, waking the maintainer before each; the server waits once for the whole timeout.
+TEST(PersistentPoolWait, WaitReadyTakesItsSlices) {
+  struct Row {
+    char const* name;
+    bool client;
+    base::RvTimeout timeout;
+    int wakeUps;
+    int fromMs;  // the wait ends with RvTimedOut no earlier than this
+    char const* logged;
+  } const rows[] = {
+      {"ClientThreeAndAHalfSeconds", true, base::RvTimeout(3500, base::RvTimeout::MILLISECONDS), 3, 2900,
+       "_WaitReady: num=3 "},
+      {"ClientInfinite", true, base::kTimeoutInfinite, 1, 900, "_WaitReady: num=1 is infinite=1"},
+      {"ClientUnderASecond", true, base::RvTimeout(300, base::RvTimeout::MILLISECONDS), 1, 900,
+       "_WaitReady: num=1 is infinite=0"},
+      {"ServerWholeTimeout", false, base::RvTimeout(1500, base::RvTimeout::MILLISECONDS), 1, 1400,
+       "_WaitReady: num=1 is infinite=0"},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir logDir;
+    LogFile log(logDir);
+    SliceCounting<RvPersistentClientPoolManager> client(Factory());
+    SliceCounting<RvPersistentServerPoolManager> server(Factory());
+    auto const start = steady_clock::now();
+    if (row.client) {
+      EXPECT_THROW(client.WaitReady(row.timeout), base::RvTimedOut);
+    } else {
+      EXPECT_THROW(server.WaitReady(row.timeout), base::RvTimedOut);
+    }
+    auto const elapsed = steady_clock::now() - start;
+    EXPECT_EQ(row.wakeUps, row.client ? client.wakeUps.load() : server.wakeUps.load());
+    EXPECT_GE(elapsed, std::chrono::milliseconds(row.fromMs));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(row.fromMs + 5000));
+    EXPECT_TRUE(log.Contains(row.logged)) << log.Text();
+  }
+}
+
+// A request that arrives while the server is suspended is served only after it resumes.
+TEST(PersistentServerPool, RequestsWhileSuspendedAreServedAfterResume) {
+  TempDir dir;
+  std::string const address = "local:" + dir.File("agent.sock");
+  std::atomic<int> served{0};
+  AgentHandlers handlers;
+  handlers.status = [&served] {
+    ++served;
+    return RvAgentStatusServer::Answer(5, 0);
+  };
+  AgentServer server(address, handlers);
+  std::unique_ptr<RvClientSession> client(CreatePersistentClientSession());
+  ASSERT_TRUE(client->Open(address, ConnSettings(1)));
+  RvAgentStatusClient before;
+  ASSERT_TRUE(client->Execute(&before, InMilliseconds(5000)));
+  ASSERT_TRUE(server.session().Pause());
+  RvAgentStatusClient held;
+  std::future<bool> run = std::async(std::launch::async, [&] { return client->Execute(&held, InMilliseconds(20000)); });
+  EXPECT_EQ(std::future_status::timeout, run.wait_for(std::chrono::milliseconds(500)));
+  EXPECT_EQ(1, served.load());
+  ASSERT_TRUE(server.session().Resume());
+  ASSERT_EQ(std::future_status::ready, run.wait_for(std::chrono::seconds(15)));
+  EXPECT_TRUE(run.get());
+  EXPECT_EQ(5u, held.GetAgentStatus());
+  EXPECT_EQ(2, served.load());
+}
+
+// A peer that connects and stops, before or inside its request, keeps no other client waiting,
+// even with a single serving thread.
+TEST(PersistentServerPool, SilentPeerDoesNotHoldOtherClients) {
+  struct Row {
+    char const* name;
+    std::string sent;
+  } const rows[] = {
+      {"SendsNothing", ""},
+      {"StopsInsideTheIdentifier", Bytes({0, 0})},
+      {"StopsInsideTheRequest", Bytes({0, 0, 0x20, 0x03, 0, 0, 0, 1, 0, 0})},  // configuration read
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    std::string const address = "local:" + dir.File("agent.sock");
+    AgentServer server(address, AgentHandlers(), 1);
+    boost::shared_ptr<RvIPC> silent = ConnectTo(address);
+    if (!row.sent.empty()) silent->Send(row.sent, base::RvTimeout(5, base::RvTimeout::SECONDS));
+    std::unique_ptr<RvClientSession> client(CreatePersistentClientSession());
+    ASSERT_TRUE(client->Open(address, ConnSettings(1)));
+    RvAgentStatusClient status;
+    auto const start = steady_clock::now();
+    EXPECT_TRUE(client->Execute(&status, InMilliseconds(10000)));
+    EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(1u, status.GetAgentStatus());
+  }
 }
 
 // While the maximum of connections is held the server accepts no more; a peer beyond it is
