@@ -21,7 +21,6 @@ namespace ipc {
 
 using base::RvException;
 using base::RvParameterError;
-using detail::Log;
 using log4cxx::Level;
 
 IfCorrectConnections::~IfCorrectConnections() {}
@@ -38,11 +37,11 @@ void RvClientSession::CorrectConnectionsNum(unsigned count) { _PoolManager()->Co
 
 void RvClientSession::_CheckProtoCondition(RvProtocol* protocol) {
   if (!protocol) {
-    Log(Level::ERROR, "C-Session::process - a null pointer to a protocol");
+    RVIPC_LOG(Level::ERROR, "C-Session::process - a null pointer to a protocol");
     throw RvParameterError("ClientSession::process", "theProto");
   }
   if (!dynamic_cast<RvClientProtocol*>(protocol)) {
-    Log(Level::ERROR, "C-Session::process - not a client protocol");
+    RVIPC_LOG(Level::ERROR, "C-Session::process - not a client protocol");
     throw RvParameterError("ClientSession::process", "theProto", "not a client protocol");
   }
 }
@@ -62,11 +61,11 @@ bool RvClientSession::_Execute(RvProtocol* protocol, boost::shared_ptr<RvIPC> co
     int count = sizeof wire;
     try {
       if (!connection->Send(reinterpret_cast<char const*>(&wire), &count, detail::TimeLeft(deadline))) {
-        Log(Level::ERROR, "error in sending client information: ", connection->AsString());
+        RVIPC_LOG(Level::ERROR, "error in sending client information: ", connection->AsString());
         return false;
       }
     } catch (RvIpcErrorClosedByPeer const& e) {
-      Log(Level::ERROR, "error in sending client information: ", e.what());
+      RVIPC_LOG(Level::ERROR, "error in sending client information: ", e.what());
       return false;
     }
   }
@@ -85,7 +84,7 @@ bool RvClientSession::_Execute(RvProtocol* protocol, boost::shared_ptr<RvIPC> co
     response->Clear();
     good = request->PreBuild() && client->BuildRequest(request.get()) && request->PostBuild() &&
            response->PreParse() && client->ParseResponse(response.get()) && response->PostParse();
-    if (!good) Log(Level::ERROR, "protocol error over ", connection->AsString());
+    if (!good) RVIPC_LOG(Level::ERROR, "protocol error over ", connection->AsString());
   } while (good && !client->IsComplete());
 
   connection->UsingEnd(_PoolManager()->GetConnSettings().GetFreetime());

@@ -23,7 +23,6 @@ using base::RvParameterError;
 using base::RvSystemError;
 using base::RvTimeout;
 using detail::ErrorText;
-using detail::Log;
 using log4cxx::Level;
 
 namespace {
@@ -145,7 +144,7 @@ void RvDdpUnit::SendWholeFile(std::string const& path, char const* where,
     error = EOVERFLOW;
   }
   if (error != 0) {
-    Log(Level::ERROR, logText, " - failed to stat file: ", ErrorText(error));
+    RVIPC_LOG(Level::ERROR, logText, " - failed to stat file: ", ErrorText(error));
     throw RvSystemError(std::string(where) + "(" + path + ")", error);
   }
   unsigned int const size = static_cast<unsigned int>(status.st_size);
@@ -182,7 +181,7 @@ bool RvDdpUnit::AddBufferFromFile(std::string const& path, unsigned int offset,
 
 void RvDdpUnit::RefuseAnnounced(std::string const& text) {
   // What follows on the stream cannot be told apart from the rest of the bad field.
-  Log(Level::ERROR, text, " - dropping ", transport_->AsString());
+  RVIPC_LOG(Level::ERROR, text, " - dropping ", transport_->AsString());
   transport_->Close();
   throw RvException(text);
 }

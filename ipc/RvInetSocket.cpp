@@ -16,7 +16,6 @@ namespace ravlo {
 namespace ipc {
 
 using base::RvSystemError;
-using detail::Log;
 using log4cxx::Level;
 
 namespace {
@@ -55,7 +54,7 @@ bool RvInetSocket::Create() {
     }
     return true;
   } catch (RvSystemError const& e) {
-    Log(Level::ERROR, "inet create ", AsString(), " failed: ", e.what());
+    RVIPC_LOG(Level::ERROR, "inet create ", AsString(), " failed: ", e.what());
     Close();
     throw;
   }

@@ -12,7 +12,6 @@ namespace ravlo {
 namespace ipc {
 
 using boost::asio::ip::tcp;
-using detail::Log;
 using log4cxx::Level;
 
 namespace {
@@ -69,24 +68,24 @@ bool RvInetSocketAddress::Parse() {
   std::string const spec = GetSpec();
   SetDomain(kIpcDomainNone);
   if (spec.compare(0, kInetPrefixLength, kInetPrefix) != 0) {
-    Log(Level::DEBUG, "InetSocketAddress::Parse(", spec,
+    RVIPC_LOG(Level::DEBUG, "InetSocketAddress::Parse(", spec,
         ") failed - specifier 'inet:' was not found");
     return false;
   }
   std::size_t const at = spec.find('@');
   if (at == std::string::npos) {
-    Log(Level::ERROR, "inet parser (", spec, ") failed - separator '@' was not found");
+    RVIPC_LOG(Level::ERROR, "inet parser (", spec, ") failed - separator '@' was not found");
     return false;
   }
   // An "@" inside the prefix cannot happen: the prefix was matched above.
   std::string const port = spec.substr(kInetPrefixLength, at - kInetPrefixLength);
   if (!SetPort(port)) {
-    Log(Level::ERROR, "inet parser (", spec, ") failed - cannot get port from ", port);
+    RVIPC_LOG(Level::ERROR, "inet parser (", spec, ") failed - cannot get port from ", port);
     return false;
   }
   std::string const host = spec.substr(at + 1);
   if (!SetHost(host, true)) {
-    Log(Level::ERROR, "inet parser (", spec, ") failed - cannot get host from ", host);
+    RVIPC_LOG(Level::ERROR, "inet parser (", spec, ") failed - cannot get host from ", host);
     return false;
   }
   SetDomain(kIpcDomainInet);
@@ -99,7 +98,7 @@ bool RvInetSocketAddress::SetPort(std::string const& port) {
       Lookup(std::string(), port, tcp::resolver::passive | tcp::resolver::address_configured, error);
   if (!error && results.empty()) error = boost::asio::error::service_not_found;
   if (error) {
-    Log(Level::ERROR, "can`t resolve port number ", port, ": ", error.message());
+    RVIPC_LOG(Level::ERROR, "can`t resolve port number ", port, ": ", error.message());
     return false;
   }
   endpoint_.port(results.begin()->endpoint().port());
@@ -127,11 +126,11 @@ bool RvInetSocketAddress::Resolve(bool lookup) {
     address = boost::asio::ip::make_address_v4(host_, error);
   }
   if (error) {
-    Log(Level::ERROR, "resolve (", host_, ") failed: ", error.message());
+    RVIPC_LOG(Level::ERROR, "resolve (", host_, ") failed: ", error.message());
     return false;
   }
   endpoint_.address(address);
-  Log(Level::DEBUG, "InetSocket::Resolve(", host_, ") done to ", EndpointText(endpoint_));
+  RVIPC_LOG(Level::DEBUG, "InetSocket::Resolve(", host_, ") done to ", EndpointText(endpoint_));
   return true;
 }
 

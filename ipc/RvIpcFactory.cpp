@@ -14,18 +14,17 @@ namespace ipc {
 
 using base::RvException;
 using base::RvParameterError;
-using detail::Log;
 using log4cxx::Level;
 
 boost::shared_ptr<RvIpcAddress> RvIpcFactory::CreateAddress(std::string const& spec) const {
   if (spec.empty() || spec == GetAnyStr()) return boost::shared_ptr<RvIpcAddress>();
-  Log(Level::DEBUG, "CreateAddress: creating ipc address by spec=", spec, " ...");
+  RVIPC_LOG(Level::DEBUG, "CreateAddress: creating ipc address by spec=", spec, " ...");
   boost::shared_ptr<RvIpcAddress> unixAddress = boost::make_shared<RvUnixSocketAddress>(spec);
   if (unixAddress->Parse()) return unixAddress;
-  Log(Level::DEBUG, "CreateAddress:   this is not an unix address");
+  RVIPC_LOG(Level::DEBUG, "CreateAddress:   this is not an unix address");
   boost::shared_ptr<RvIpcAddress> inet = boost::make_shared<RvInetSocketAddress>(spec);
   if (inet->Parse()) return inet;
-  Log(Level::DEBUG, "CreateAddress: this is not an inet address");
+  RVIPC_LOG(Level::DEBUG, "CreateAddress: this is not an inet address");
   return boost::shared_ptr<RvIpcAddress>();
 }
 
@@ -53,14 +52,14 @@ boost::shared_ptr<RvIPC> RvIpcFactory::CreateIPC(boost::shared_ptr<RvIpcAddress>
     connection->SetRemoteAddress(remote);
     return connection;
   } catch (RvException const& e) {
-    Log(Level::ERROR, "IPC factory: ", e.what());
+    RVIPC_LOG(Level::ERROR, "IPC factory: ", e.what());
     return boost::shared_ptr<RvIPC>();
   }
 }
 
 boost::shared_ptr<RvIPC> RvIpcFactory::CreateIPC(RvIpcAddress const& local,
                                                  RvIpcAddress const& remote) const {
-  Log(Level::DEBUG, "IPC factory: creating ipc by addr { local=", local.AsString(),
+  RVIPC_LOG(Level::DEBUG, "IPC factory: creating ipc by addr { local=", local.AsString(),
       ", remote=", remote.AsString(), " }");
   return CreateIPC(boost::shared_ptr<RvIpcAddress>(local.Clone()),
                    boost::shared_ptr<RvIpcAddress>(remote.Clone()));
@@ -68,7 +67,7 @@ boost::shared_ptr<RvIPC> RvIpcFactory::CreateIPC(RvIpcAddress const& local,
 
 boost::shared_ptr<RvIPC> RvIpcFactory::CreateIPC(std::string const& local,
                                                  std::string const& remote) const {
-  Log(Level::DEBUG, "IPC factory: creating ipc by spec { local=", local, ", remote=", remote,
+  RVIPC_LOG(Level::DEBUG, "IPC factory: creating ipc by spec { local=", local, ", remote=", remote,
       " }");
   boost::shared_ptr<RvIpcAddress> remoteAddress = CreateAddress(remote);
   boost::shared_ptr<RvIpcAddress> localAddress = CreateAddress(local);

@@ -10,8 +10,6 @@
 
 namespace ravlo {
 namespace ipc {
-
-using detail::Log;
 using log4cxx::Level;
 
 RvIfMaintainedPool::~RvIfMaintainedPool() {}
@@ -19,7 +17,7 @@ RvIfMaintainedPool::~RvIfMaintainedPool() {}
 RvMaintainThread::RvMaintainThread(RvIfMaintainedPool* pool, std::string name)
     : m_pool(pool), m_name(std::move(name)) {
   if (!m_pool) {
-    Log(Level::FATAL, m_name, " MaintainThread::ctor - maintained pool doesn't specified");
+    RVIPC_LOG(Level::FATAL, m_name, " MaintainThread::ctor - maintained pool doesn't specified");
     throw base::RvParameterError("MaintainThread::ctor", "PoolManager");
   }
   try {
@@ -28,7 +26,7 @@ RvMaintainThread::RvMaintainThread(RvIfMaintainedPool* pool, std::string name)
     m_thread.reset();
   }
   if (!m_thread) {
-    Log(Level::FATAL, m_name, " MaintainThread::ctor - cannot create thread");
+    RVIPC_LOG(Level::FATAL, m_name, " MaintainThread::ctor - cannot create thread");
     throw base::RvException("MaintainThread::ctor - cannot create thread");
   }
 }
@@ -38,9 +36,9 @@ RvMaintainThread::~RvMaintainThread() {
     if (m_thread && m_thread->joinable()) m_thread->join();
     return;
   } catch (std::exception const& e) {
-    Log(Level::FATAL, m_name, " MaintainThread::dtor - ", e.what());
+    RVIPC_LOG(Level::FATAL, m_name, " MaintainThread::dtor - ", e.what());
   } catch (...) {
-    Log(Level::FATAL, m_name, " MaintainThread::dtor - cannot join the thread");
+    RVIPC_LOG(Level::FATAL, m_name, " MaintainThread::dtor - cannot join the thread");
   }
   // A thread object still joinable at destruction ends the process.
   if (m_thread && m_thread->joinable()) m_thread->detach();
@@ -50,11 +48,11 @@ void RvMaintainThread::operator()() {
   try {
     m_pool->Maintain();
   } catch (base::RvThreadCanceled const&) {
-    Log(Level::DEBUG, "RvMaintainThread: catch stop thread");
+    RVIPC_LOG(Level::DEBUG, "RvMaintainThread: catch stop thread");
   } catch (std::exception const& e) {
-    Log(Level::FATAL, m_name, " MaintainThread::run exception(", e.what(), ")");
+    RVIPC_LOG(Level::FATAL, m_name, " MaintainThread::run exception(", e.what(), ")");
   } catch (...) {
-    Log(Level::FATAL, m_name, " MaintainThread::run exception(unknown)");
+    RVIPC_LOG(Level::FATAL, m_name, " MaintainThread::run exception(unknown)");
   }
 }
 

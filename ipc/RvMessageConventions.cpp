@@ -14,7 +14,6 @@ namespace ravlo {
 namespace kelpd {
 
 using base::RvException;
-using ipc::detail::Log;
 using log4cxx::Level;
 
 RvRequestHead RvRequestHead::ForCaller(std::uint32_t app_id, std::string app_name, std::uint32_t pid) {
@@ -54,7 +53,7 @@ bool Logged(char const* prefix, std::function<bool()> const& step) {
   try {
     return step();
   } catch (std::exception const& e) {
-    Log(Level::ERROR, prefix, e.what());
+    RVIPC_LOG(Level::ERROR, prefix, e.what());
     throw;
   }
 }

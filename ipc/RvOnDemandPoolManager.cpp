@@ -13,8 +13,6 @@
 
 namespace ravlo {
 namespace ipc {
-
-using detail::Log;
 using log4cxx::Level;
 
 RvOnDemandPoolManager::RvOnDemandPoolManager(RvIpcFactory const& factory)
@@ -29,7 +27,7 @@ bool RvOnDemandPoolManager::RunMaintainer() { return true; }
 bool RvOnDemandPoolManager::StopMaintainer() { return true; }
 
 bool RvOnDemandPoolManager::Sleep(base::RvDeadline const& deadline) {
-  Log(Level::DEBUG, "RvOnDemandPoolManager::Sleep()");
+  RVIPC_LOG(Level::DEBUG, "RvOnDemandPoolManager::Sleep()");
   return !m_event.TimedWait(kOnDemandSleepIds, deadline).second.empty();
 }
 
@@ -56,17 +54,17 @@ void RvOnDemandPoolManager::_WaitMax(base::RvDeadline const& deadline) {
       case kPoolEventDestroyed:
         throw base::RvThreadCanceled("ODP-Manager::GetReady");
       case kPoolEventStateChanged:
-        Log(Level::DEBUG, "ODP-Manager::GetReady - need reentrance");
+        RVIPC_LOG(Level::DEBUG, "ODP-Manager::GetReady - need reentrance");
         throw base::RvNeedRecall();
       case kPoolEventConnectionReady:
-        Log(Level::DEBUG, "ODP-Manager::GetReady - a new connection has been established by the manager");
+        RVIPC_LOG(Level::DEBUG, "ODP-Manager::GetReady - a new connection has been established by the manager");
         break;
       case kPoolEventConnectionClosed:
-        Log(Level::DEBUG, "ODP-Manager::GetReady - a connection has been closed");
+        RVIPC_LOG(Level::DEBUG, "ODP-Manager::GetReady - a connection has been closed");
         break;
       default: {
         std::string const text = "ODP-Manager::GetReady got event " + std::to_string(event.first);
-        Log(Level::DEBUG, text);
+        RVIPC_LOG(Level::DEBUG, text);
         throw base::RvException(text);
       }
     }

@@ -21,7 +21,6 @@ namespace ravlo {
 namespace ipc {
 
 using base::RvException;
-using detail::Log;
 using log4cxx::Level;
 
 namespace {
@@ -40,7 +39,7 @@ RvOnDemandServerPoolManager::~RvOnDemandServerPoolManager() {
 bool RvOnDemandServerPoolManager::_AddToBasePool(std::string& address) {
   boost::shared_ptr<RvIPC> const listening = m_factory.CreateIPC(address, std::string());
   if (!listening) {
-    Log(Level::WARN, "ODSP-Manager::CreatePool - cannot create listening connection at ", address);
+    RVIPC_LOG(Level::WARN, "ODSP-Manager::CreatePool - cannot create listening connection at ", address);
     return false;
   }
   try {
@@ -51,7 +50,7 @@ bool RvOnDemandServerPoolManager::_AddToBasePool(std::string& address) {
     m_listening.push_back(listening);
     return true;
   } catch (std::exception const& e) {
-    Log(Level::ERROR, "ODSP-Manager::CreatePool - can`t create listening connection at ", address, ": ", e.what());
+    RVIPC_LOG(Level::ERROR, "ODSP-Manager::CreatePool - can`t create listening connection at ", address, ": ", e.what());
     return false;
   }
 }
@@ -67,11 +66,11 @@ bool RvOnDemandServerPoolManager::_CreatePools(bool partial, bool on_open) {
     if (_AddToBasePool(address)) ++opened;
   }
   if (opened == 0 && !on_open) {
-    Log(Level::ERROR, "ODSP-Manager::CreatePool - cannot create at least one listening connection");
+    RVIPC_LOG(Level::ERROR, "ODSP-Manager::CreatePool - cannot create at least one listening connection");
     throw RvException("ODSP-Manager::CreatePools - cannot create at least one listening connection");
   }
   if (!partial && _SizeBasePool() != static_cast<int>(addresses.size())) {
-    Log(Level::ERROR, "ODSP-Manager::CreatePool - cannot create some of listening connection");
+    RVIPC_LOG(Level::ERROR, "ODSP-Manager::CreatePool - cannot create some of listening connection");
     throw RvException("ODSP-Manager::CreatePools - cannot create some of listening connection");
   }
   return true;
@@ -109,27 +108,27 @@ boost::shared_ptr<RvIPC> RvOnDemandServerPoolManager::GetReady_(base::RvDeadline
     }
     std::size_t const ready = SelectReady(list, detail::TimeLeft(deadline), true);
     if (ready == static_cast<std::size_t>(-1)) {
-      Log(Level::INFO, "ODSP-Manager::GetReady is timed out (deadline=", deadline.AsString(), ")");
+      RVIPC_LOG(Level::INFO, "ODSP-Manager::GetReady is timed out (deadline=", deadline.AsString(), ")");
       throw base::RvTimedOut("ODSP-Manager::GetReady", deadline);
     }
     event const& record = list[ready];
     if (record.revents & kBroken) {
       if (record.revents & POLLNVAL) {
-        Log(Level::DEBUG, "ODSP-Manager::GetReady - ", record.connection->AsString(), " is already closed");
+        RVIPC_LOG(Level::DEBUG, "ODSP-Manager::GetReady - ", record.connection->AsString(), " is already closed");
       } else {
-        Log(Level::INFO, "ODSP-Manager::GetReady - ", record.connection->AsString(), " is probably broken");
+        RVIPC_LOG(Level::INFO, "ODSP-Manager::GetReady - ", record.connection->AsString(), " is probably broken");
       }
       boost::lock_guard<boost::mutex> lock(m_listening_mutex);
       m_listening.remove(record.connection);
       continue;
     }
     if (record.revents & POLLIN) {
-      Log(Level::DEBUG, "ODSP-Manager::GetReady - a new connection is ready to be established by ",
+      RVIPC_LOG(Level::DEBUG, "ODSP-Manager::GetReady - a new connection is ready to be established by ",
           record.connection->AsString());
       return RvPoolUtility::CreateServerConnection(this, record.connection);
     }
   }
-  Log(Level::WARN, "ODSP-Manager::GetReady - no listening connections");
+  RVIPC_LOG(Level::WARN, "ODSP-Manager::GetReady - no listening connections");
   throw RvException("ODSP-Manager::GetReady - no listening connections");
 }
 

@@ -17,12 +17,11 @@ namespace ipc {
 
 using base::RvException;
 using base::RvParameterError;
-using detail::Log;
 using log4cxx::Level;
 
 boost::shared_ptr<RvIPC> RvPoolUtility::CreateClientConnection(RvSessionPoolManager* manager, bool wait) {
   if (!manager) {
-    Log(Level::FATAL, "Pool::CreateClientConnection - null reference to a manager");
+    RVIPC_LOG(Level::FATAL, "Pool::CreateClientConnection - null reference to a manager");
     throw RvParameterError("CreateClientConnection", "PoolManager", "null");
   }
   // A copy: the list may change while a connect blocks.
@@ -32,14 +31,14 @@ boost::shared_ptr<RvIPC> RvPoolUtility::CreateClientConnection(RvSessionPoolMana
     try {
       boost::shared_ptr<RvIPC> const connection = manager->m_factory.CreateIPC(std::string(), *address);
       if (!connection) {
-        Log(Level::DEBUG, "Pool::CreateClientConnection - cannot create connection to ", *address);
+        RVIPC_LOG(Level::DEBUG, "Pool::CreateClientConnection - cannot create connection to ", *address);
         continue;
       }
       std::string failure;
       for (int attempt = 0; attempt < manager->m_connect_attempts; ++attempt) {
         try {
           manager->Pause();
-          Log(Level::DEBUG, "call connect to ", connection->AsString(), "...");
+          RVIPC_LOG(Level::DEBUG, "call connect to ", connection->AsString(), "...");
           if (!connection->Connect(wait, manager->m_connect_timeout)) {
             throw RvException("CreateClientConnection - cannot establish a " + connection->AsString());
           }
@@ -49,7 +48,7 @@ boost::shared_ptr<RvIPC> RvPoolUtility::CreateClientConnection(RvSessionPoolMana
             throw RvException("CreateClientConnection - a new connection " + connection->AsString() +
                               " was not accepted by session manager");
           }
-          Log(Level::INFO, "Pool::CreateClientConnection - an established ", connection->AsString());
+          RVIPC_LOG(Level::INFO, "Pool::CreateClientConnection - an established ", connection->AsString());
           return connection;
         } catch (std::exception const& e) {
           failure = e.what();
@@ -60,7 +59,7 @@ boost::shared_ptr<RvIPC> RvPoolUtility::CreateClientConnection(RvSessionPoolMana
       }
     } catch (std::exception const& e) {
       if (last) throw;
-      Log(Level::DEBUG, "Pool::CreateClientConnection - cannot create connection to ", *address, " because ",
+      RVIPC_LOG(Level::DEBUG, "Pool::CreateClientConnection - cannot create connection to ", *address, " because ",
           e.what());
     }
   }
@@ -70,16 +69,16 @@ boost::shared_ptr<RvIPC> RvPoolUtility::CreateClientConnection(RvSessionPoolMana
 boost::shared_ptr<RvIPC> RvPoolUtility::CreateServerConnection(RvSessionPoolManager* manager,
                                                                boost::shared_ptr<RvIPC> listening) {
   if (!manager) {
-    Log(Level::FATAL, "Pool::CreateServerConnection - null reference to a manager");
+    RVIPC_LOG(Level::FATAL, "Pool::CreateServerConnection - null reference to a manager");
     throw RvParameterError("CreateServerConnection", "PoolManager", "null");
   }
   if (!listening) {
-    Log(Level::DEBUG, "Pool::CreateServerConnection - null reference to a listening connection");
+    RVIPC_LOG(Level::DEBUG, "Pool::CreateServerConnection - null reference to a listening connection");
     throw RvParameterError("CreateServerConnection", "ListeningConnection", "null");
   }
   manager->Pause();
   try {
-    Log(Level::DEBUG, "Pool::CreateServerConnection - ready to accept connection at ", listening->AsString());
+    RVIPC_LOG(Level::DEBUG, "Pool::CreateServerConnection - ready to accept connection at ", listening->AsString());
     boost::shared_ptr<RvIPC> const connection = listening->Accept(manager->m_listen_backlog, manager->m_accept_timeout);
     if (!connection) throw RvException("the listening connection cannot accept");
     RvIfConnectionHandler const* const handler = manager->m_handler.load();
@@ -87,10 +86,10 @@ boost::shared_ptr<RvIPC> RvPoolUtility::CreateServerConnection(RvSessionPoolMana
       connection->Close();
       throw RvException("new connection was not accepted by session manager");
     }
-    Log(Level::DEBUG, "Pool::CreateServerConnection - an accepted ", connection->AsString());
+    RVIPC_LOG(Level::DEBUG, "Pool::CreateServerConnection - an accepted ", connection->AsString());
     return connection;
   } catch (std::exception const& e) {
-    Log(Level::DEBUG, "Pool::CreateServerConnection - cannot accept a connection at ", listening->AsString(),
+    RVIPC_LOG(Level::DEBUG, "Pool::CreateServerConnection - cannot accept a connection at ", listening->AsString(),
         " because ", e.what());
     throw;
   }

@@ -20,7 +20,6 @@ namespace ipc {
 
 using base::RvException;
 using base::RvParameterError;
-using detail::Log;
 using log4cxx::Level;
 
 RvServerSession::RvServerSession(RvIfPoolManager* pool) : RvSession(pool), m_execute_timeout(base::kTimeoutInfinite) {}
@@ -29,12 +28,12 @@ RvServerSession::~RvServerSession() { _Shutdown(); }
 
 bool RvServerSession::Register(RvServerProtocol* protocol) {
   if (!protocol) {
-    Log(Level::WARN, "S-Session::Register - a null pointer to a protocol");
+    RVIPC_LOG(Level::WARN, "S-Session::Register - a null pointer to a protocol");
     throw RvParameterError("ServerSession::Register", "theProto", "null");
   }
   std::uint32_t const id = protocol->GetID();
   if (m_protocols.count(id)) {
-    Log(Level::WARN, "S-Session::Register - a protocol (id=", id, ") already has been registred");
+    RVIPC_LOG(Level::WARN, "S-Session::Register - a protocol (id=", id, ") already has been registred");
     return false;
   }
   m_protocols[id] = protocol;
@@ -43,12 +42,12 @@ bool RvServerSession::Register(RvServerProtocol* protocol) {
 
 bool RvServerSession::Deregister(RvServerProtocol* protocol) {
   if (!protocol) {
-    Log(Level::WARN, "S-Session::Deregister - a null pointer to a protocol");
+    RVIPC_LOG(Level::WARN, "S-Session::Deregister - a null pointer to a protocol");
     throw RvParameterError("ServerSession::Deregister", "theProto", "null");
   }
   std::uint32_t const id = protocol->GetID();
   if (!m_protocols.erase(id)) {
-    Log(Level::WARN, "S-Session::Deregister - a protocol (id=", id, ") has not been registred");
+    RVIPC_LOG(Level::WARN, "S-Session::Deregister - a protocol (id=", id, ") has not been registred");
     return false;
   }
   return true;
@@ -69,11 +68,11 @@ void RvServerSession::ProcessTimeoutEvent(base::RvTimedOut&) const { throw base:
 
 void RvServerSession::_CheckProtoCondition(RvProtocol* protocol) {
   if (!protocol && m_protocols.empty()) {
-    Log(Level::ERROR, "server: supported protocols were not been defined");
+    RVIPC_LOG(Level::ERROR, "server: supported protocols were not been defined");
     throw RvException("server: supported protocols were not been defined");
   }
   if (protocol && !dynamic_cast<RvServerProtocol*>(protocol)) {
-    Log(Level::ERROR, "S-Session::process - not a server protocol");
+    RVIPC_LOG(Level::ERROR, "S-Session::process - not a server protocol");
     throw RvParameterError("ServerSession::process", "theProto", "not a server protocol");
   }
 }
@@ -87,11 +86,11 @@ bool RvServerSession::_Execute(RvProtocol* protocol, boost::shared_ptr<RvIPC> co
     int count = sizeof wire;
     try {
       if (!connection->Receive(reinterpret_cast<char*>(&wire), &count, detail::TimeLeft(deadline))) {
-        Log(Level::ERROR, "error in receiving client information: ", connection->AsString());
+        RVIPC_LOG(Level::ERROR, "error in receiving client information: ", connection->AsString());
         return false;
       }
     } catch (RvIpcErrorClosedByPeer const& e) {
-      Log(Level::ERROR, "error in receiving client information: ", e.what());
+      RVIPC_LOG(Level::ERROR, "error in receiving client information: ", e.what());
       return false;
     }
     id = ntohl(wire);
@@ -101,13 +100,13 @@ bool RvServerSession::_Execute(RvProtocol* protocol, boost::shared_ptr<RvIPC> co
     if (server->GetID() != id) {
       std::string const received = std::to_string(id);
       std::string const supported = std::to_string(server->GetID());
-      Log(Level::ERROR, "server: wrong protocol ID (received=", received, ", supported=", supported, ")");
+      RVIPC_LOG(Level::ERROR, "server: wrong protocol ID (received=", received, ", supported=", supported, ")");
       throw RvException("server: wrong protocol ID (rcv=" + received + ", sup=" + supported + ")");
     }
   } else {
     auto const found = m_protocols.find(id);
     if (found == m_protocols.end()) {
-      Log(Level::ERROR, "server: unsupported protocol ID ->", id);
+      RVIPC_LOG(Level::ERROR, "server: unsupported protocol ID ->", id);
       throw RvException("server: unsupported protocol ID -> " + std::to_string(id));
     }
     server = found->second;
@@ -126,7 +125,7 @@ bool RvServerSession::_Execute(RvProtocol* protocol, boost::shared_ptr<RvIPC> co
     response->Clear();
     if (!(request->PreParse() && response->PreBuild() && server->BuildResponse(request.get(), response.get()) &&
           request->PostParse() && response->PostBuild())) {
-      Log(Level::ERROR, "server: an protocol error over ", connection->AsString());
+      RVIPC_LOG(Level::ERROR, "server: an protocol error over ", connection->AsString());
       return false;
     }
   } while (!server->IsComplete());

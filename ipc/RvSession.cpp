@@ -37,7 +37,6 @@ using base::RvSessionDestroyed;
 using base::RvThreadCanceled;
 using base::RvTimedOut;
 using base::RvTimeout;
-using detail::Log;
 using log4cxx::Level;
 
 namespace {
@@ -52,7 +51,7 @@ bool ParsePidFile(std::vector<std::string>& list, std::string const& entry) {
   if (colon == std::string::npos) return false;
   if (boost::algorithm::to_lower_copy(boost::algorithm::trim_copy(entry.substr(0, colon))) != "pid") return false;
   std::string const path = entry.substr(colon + 1);
-  Log(Level::DEBUG, "ParsePidFile: parse pid file '", path, "'...");
+  RVIPC_LOG(Level::DEBUG, "ParsePidFile: parse pid file '", path, "'...");
   try {
     std::ifstream file(path.c_str());
     if (!file) throw std::domain_error("can not open file for reading:" + detail::ErrorText(errno));
@@ -66,15 +65,15 @@ bool ParsePidFile(std::vector<std::string>& list, std::string const& entry) {
                                       : "inet:" + line.substr(last + 1) + "@" + line.substr(0, last);
       list.push_back(address);
       added = true;
-      Log(Level::DEBUG, "ParsePidFile: add address '", address, "' from pid file");
+      RVIPC_LOG(Level::DEBUG, "ParsePidFile: add address '", address, "' from pid file");
     }
     if (added) {
-      Log(Level::DEBUG, "ParsePidFile: success parse pid file");
+      RVIPC_LOG(Level::DEBUG, "ParsePidFile: success parse pid file");
     } else {
-      Log(Level::WARN, "Can not find any address in pid file '", path, "'");
+      RVIPC_LOG(Level::WARN, "Can not find any address in pid file '", path, "'");
     }
   } catch (std::exception const& e) {
-    Log(Level::ERROR, "Error during load and parse pid file '", path, "':", e.what());
+    RVIPC_LOG(Level::ERROR, "Error during load and parse pid file '", path, "':", e.what());
   }
   return true;
 }
@@ -125,7 +124,7 @@ RvSession::RvSession(RvIfPoolManager* pool)
       m_shut_down(false),
       m_shutting_down(false) {
   if (!pool) {
-    Log(Level::ERROR, "Session::ctor - a null pointer to a pool manager");
+    RVIPC_LOG(Level::ERROR, "Session::ctor - a null pointer to a pool manager");
     throw RvParameterError("Session::ctor", "PoolManager");
   }
 }
@@ -139,16 +138,16 @@ void RvSession::_Shutdown() {
     try {
       StateCopy(_GetStateCopy())->Close(this);
     } catch (std::exception const& e) {
-      Log(Level::ERROR, "Session::dtor - ", e.what());
+      RVIPC_LOG(Level::ERROR, "Session::dtor - ", e.what());
     }
     WakeWaiters();
     // Going on while exchanges run would pull the pool manager and this object from under them.
     WaitForExchanges("Session::dtor - ");
     StateCopy(_GetStateCopy())->Terminate(this);
   } catch (std::exception const& e) {
-    Log(Level::ERROR, "Session::dtor - ", e.what());
+    RVIPC_LOG(Level::ERROR, "Session::dtor - ", e.what());
   } catch (...) {
-    Log(Level::ERROR, "Session::dtor - unknown exception");
+    RVIPC_LOG(Level::ERROR, "Session::dtor - unknown exception");
   }
   if (m_pool) {
     // Terminate failed: the manager is still ours.
@@ -159,7 +158,7 @@ void RvSession::_Shutdown() {
 
 void RvSession::WaitForExchanges(char const* who) {
   if (m_counter.TimedWait(RvDeadline(kExchangeGrace), 0, true)) return;
-  Log(Level::WARN, who, m_counter.Value(), " exchange(s) still in flight after ", kExchangeGrace.AsString(),
+  RVIPC_LOG(Level::WARN, who, m_counter.Value(), " exchange(s) still in flight after ", kExchangeGrace.AsString(),
       ", shutting their connections down");
   ShutDownInFlight();
   m_counter.Wait(0, true);
@@ -177,7 +176,7 @@ void RvSession::WakeWaiters() {
   try {
     if (m_pool) m_pool->WakeUpAll();
   } catch (std::exception const& e) {
-    Log(Level::ERROR, "Session::WakeUp - ", e.what());
+    RVIPC_LOG(Level::ERROR, "Session::WakeUp - ", e.what());
   }
 }
 
@@ -197,7 +196,7 @@ bool RvSession::Open(std::list<std::string> const& addresses, ConnSettings const
     if (ParsePidFile(expanded, entry)) continue;
     boost::shared_ptr<RvIpcAddress> const address = factory->CreateAddress(entry);
     if (!address) {
-      Log(Level::ERROR, "can`t create incorrect address: ", entry);
+      RVIPC_LOG(Level::ERROR, "can`t create incorrect address: ", entry);
       throw RvParameterError("Session::Open", "address", entry);
     }
     expanded.push_back(address->GetSpec());
@@ -255,7 +254,7 @@ bool RvSession::Execute(RvProtocol* protocol, RvDeadline const& deadline) {
       try {
         connection = state->AquireConnection(this, connect_deadline);
       } catch (RvNeedRecall const&) {
-        Log(Level::DEBUG, "Session::Execute - a state has been changed, call again");
+        RVIPC_LOG(Level::DEBUG, "Session::Execute - a state has been changed, call again");
         continue;
       } catch (RvTimedOut const&) {
         throw;
@@ -263,7 +262,7 @@ bool RvSession::Execute(RvProtocol* protocol, RvDeadline const& deadline) {
         // A pool closed under a caller that was just past its wait for a place fails it in ways
         // of its own (no address left, say); the caller gets what the new state answers.
         if (!StateChangedFrom(*state)) throw;
-        Log(Level::DEBUG, "Session::Execute - a state has been changed (", e.what(), "), call again");
+        RVIPC_LOG(Level::DEBUG, "Session::Execute - a state has been changed (", e.what(), "), call again");
         continue;
       }
       if (StateChangedFrom(*state)) {
@@ -271,7 +270,7 @@ bool RvSession::Execute(RvProtocol* protocol, RvDeadline const& deadline) {
         // whether it may have one.
         if (connection) m_pool->CloseConnection(connection);
         connection.reset();
-        Log(Level::DEBUG, "Session::Execute - a state has been changed, call again");
+        RVIPC_LOG(Level::DEBUG, "Session::Execute - a state has been changed, call again");
         continue;
       }
       break;
@@ -281,10 +280,10 @@ bool RvSession::Execute(RvProtocol* protocol, RvDeadline const& deadline) {
     ProcessTimeoutEvent(e);
     throw;
   } catch (RvThreadCanceled const& e) {
-    Log(Level::DEBUG, "Session::Execute - ", e.what());
+    RVIPC_LOG(Level::DEBUG, "Session::Execute - ", e.what());
     throw;
   } catch (std::exception const& e) {
-    Log(Level::ERROR, "error for address(es) [", m_pool->GetAddressesAsString(), "]: ", e.what());
+    RVIPC_LOG(Level::ERROR, "error for address(es) [", m_pool->GetAddressesAsString(), "]: ", e.what());
     throw;
   }
 
@@ -303,14 +302,14 @@ bool RvSession::Execute(RvProtocol* protocol, RvDeadline const& deadline) {
     }
     return result;
   } catch (RvSessionDestroyed const& e) {
-    Log(Level::WARN, "Session::Execute (session destroyed)- ", e.what());
+    RVIPC_LOG(Level::WARN, "Session::Execute (session destroyed)- ", e.what());
     throw;
   } catch (RvThreadCanceled const& e) {
-    Log(Level::DEBUG, "Session::Execute - ", e.what());
+    RVIPC_LOG(Level::DEBUG, "Session::Execute - ", e.what());
     StateCopy(_GetStateCopy())->ReleaseConnection(this, connection);
     throw;
   } catch (std::exception const& e) {
-    Log(Level::ERROR, "error for address(es) [", m_pool->GetAddressesAsString(), "]: ", e.what());
+    RVIPC_LOG(Level::ERROR, "error for address(es) [", m_pool->GetAddressesAsString(), "]: ", e.what());
     m_pool->CloseConnection(connection);
     throw;
   }

@@ -18,7 +18,6 @@ namespace ravlo {
 namespace ipc {
 
 using base::RvThreadCanceled;
-using detail::Log;
 using log4cxx::Level;
 
 namespace rvstat {
@@ -171,7 +170,7 @@ std::list<std::string> RvSessionPoolManager::GetAddresses() const {
 }
 
 void RvSessionPoolManager::WakeUpAll() {
-  Log(Level::DEBUG, "Pool::Wakeup()");
+  RVIPC_LOG(Level::DEBUG, "Pool::Wakeup()");
   m_event.Broadcast(kEvStateChanged);
 }
 
@@ -191,13 +190,13 @@ void RvSessionPoolManager::CloseConnection(boost::shared_ptr<RvIPC> connection) 
   try {
     _CloseConnection(connection, true);
   } catch (std::exception const& e) {
-    Log(Level::WARN, "Pool::CloseConnection - error ", e.what());
+    RVIPC_LOG(Level::WARN, "Pool::CloseConnection - error ", e.what());
   }
 }
 
 void RvSessionPoolManager::_CloseConnection(boost::shared_ptr<RvIPC> connection, bool counted) {
   if (!connection) return;
-  Log(Level::INFO, "Pool::ICloseConnection - ", connection->AsString());
+  RVIPC_LOG(Level::INFO, "Pool::ICloseConnection - ", connection->AsString());
   // A failing handler or close must still free the place, or waiters for a free place would
   // wait for a connection that no longer exists.
   struct PlaceGuard {
@@ -265,14 +264,14 @@ void RvSessionPoolManager::DumpStat(std::string const& path) {
   std::ofstream file(path.c_str(), std::ios::out | std::ios::app);
   if (!file) {
     int const error = errno;
-    Log(Level::ERROR, "Error in open file ", path, " for writing: ", detail::ErrorText(error));
+    RVIPC_LOG(Level::ERROR, "Error in open file ", path, " for writing: ", detail::ErrorText(error));
     return;
   }
   int period = rvstat::PrintHeader(file, static_cast<long>(m_stat_start));
   if (period < 1) period = 1;
   DumpStat(file, period);
   file.flush();
-  Log(Level::INFO, "Success append ipc statistic to ", path, " file");
+  RVIPC_LOG(Level::INFO, "Success append ipc statistic to ", path, " file");
   m_stat_start = std::time(nullptr);
 }
 

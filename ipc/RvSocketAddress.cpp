@@ -14,7 +14,6 @@ namespace ravlo {
 namespace ipc {
 
 using detail::ErrorText;
-using detail::Log;
 using log4cxx::Level;
 
 RvSocketAddress::RvSocketAddress(std::string const& spec, RvIpcAddressDomain domain)
@@ -35,7 +34,7 @@ bool RvSocketAddress::SetSockName(int fd, Endpoint& endpoint) {
   socklen_t length = static_cast<socklen_t>(endpoint.capacity());
   if (::getsockname(fd, endpoint.data(), &length) != 0) {
     int error = errno;
-    Log(Level::WARN, "GetLocalSocketAddress: cannot get local name: ", ErrorText(error));
+    RVIPC_LOG(Level::WARN, "GetLocalSocketAddress: cannot get local name: ", ErrorText(error));
     return false;
   }
   endpoint.resize(length);
@@ -51,7 +50,7 @@ bool RvSocketAddress::SetPeerName(int fd, Endpoint& endpoint) {
       SetFromString(std::string());
       return true;
     }
-    Log(Level::WARN,
+    RVIPC_LOG(Level::WARN,
         "GetRemoteSocketAddress: can`t get remote name because socket does not connected");
     return false;
   }

@@ -22,7 +22,6 @@ using base::RvSystemError;
 using base::RvTimedOut;
 using base::RvTimeout;
 using detail::ErrorText;
-using detail::Log;
 using log4cxx::Level;
 
 namespace {
@@ -76,16 +75,16 @@ bool RvUnixSocket::Create() {
     // (a live server, a regular file, a file we may not probe) is left exactly as it is.
     if (stalled && IsSocketFile(local->GetFilename()) && ::unlink(local->GetFilename()) == 0 &&
         ::bind(fd, local->GetSocketAddress(), local->Size()) == 0) {
-      Log(Level::WARN, "UnixSocket::Create a listening ", AsString(),
+      RVIPC_LOG(Level::WARN, "UnixSocket::Create a listening ", AsString(),
           " stalled socket has been removed and binded");
       bound_ = true;
       ChMod(mode_);
       return true;
     }
-    if (!stalled) Log(Level::ERROR, "unix-socket create ", AsString(), " - somebody uses this socket");
+    if (!stalled) RVIPC_LOG(Level::ERROR, "unix-socket create ", AsString(), " - somebody uses this socket");
     throw RvSystemError("UnixSocket::Create", bindError);
   } catch (RvSystemError const& e) {
-    Log(Level::ERROR, "unix-socket create ", AsString(), " failed: ", e.what());
+    RVIPC_LOG(Level::ERROR, "unix-socket create ", AsString(), " failed: ", e.what());
     Close();
     throw;
   }
@@ -101,26 +100,26 @@ bool RvUnixSocket::IsStalled() {
   probe.RvSocket::SetOptions(*this);
   try {
     probe.Connect(true, RvTimeout(kStaleProbeMilliseconds, RvTimeout::MILLISECONDS));
-    Log(Level::DEBUG, "UnixSocket::IsStalled ", AsString(),
+    RVIPC_LOG(Level::DEBUG, "UnixSocket::IsStalled ", AsString(),
         " successfully connected so somebody uses this socket");
     return false;
   } catch (RvTimedOut const& e) {
-    Log(Level::WARN, "UnixSocket::IsStalled ", AsString(), " cannot connect to this socket (",
+    RVIPC_LOG(Level::WARN, "UnixSocket::IsStalled ", AsString(), " cannot connect to this socket (",
         e.what(), ") - probably the socket is used");
     return false;
   } catch (RvSystemError const& e) {
     // A refused connection is what a socket file without a listening process gives. A busy
     // server (try-again), a permission error or a vanished path says nothing of the kind.
     if (e.ErrorCode() == ECONNREFUSED) {
-      Log(Level::INFO, "UnixSocket::IsStalled ", AsString(),
+      RVIPC_LOG(Level::INFO, "UnixSocket::IsStalled ", AsString(),
           " stalled socket has been detected (", e.what(), ")");
       return true;
     }
-    Log(Level::WARN, "UnixSocket::IsStalled ", AsString(), " cannot connect to this socket (",
+    RVIPC_LOG(Level::WARN, "UnixSocket::IsStalled ", AsString(), " cannot connect to this socket (",
         e.what(), ") - the socket is left alone");
     return false;
   } catch (RvException const& e) {
-    Log(Level::WARN, "UnixSocket::IsStalled ", AsString(), " cannot connect to this socket (",
+    RVIPC_LOG(Level::WARN, "UnixSocket::IsStalled ", AsString(), " cannot connect to this socket (",
         e.what(), ") - the socket is left alone");
     return false;
   }
@@ -135,7 +134,7 @@ bool RvUnixSocket::Close() {
       bound_ = false;
     } else {
       int const error = errno;
-      Log(Level::ERROR, "unxi-socket unlink(", kept->GetFilename(), "): ", ErrorText(error));
+      RVIPC_LOG(Level::ERROR, "unxi-socket unlink(", kept->GetFilename(), "): ", ErrorText(error));
       result = false;
     }
   }

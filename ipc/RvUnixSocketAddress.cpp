@@ -4,8 +4,6 @@
 
 namespace ravlo {
 namespace ipc {
-
-using detail::Log;
 using log4cxx::Level;
 
 namespace {
@@ -43,7 +41,7 @@ bool RvUnixSocketAddress::Parse() {
   } else if (StartsWith(spec, kUnixPrefix, sizeof kUnixPrefix - 1)) {
     prefix = sizeof kUnixPrefix - 1;
   } else {
-    Log(Level::DEBUG, "UnixSocketAddress::Parse(", spec,
+    RVIPC_LOG(Level::DEBUG, "UnixSocketAddress::Parse(", spec,
         ") failed - specifiers 'unix:' or 'local:' were not found");
     return false;
   }

@@ -16,7 +16,6 @@ using base::RvSystemError;
 using base::RvTimeout;
 using detail::ErrorText;
 using detail::Hex;
-using detail::Log;
 using log4cxx::Level;
 
 event::event() : connection(), tag(0) {
@@ -41,7 +40,7 @@ void AddEvents(std::list<boost::shared_ptr<RvIPC>>& connections, int events, RvE
 std::size_t SelectReady(RvEventList& list, RvTimeout const& timeout, bool copyReturned) {
   std::size_t const count = list.size();
   if (count == 0) {
-    Log(Level::FATAL,
+    RVIPC_LOG(Level::FATAL,
         "::SelectReady: nothing for waiting - control fd is invalid and not IPC descriptors");
     throw RvParameterError("::SelectReady", "connections for waiting");
   }
@@ -52,29 +51,29 @@ std::size_t SelectReady(RvEventList& list, RvTimeout const& timeout, bool copyRe
     for (event const& e : list) records.push_back(pollfd{e.fd, e.events, e.revents});
     int const result = ::poll(records.data(), count, timeout.AsUnit(RvTimeout::MILLISECONDS));
     if (result == 0 && !timeout.IsInfinite()) {
-      Log(Level::DEBUG, "::SelectReady: waiting for ", count,
+      RVIPC_LOG(Level::DEBUG, "::SelectReady: waiting for ", count,
           " connections is timed out (timeout=", timeout.AsString(), ")");
       return static_cast<std::size_t>(-1);
     }
     if (result < 0) {
       int const error = errno;
       if (error == EINTR) {
-        Log(Level::DEBUG, "::SelectReady: waiting for ", count, " connections is interrupted");
+        RVIPC_LOG(Level::DEBUG, "::SelectReady: waiting for ", count, " connections is interrupted");
         continue;
       }
-      Log(Level::ERROR, "multiplexor waiting for ", count, " connections was failed : ",
+      RVIPC_LOG(Level::ERROR, "multiplexor waiting for ", count, " connections was failed : ",
           ErrorText(error));
       throw RvSystemError("multiplexor fails", error);
     }
     for (std::size_t i = 0; i < count; ++i) {
       if (records[i].revents == 0) continue;
       if (copyReturned) list[i].revents = records[i].revents;
-      Log(Level::DEBUG, "::SelectReady: an event(0x",
+      RVIPC_LOG(Level::DEBUG, "::SelectReady: an event(0x",
           Hex(static_cast<unsigned short>(records[i].revents)),
           ") is occured for connection(fd=", records[i].fd, ")");
       return i;
     }
-    Log(Level::FATAL,
+    RVIPC_LOG(Level::FATAL,
         "::SelectReady: something strange has happened - poller is returned but no ready "
         "descriptors");
     throw RvException("::SelectReady - poller method doesn't return ready connections");

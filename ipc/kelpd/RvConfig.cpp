@@ -57,11 +57,11 @@ bool RvConfigClient::ParseResponse(ipc::RvPDU* response) {
 std::string RvConfigClient::GetValue(std::string const& key) {
   Params::const_iterator const found = m_params.find(key);
   if (found == m_params.end()) {
-    ipc::detail::Log(Level::ERROR, "ConfigClient::GetValue(", key, ") - unknown parameter");
+    RVIPC_LOG(Level::ERROR, "ConfigClient::GetValue(", key, ") - unknown parameter");
     throw RvException("ConfigClient::GetValue(" + key + ") error - unknown parameter");
   }
   if (found->second == kStrNone) {
-    ipc::detail::Log(Level::ERROR, "ConfigClient::GetValue(", key, ") - undefined value");
+    RVIPC_LOG(Level::ERROR, "ConfigClient::GetValue(", key, ") - undefined value");
     throw RvException("ConfigClient::GetValue(" + key + ") error - value doesn't defined");
   }
   return found->second;

@@ -7,8 +7,6 @@
 
 namespace ravlo {
 namespace kelpd {
-
-using ipc::detail::Log;
 using log4cxx::Level;
 
 RvGlobalstatClient::RvGlobalstatClient(std::vector<StatInfo> const& counters)
@@ -21,13 +19,13 @@ bool RvGlobalstatClient::IsComplete() const { return true; }
 std::uint32_t RvGlobalstatClient::GetID() const { return kGlobalstatId; }
 
 bool RvGlobalstatClient::BuildRequest(ipc::RvPDU* request) {
-  Log(Level::DEBUG, "RvGlobalstatClient: sending an update for ", m_counters.size(), " stat objects ... ");
+  RVIPC_LOG(Level::DEBUG, "RvGlobalstatClient: sending an update for ", m_counters.size(), " stat objects ... ");
   return RequestBuilder(request).AddVector(m_counters);
 }
 
 bool RvGlobalstatClient::ParseResponse(ipc::RvPDU* response) {
   m_result = response->GetInt32() != 0;
-  Log(Level::DEBUG, "RvGlobalstatClient: got result code -> ", m_result ? 1 : 0);
+  RVIPC_LOG(Level::DEBUG, "RvGlobalstatClient: got result code -> ", m_result ? 1 : 0);
   return true;
 }
 
@@ -45,7 +43,7 @@ bool RvGlobalstatServer::BuildResponse(ipc::RvPDU* request, ipc::RvPDU* response
   std::vector<StatInfo> counters;
   ResponseParser(request).ParseVector(counters);
   bool const result = m_callback(Request(fd, counters));
-  Log(Level::DEBUG, "RvGlobalstatServer: sending response -> ", result ? 1 : 0);
+  RVIPC_LOG(Level::DEBUG, "RvGlobalstatServer: sending response -> ", result ? 1 : 0);
   return response->AddInt32(result ? 1 : 0);
 }
 

@@ -51,7 +51,7 @@ bool RvRightsClient::HaveRight(std::uint32_t id) {
   Rights::const_iterator const found = m_rights.find(id);
   if (found != m_rights.end()) return found->second;
   std::string const text = "RightsClient::HaveRight(" + std::to_string(id) + ") - unknown right id";
-  ipc::detail::Log(Level::ERROR, text);
+  RVIPC_LOG(Level::ERROR, text);
   throw RvException(text);
 }
 

@@ -10,7 +10,6 @@ namespace ravlo {
 namespace kelpd {
 
 using base::RvException;
-using ipc::detail::Log;
 using log4cxx::Level;
 
 RvVirstatClient::RvVirstatClient(std::string const& origin, std::vector<ObjectInfo> const& objects,
@@ -27,15 +26,15 @@ bool RvVirstatClient::BuildRequest(ipc::RvPDU* request) {
   RequestBuilder builder(request);
   if (!request->AddInt32(kVirstatProtoCurrent) || !request->AddString(m_origin)) return false;
   if (!builder.AddVector(m_objects)) return false;
-  Log(Level::DEBUG, "StatClient: sending an update for ", m_objects.size(), " blocked objects");
+  RVIPC_LOG(Level::DEBUG, "StatClient: sending an update for ", m_objects.size(), " blocked objects");
   if (!builder.AddVector(m_urls)) return false;
-  Log(Level::DEBUG, "StatClient: sending an update for ", m_urls.size(), " blocked url");
+  RVIPC_LOG(Level::DEBUG, "StatClient: sending an update for ", m_urls.size(), " blocked url");
   return true;
 }
 
 bool RvVirstatClient::ParseResponse(ipc::RvPDU* response) {
   std::uint32_t const result = response->GetInt32();
-  Log(Level::DEBUG, "RvVirstatClient: got result code -> ", result);
+  RVIPC_LOG(Level::DEBUG, "RvVirstatClient: got result code -> ", result);
   return result != 0;
 }
 
@@ -52,7 +51,7 @@ bool RvVirstatServer::BuildResponse(ipc::RvPDU* request, ipc::RvPDU* response) {
     std::string const text = "StatServer: got unsupported version(" +
                              std::to_string(static_cast<std::int32_t>(version)) +
                              ") of stat-proto, supported version -> 4";
-    Log(Level::WARN, text);
+    RVIPC_LOG(Level::WARN, text);
     throw RvException(text);
   }
   int const fd = RequestDescriptor(*request);
@@ -61,11 +60,11 @@ bool RvVirstatServer::BuildResponse(ipc::RvPDU* request, ipc::RvPDU* response) {
   parser.Get(origin);
   std::vector<ObjectInfo> objects;
   parser.ParseVector(objects);
-  Log(Level::DEBUG, "StatServer: got info about ", objects.size(), " blocked objects");
+  RVIPC_LOG(Level::DEBUG, "StatServer: got info about ", objects.size(), " blocked objects");
   std::vector<UrlInfo> urls;
   if (version == kVirstatProtoCurrent) {
     parser.ParseVector(urls);
-    Log(Level::DEBUG, "StatServer: got info about ", urls.size(), " blocked url");
+    RVIPC_LOG(Level::DEBUG, "StatServer: got info about ", urls.size(), " blocked url");
   }
   m_callback(Request(fd, origin, objects, urls));
   return response->AddInt32(1);

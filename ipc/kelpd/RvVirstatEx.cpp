@@ -7,8 +7,6 @@
 
 namespace ravlo {
 namespace kelpd {
-
-using ipc::detail::Log;
 using log4cxx::Level;
 
 RvVirstatExClient::RvVirstatExClient(std::vector<ObjectInfoEx> const& objects) : m_objects(objects) {}
@@ -20,13 +18,13 @@ std::uint32_t RvVirstatExClient::GetID() const { return kVirstatExId; }
 
 bool RvVirstatExClient::BuildRequest(ipc::RvPDU* request) {
   if (!RequestBuilder(request).AddVector(m_objects)) return false;
-  Log(Level::DEBUG, "VirstatExClient: sending an update for ", m_objects.size(), " infected objects");
+  RVIPC_LOG(Level::DEBUG, "VirstatExClient: sending an update for ", m_objects.size(), " infected objects");
   return true;
 }
 
 bool RvVirstatExClient::ParseResponse(ipc::RvPDU* response) {
   std::uint32_t const result = response->GetInt32();
-  Log(Level::DEBUG, "RvVirstatExClient: got result code -> ", result);
+  RVIPC_LOG(Level::DEBUG, "RvVirstatExClient: got result code -> ", result);
   return result != 0;
 }
 
@@ -41,7 +39,7 @@ bool RvVirstatExServer::BuildResponse(ipc::RvPDU* request, ipc::RvPDU* response)
   int const fd = RequestDescriptor(*request);
   std::vector<ObjectInfoEx> objects;
   ResponseParser(request).ParseVector(objects);
-  Log(Level::DEBUG, "StatServer: got info about ", objects.size(), " blocked objects");
+  RVIPC_LOG(Level::DEBUG, "StatServer: got info about ", objects.size(), " blocked objects");
   m_callback(Request(fd, objects));
   return response->AddInt32(1);
 }
