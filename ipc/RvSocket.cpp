@@ -27,7 +27,6 @@ using base::RvTimedOut;
 using base::RvTimeout;
 using detail::ErrorText;
 using detail::Hex;
-using detail::Log;
 using log4cxx::Level;
 
 namespace {
@@ -114,7 +113,7 @@ bool RvSocket::Dup(int fd) {
   int const copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) {
     int const error = errno;
-    Log(Level::DEBUG, "Socket::Dup failed because ", ErrorText(error));
+    RVIPC_LOG(Level::DEBUG, "Socket::Dup failed because ", ErrorText(error));
     throw RvSystemError("Socket::Dup", error);
   }
   fd_ = copy;
@@ -136,7 +135,7 @@ bool RvSocket::SetOptions(RvSocket const& other) {
 
 bool RvSocket::ApplyOptions() {
   if (fd_ == kInvalidHandle) {
-    Log(Level::DEBUG, "Socket::ApplyOptions - handle is invalid");
+    RVIPC_LOG(Level::DEBUG, "Socket::ApplyOptions - handle is invalid");
     return false;
   }
   SetOption(SO_REUSEADDR, 1);
@@ -168,7 +167,7 @@ void RvSocket::ClrFlags(int flags) {
 
 bool RvSocket::GetLocalSocketAddress() {
   if (fd_ == kInvalidHandle) {
-    Log(Level::ERROR, "GetLocalSocketAddress: handle is invalid");
+    RVIPC_LOG(Level::ERROR, "GetLocalSocketAddress: handle is invalid");
     return false;
   }
   boost::shared_ptr<RvSocketAddress> local = GetSLocalAddress();
@@ -177,7 +176,7 @@ bool RvSocket::GetLocalSocketAddress() {
 
 bool RvSocket::GetRemoteSocketAddress() {
   if (fd_ == kInvalidHandle) {
-    Log(Level::ERROR, "GetRemoteSocketAddress: handle is invalid");
+    RVIPC_LOG(Level::ERROR, "GetRemoteSocketAddress: handle is invalid");
     return false;
   }
   boost::shared_ptr<RvSocketAddress> remote = GetSRemoteAddress();
@@ -203,23 +202,23 @@ bool RvSocket::IsReady(int events, RvTimeout const& timeout) {
     }
     int const error = errno;
     if (error == EINTR) {
-      Log(Level::DEBUG, "IsReady(0x", Hex(events), ") for ", AsString(),
+      RVIPC_LOG(Level::DEBUG, "IsReady(0x", Hex(events), ") for ", AsString(),
           " is interrupted, restarted");
       continue;
     }
-    Log(Level::ERROR, "IsReady(0x", Hex(events), ") for ", AsString(), ")): ", ErrorText(error));
+    RVIPC_LOG(Level::ERROR, "IsReady(0x", Hex(events), ") for ", AsString(), ")): ", ErrorText(error));
     throw RvSystemError("Socket::IsReady", error);
   }
   unsigned short const returned = static_cast<unsigned short>(record.revents);
   if (events & POLLIN) {
-    Log(Level::DEBUG, "poll return 0x", Hex(returned), " for ", AsString());
+    RVIPC_LOG(Level::DEBUG, "poll return 0x", Hex(returned), " for ", AsString());
     // Bytes still queued come first even when the peer has hung up: a reply followed by a
     // close must reach the reader. The next receive then finds the end of the stream.
     if (returned & POLLIN) return true;
     if (returned & kFailureEvents) throw RvIpcErrorClosedByPeer(this, "Socket::IsReady for ");
   }
   if (events & POLLOUT) {
-    Log(Level::DEBUG, "poll return 0x", Hex(returned), " for ", AsString());
+    RVIPC_LOG(Level::DEBUG, "poll return 0x", Hex(returned), " for ", AsString());
     if (returned & kFailureEvents) throw RvIpcErrorClosed(this, "Socket::IsReady for ", "");
     if (returned & POLLOUT) return true;
   }
@@ -242,32 +241,42 @@ bool RvSocket::Receive(char* buffer, int* count, RvTimeout const& timeout) {
   try {
     while (received < total) {
       int const missing = total - received;
-      IsReady(POLLIN, timeout);
-      ssize_t const result = ::recv(fd_, buffer + received, static_cast<std::size_t>(missing), 0);
+      ssize_t result = -1;
+      // The fields of one answer arrive together: once one was read, the next is most likely
+      // there already, and reading before waiting saves the wait's system call. Anything but
+      // bytes takes the ordinary path, which reports as usual.
+      if (maybe_queued_ && fd_ != kInvalidHandle) {
+        result = ::recv(fd_, buffer + received, static_cast<std::size_t>(missing), MSG_DONTWAIT);
+      }
+      if (result <= 0) {
+        IsReady(POLLIN, timeout);
+        result = ::recv(fd_, buffer + received, static_cast<std::size_t>(missing), 0);
+      }
+      maybe_queued_ = result == missing;
       if (result < 0) {
         int const error = errno;
         if (error == EINTR || error == EAGAIN || error == EWOULDBLOCK) {
-          Log(Level::DEBUG, "Socket::Receive from ", AsString(), " interrupted, restarted");
+          RVIPC_LOG(Level::DEBUG, "Socket::Receive from ", AsString(), " interrupted, restarted");
           continue;
         }
         if (error == ECONNRESET) {
           // A reset is the peer going away without the orderly shutdown.
-          Log(Level::DEBUG, "Socket::Receive(", missing, ") from ", AsString(),
+          RVIPC_LOG(Level::DEBUG, "Socket::Receive(", missing, ") from ", AsString(),
               " - connection has been reset by peer");
           throw RvIpcErrorClosedByPeer(this, "Socket::Receive ");
         }
-        Log(Level::ERROR, "rcv ", missing, " bytes from ", AsString(), " failed: ",
+        RVIPC_LOG(Level::ERROR, "rcv ", missing, " bytes from ", AsString(), " failed: ",
             ErrorText(error));
         throw RvSystemError("Socket::Receive ", error);
       }
       if (result == 0) {
-        Log(Level::DEBUG, "Socket::Receive(", missing, ") from ", AsString(),
+        RVIPC_LOG(Level::DEBUG, "Socket::Receive(", missing, ") from ", AsString(),
             " - connection has been closed by peer");
         throw RvIpcErrorClosedByPeer(this, "Socket::Receive ");
       }
       received += static_cast<int>(result);
       if (received < total) {
-        Log(Level::DEBUG, "Socket::Receive(", total - received, "/", total, ") from ", AsString(),
+        RVIPC_LOG(Level::DEBUG, "Socket::Receive(", total - received, "/", total, ") from ", AsString(),
             " currenlty received only ", result, "/", received, " bytes");
       }
     }
@@ -282,7 +291,18 @@ bool RvSocket::Receive(char* buffer, int* count, RvTimeout const& timeout) {
 bool RvSocket::Send(char const* data, int* count, RvTimeout const& timeout) {
   int const total = *count;
   int sent = 0;
+  maybe_queued_ = false;
   try {
+    // A socket's send buffer nearly always has room: the bytes go out first and the wait for
+    // room follows only when they could not. A failure takes the ordinary path below, which
+    // reports it as usual.
+    if (total > 0 && fd_ != kInvalidHandle) {
+      ssize_t const result = ::send(fd_, data, static_cast<std::size_t>(total), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (result > 0) {
+        sent = static_cast<int>(result);
+        *count = total - sent;
+      }
+    }
     while (sent < total) {
       IsReady(POLLOUT, timeout);
       // MSG_NOSIGNAL: a peer that went away must give an error here, not kill the process.
@@ -291,16 +311,16 @@ bool RvSocket::Send(char const* data, int* count, RvTimeout const& timeout) {
       if (result < 0) {
         int const error = errno;
         if (error == EINTR || error == EAGAIN || error == EWOULDBLOCK) {
-          Log(Level::DEBUG, "Socket::Send to ", AsString(), " interrupted, restarted");
+          RVIPC_LOG(Level::DEBUG, "Socket::Send to ", AsString(), " interrupted, restarted");
           continue;
         }
-        Log(Level::ERROR, "send ", total, " bytes to ", AsString(), " failed: ", ErrorText(error));
+        RVIPC_LOG(Level::ERROR, "send ", total, " bytes to ", AsString(), " failed: ", ErrorText(error));
         throw RvSystemError("Socket::Send", error);
       }
       sent += static_cast<int>(result);
       *count = total - sent;
       if (sent < total) {
-        Log(Level::DEBUG, "Socket::Send(", total, ") to ", AsString(), " currenlty sent only ",
+        RVIPC_LOG(Level::DEBUG, "Socket::Send(", total, ") to ", AsString(), " currenlty sent only ",
             result, "/", sent, " bytes");
       }
     }
@@ -313,7 +333,7 @@ bool RvSocket::Send(char const* data, int* count, RvTimeout const& timeout) {
 
 bool RvSocket::SendFromFileHandle(int fd, long length, RvTimeout const& timeout) {
   if (fd < 0) {
-    Log(Level::ERROR, "SendFromFileHandle over ", AsString(),
+    RVIPC_LOG(Level::ERROR, "SendFromFileHandle over ", AsString(),
         " failed: an invalid file handle has been passed");
     throw RvParameterError("Socket::SendFromFileHandle over " + AsString(), "file handle",
                            "invalid");
@@ -329,7 +349,7 @@ bool RvSocket::SendFromFileHandle(int fd, long length, RvTimeout const& timeout)
     if (length == 0) length = available;
     // Mapped pages beyond the end of the file cannot be read: refuse such a range up front.
     if (length > available || length < 0) {
-      Log(Level::ERROR, "SendFromFileHandle(", fd, "/", asked, ") over ", AsString(),
+      RVIPC_LOG(Level::ERROR, "SendFromFileHandle(", fd, "/", asked, ") over ", AsString(),
           " failed: a length points beyond file");
       throw RvParameterError("Socket::SendFromFileHandle", "a length", "points beyond file size");
     }
@@ -353,7 +373,7 @@ bool RvSocket::SendFromFileHandle(int fd, long length, RvTimeout const& timeout)
     std::string const text = "Socket::SendFromFileHandle(" + std::to_string(fd) + "/" +
                              std::to_string(asked) + ") to " + AsString() +
                              " failed because cannot ";
-    Log(Level::DEBUG, text, e.what());
+    RVIPC_LOG(Level::DEBUG, text, e.what());
     throw RvIpcError(nullptr, text, e.what());
   }
   return true;
@@ -370,7 +390,7 @@ bool RvSocket::SendFile(char const* path, long offset, long length, RvTimeout co
     size = static_cast<long>(end);
     if (::lseek(file.get(), offset, SEEK_SET) < 0) throw RvSystemError("lseek to start", errno);
     if (size < offset + length) {
-      Log(Level::ERROR, "SendFile(", path, "/", offset, "/", length, "/", size, ") over ",
+      RVIPC_LOG(Level::ERROR, "SendFile(", path, "/", offset, "/", length, "/", size, ") over ",
           AsString(), " failed: a length points beyond file");
       throw RvParameterError("Socket::SendFile", "a length", "points beyond file size");
     }
@@ -380,10 +400,10 @@ bool RvSocket::SendFile(char const* path, long offset, long length, RvTimeout co
     std::string const text = "Socket::SendFile(" + std::string(path) + " " +
                              std::to_string(offset) + "/" + std::to_string(size) + ") to " +
                              AsString() + " failed because: " + e.what();
-    Log(Level::WARN, text);
+    RVIPC_LOG(Level::WARN, text);
     throw RvIpcError(nullptr, text, e.what());
   } catch (RvIpcError const& e) {
-    Log(Level::ERROR, "SendFile(", path, "): ", e.what());
+    RVIPC_LOG(Level::ERROR, "SendFile(", path, "): ", e.what());
     throw;
   }
   return true;
@@ -392,7 +412,7 @@ bool RvSocket::SendFile(char const* path, long offset, long length, RvTimeout co
 bool RvSocket::Connect(bool wait, RvTimeout const& timeout) {
   boost::shared_ptr<RvSocketAddress> remote = GetSRemoteAddress();
   if (!remote) {
-    Log(Level::DEBUG, "Socket::Connect failed because cannot get remote address");
+    RVIPC_LOG(Level::DEBUG, "Socket::Connect failed because cannot get remote address");
     throw RvIpcError(this, "Socket::Connect", "cannot get remote address");
   }
   SetServerRole(false);
@@ -404,14 +424,14 @@ bool RvSocket::Connect(bool wait, RvTimeout const& timeout) {
     if (::connect(fd_, remote->GetSocketAddress(), remote->Size()) == 0) {
       GetLocalSocketAddress();
       SetConnected(true);
-      Log(Level::DEBUG, "Socket::Connect done for ", AsString());
+      RVIPC_LOG(Level::DEBUG, "Socket::Connect done for ", AsString());
       return true;
     }
     int const error = errno;
     // An interrupted connect goes on in the background like one in progress.
     if (error == EINPROGRESS || error == EINTR) break;
     if (error == EAGAIN && attempt <= 4) {
-      Log(Level::DEBUG, "Socket::Connect for ", AsString(), " failed because ", ErrorText(error));
+      RVIPC_LOG(Level::DEBUG, "Socket::Connect for ", AsString(), " failed because ", ErrorText(error));
       continue;
     }
     throw RvSystemError("Socket::Connect", error);
@@ -426,7 +446,7 @@ bool RvSocket::Connect(bool wait, RvTimeout const& timeout) {
 bool RvSocket::Listen(int backlog) {
   if (::listen(fd_, backlog) != 0) {
     int const error = errno;
-    Log(Level::ERROR, "listen error for ", AsString(), "/", backlog, ": ", ErrorText(error));
+    RVIPC_LOG(Level::ERROR, "listen error for ", AsString(), "/", backlog, ": ", ErrorText(error));
     throw RvSystemError("Socket::Listen", error);
   }
   SetListening(true);
@@ -436,7 +456,7 @@ bool RvSocket::Listen(int backlog) {
 boost::shared_ptr<RvIPC> RvSocket::Accept(int backlog, RvTimeout const& timeout) {
   if (!IsServer()) {
     if (!GetLocalAddress()) {
-      Log(Level::DEBUG, "Socket::Accept failed because cannot get local address");
+      RVIPC_LOG(Level::DEBUG, "Socket::Accept failed because cannot get local address");
       throw RvIpcError(this, "Socket::Accept", "cannot get local address");
     }
     SetServerRole(true);
@@ -469,14 +489,14 @@ boost::shared_ptr<RvIPC> RvSocket::Accept(int backlog, RvTimeout const& timeout)
     }
     int const error = errno;
     if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
-      Log(Level::DEBUG, "Socket::Accept for ", AsString(), " interrupted, restarted");
+      RVIPC_LOG(Level::DEBUG, "Socket::Accept for ", AsString(), " interrupted, restarted");
       continue;
     }
     if (IsClientAcceptError(error)) {
-      Log(Level::WARN, "accept at ", AsString(), " dropped a client: ", ErrorText(error));
+      RVIPC_LOG(Level::WARN, "accept at ", AsString(), " dropped a client: ", ErrorText(error));
       continue;
     }
-    Log(Level::ERROR, "accept at ", AsString(), " failed: ", ErrorText(error));
+    RVIPC_LOG(Level::ERROR, "accept at ", AsString(), " failed: ", ErrorText(error));
     if (!IsResourceAcceptError(error)) Close();
     throw RvSystemError("Socket::Accept", error);
   }
@@ -484,17 +504,17 @@ boost::shared_ptr<RvIPC> RvSocket::Accept(int backlog, RvTimeout const& timeout)
 
 bool RvSocket::Close() {
   if (fd_ == kInvalidHandle) return true;
-  Log(Level::DEBUG, "Socket::Close for ", AsString());
+  RVIPC_LOG(Level::DEBUG, "Socket::Close for ", AsString());
   int const result = ::close(fd_);
   int const error = errno;
   fd_ = kInvalidHandle;
   SetConnected(false);
   if (result != 0) {
     if (error == EBADF) {
-      Log(Level::DEBUG, "close for ", AsString(), ": bad file descriptor ");
+      RVIPC_LOG(Level::DEBUG, "close for ", AsString(), ": bad file descriptor ");
       return true;
     }
-    Log(Level::ERROR, "close for ", AsString(), " failed: ", ErrorText(error));
+    RVIPC_LOG(Level::ERROR, "close for ", AsString(), " failed: ", ErrorText(error));
     return false;
   }
   return true;

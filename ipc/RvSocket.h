@@ -52,6 +52,10 @@ class RvSocket : public RvIPC {
  private:
   int fd_;
   bool nonblocking_;
+  // Set after a receive that filled all it asked for, so more bytes may already be queued:
+  // the next receive then reads before it waits. Cleared by a send (an answer is yet to come)
+  // and by a receive that drained the queue.
+  bool maybe_queued_ = false;
 };
 
 }  // namespace ipc
