@@ -44,9 +44,15 @@ void RvMultiEvent::Set(std::pair<unsigned int, boost::any> const& event) {
   {
     boost::lock_guard<boost::mutex> lock(mutex_);
     single_ = event;
-    // Wake all: a single wake-up could go to a waiter whose id set refuses the event, while
-    // a waiter that accepts it sleeps on until its deadline.
-    cond_.notify_all();
+    // One taker is enough when every waiter takes any id; otherwise wake all: a single
+    // wake-up could go to a waiter whose id set refuses the event, while a waiter that
+    // accepts it sleeps on until its deadline. Waking all when one will do makes every
+    // waiter run for each event.
+    if (choosy_waiters_ == 0) {
+      cond_.notify_one();
+    } else {
+      cond_.notify_all();
+    }
   }
   ipc_log(log4cxx::Level::DEBUG, "the '%s' event has been set with value = 0x%x", name_.c_str(), event.first);
 }
@@ -113,6 +119,23 @@ class blocked_scope_t {
   boost::condition_variable& released_;
 };
 
+// Counts a waiter that waits for a set of ids only, for the length of one condition wait.
+class choosy_scope_t {
+ public:
+  choosy_scope_t(unsigned int& choosy, bool counted) : choosy_(choosy), counted_(counted) {
+    if (counted_) ++choosy_;
+  }
+  ~choosy_scope_t() {
+    if (counted_) --choosy_;
+  }
+  choosy_scope_t(choosy_scope_t const&) = delete;
+  choosy_scope_t& operator=(choosy_scope_t const&) = delete;
+
+ private:
+  unsigned int& choosy_;
+  bool counted_;
+};
+
 }  // namespace
 
 std::pair<unsigned int, boost::any> RvMultiEvent::doTimedWait(std::set<unsigned int> const* ids,
@@ -124,6 +147,7 @@ std::pair<unsigned int, boost::any> RvMultiEvent::doTimedWait(std::set<unsigned 
   bool timed_out = false;
   while (!destroying_ && !timed_out && !SingleMatches(ids) && !BroadcastMatches(ids)) {
     blocked_scope_t blocked(waiters_, destroying_, released_);
+    choosy_scope_t choosy(choosy_waiters_, ids != nullptr);
     if (deadline.IsInfinite()) {
       cond_.wait(lock);
     } else if (cond_.wait_until(lock, deadline.AsTimePoint()) == boost::cv_status::timeout) {
@@ -133,6 +157,9 @@ std::pair<unsigned int, boost::any> RvMultiEvent::doTimedWait(std::set<unsigned 
 
   if (destroying_) return kEventStop;
   if (timed_out) {
+    // This waiter may have been the one woken for a Set event just as its time ran out: the
+    // event goes on to another waiter rather than waiting for the next one to come.
+    if (single_.first != 0) cond_.notify_one();
     if (ipc_log_enabled(log4cxx::Level::DEBUG)) {
       ipc_log(log4cxx::Level::DEBUG, "the '%s' event has been timed out (wait for = %s)", name_.c_str(),
               (deadline - start).AsString().c_str());
@@ -145,6 +172,8 @@ std::pair<unsigned int, boost::any> RvMultiEvent::doTimedWait(std::set<unsigned 
           name_.c_str(), slot.first);
   if (broadcast) {
     receivers_.insert(this_thread_serial());
+    // A Set event this waiter was woken for as well goes on to another waiter.
+    if (single_.first != 0) cond_.notify_one();
     return broadcast_;
   }
   std::pair<unsigned int, boost::any> event = single_;

@@ -49,6 +49,9 @@ class RvMultiEvent {
 
   std::pair<unsigned int, boost::any> single_;
   unsigned int waiters_;  // threads blocked in a wait right now
+  // Of those, the ones that wait for a set of ids only: while there is none, any waiter takes
+  // a Set event, so waking one of them is enough.
+  unsigned int choosy_waiters_ = 0;
   boost::mutex mutex_;    // guards every field
   boost::condition_variable cond_;
   bool destroying_;
