@@ -24,7 +24,6 @@ using base::RvException;
 using base::RvTime;
 using base::RvTimeout;
 using detail::Hex;
-using detail::Log;
 using log4cxx::Level;
 
 namespace {
@@ -96,7 +95,7 @@ boost::shared_ptr<RvIPC> RvPersistentClientPoolManager::GetReady(RvDeadline cons
         // A creation still pending (target above total) is not asked for twice.
         bool const grow = m_curr_target == m_total && (maximum == 0 || m_curr_target < maximum);
         if (grow) {
-          Log(Level::INFO, "RvPersistentClientPoolManager: request for new connection (", m_total, "/",
+          RVIPC_LOG(Level::INFO, "RvPersistentClientPoolManager: request for new connection (", m_total, "/",
               m_curr_target, "/", maximum, ")");
           ++m_curr_target;
           _WakeUpMaintainer();
@@ -121,7 +120,7 @@ boost::shared_ptr<RvIPC> RvPersistentClientPoolManager::GetReady(RvDeadline cons
     // The maintainer may not have looked at this connection since its last exchange: bytes
     // left on it would be read as the answer to this request, and one the peer has closed
     // would fail it. It is replaced, and this caller looks at the pool again.
-    Log(Level::WARN, connection->AsString(),
+    RVIPC_LOG(Level::WARN, connection->AsString(),
         probe == detail::kIdleData ? " holds unread bytes" : " was closed by the peer", ", replacing it");
     lock.unlock();
     _CloseConnection(connection, false);
@@ -163,7 +162,7 @@ void RvPersistentClientPoolManager::CorrectConnectionsNum(unsigned count) {
   {
     boost::lock_guard<boost::mutex> lock(m_target_mutex);
     if (count == m_curr_target) return;
-    Log(Level::INFO, "CorrectConnectionsNum - number of connection changed from ", m_curr_target, " to ", count);
+    RVIPC_LOG(Level::INFO, "CorrectConnectionsNum - number of connection changed from ", m_curr_target, " to ", count);
     m_curr_target = count;
   }
   _WakeUpMaintainer();
@@ -174,7 +173,7 @@ void RvPersistentClientPoolManager::_CloseConnection(boost::shared_ptr<RvIPC> co
   {
     boost::lock_guard<boost::mutex> lock(m_total_mutex);
     if (m_total != 0) --m_total;
-    Log(Level::DEBUG, "RvPersistentClientPoolManager: dec total connection = ", m_total);
+    RVIPC_LOG(Level::DEBUG, "RvPersistentClientPoolManager: dec total connection = ", m_total);
   }
   RvSessionPoolManager::_CloseConnection(connection, counted);
 }
@@ -213,7 +212,7 @@ bool RvPersistentClientPoolManager::IsNeedRecall() { return true; }
 
 bool RvPersistentClientPoolManager::_CreateDonorPool(unsigned count, bool bAtLeastOne, bool bOkIfNoConnections) {
   if (count == 0) return true;
-  Log(Level::INFO, "should creates ", count, " new connections (bAtLeastOne=", bAtLeastOne ? 1 : 0,
+  RVIPC_LOG(Level::INFO, "should creates ", count, " new connections (bAtLeastOne=", bAtLeastOne ? 1 : 0,
       " bOkIfNoConnections=", bOkIfNoConnections ? 1 : 0, ")");
   unsigned failures = 0;
   for (unsigned i = 0; i < count; ++i) {
@@ -224,15 +223,15 @@ bool RvPersistentClientPoolManager::_CreateDonorPool(unsigned count, bool bAtLea
       throw;  // the pool is stopping: the maintain thread ends
     } catch (std::exception const& e) {
       if (bOkIfNoConnections) {
-        Log(Level::DEBUG, "CreateDonorPool:", e.what(), ": can stop on first error");
+        RVIPC_LOG(Level::DEBUG, "CreateDonorPool:", e.what(), ": can stop on first error");
         return true;
       }
       ++failures;
       if (!bAtLeastOne || failures == count) {
-        Log(Level::WARN, "CreateDonorPool:", e.what());
+        RVIPC_LOG(Level::WARN, "CreateDonorPool:", e.what());
         return false;
       }
-      Log(Level::DEBUG, "RvPersistentClientPoolManager::_CreateDonorPool: create connection error: ", e.what());
+      RVIPC_LOG(Level::DEBUG, "RvPersistentClientPoolManager::_CreateDonorPool: create connection error: ", e.what());
       continue;
     }
     if (!connection) return false;
@@ -240,7 +239,7 @@ bool RvPersistentClientPoolManager::_CreateDonorPool(unsigned count, bool bAtLea
       boost::lock_guard<boost::mutex> lock(m_total_mutex);
       ++m_total;
       bool const withinMinimum = m_total <= GetMinIpc();
-      Log(Level::DEBUG, "RvPersistentClientPoolManager: inc total connection = ", m_total, " (",
+      RVIPC_LOG(Level::DEBUG, "RvPersistentClientPoolManager: inc total connection = ", m_total, " (",
           withinMinimum ? 1 : 0, ")");
       // The connections that make up the minimum stay open however long they are idle.
       if (withinMinimum) connection->MarkNontouch();
@@ -255,11 +254,11 @@ bool RvPersistentClientPoolManager::_CreateDonorPool(unsigned count, bool bAtLea
       boost::lock_guard<boost::mutex> lock(m_established_mutex);
       m_established.push_back(connection);
       m_event.Set(kEvConnectionReady);
-      Log(Level::DEBUG, "CreatePool: ", connection->AsString(), " is placed into the r-pool");
+      RVIPC_LOG(Level::DEBUG, "CreatePool: ", connection->AsString(), " is placed into the r-pool");
     } else {
       boost::lock_guard<boost::mutex> lock(m_donor_mutex);
       m_donor.push_back(connection);
-      Log(Level::DEBUG, "CreatePool: ", connection->AsString(), " is placed into the b-pool");
+      RVIPC_LOG(Level::DEBUG, "CreatePool: ", connection->AsString(), " is placed into the b-pool");
     }
   }
   return true;
@@ -276,7 +275,7 @@ void RvPersistentClientPoolManager::_MaintainPools() {
       e = static_cast<unsigned>(m_established.size());
     }
     unsigned const a = m_in_use.Value();
-    Log(Level::DEBUG, "has started for (d=", d, ", e=", e, ", a=", a, ", curr=", GetCurrTarget(),
+    RVIPC_LOG(Level::DEBUG, "has started for (d=", d, ", e=", e, ", a=", a, ", curr=", GetCurrTarget(),
         ", total=", GetTotal(), ") connections ...");
     if (m_settings.IsStat()) {
       boost::lock_guard<boost::mutex> lock(m_client_stat_mutex);
@@ -313,9 +312,9 @@ void RvPersistentClientPoolManager::_ProcessDonorPool(event const& record) {
       m_established.push_back(connection);
       m_event.Set(kEvConnectionReady);
     }
-    Log(Level::DEBUG, connection->AsString(), " is placed into the r-pool");
+    RVIPC_LOG(Level::DEBUG, connection->AsString(), " is placed into the r-pool");
   } else if (record.revents & kPollBroken) {
-    Log(Level::WARN, connection->AsString(), " has been broken/closed on server side befor connect (poll revent=0x",
+    RVIPC_LOG(Level::WARN, connection->AsString(), " has been broken/closed on server side befor connect (poll revent=0x",
         Hex(static_cast<unsigned short>(record.revents)), ") make pause...");
     PauseAfterBreak();
     {
@@ -334,20 +333,20 @@ void RvPersistentClientPoolManager::_ProcessEstablishedPool(event const& record)
     if (found == m_established.end()) return;  // a thread took it meanwhile
     std::string const events = Hex(static_cast<unsigned short>(record.revents));
     if (record.revents & kPollBroken) {
-      Log(Level::WARN, connection->AsString(), " has been broken/closed on server side (poll revent=0x", events,
+      RVIPC_LOG(Level::WARN, connection->AsString(), " has been broken/closed on server side (poll revent=0x", events,
           ") make pause...");
     } else if ((record.revents & POLLIN) && connection) {
       switch (detail::ProbeIdle(connection->GetFileHandle())) {
         case detail::kIdleNothing:
           return;
         case detail::kIdleClosed:
-          Log(Level::DEBUG, "ProcessEstablishedPool: POLLIN and recv return <= 0");
-          Log(Level::WARN, connection->AsString(), " is probably broken (event=0x", events, ") make pause...");
+          RVIPC_LOG(Level::DEBUG, "ProcessEstablishedPool: POLLIN and recv return <= 0");
+          RVIPC_LOG(Level::WARN, connection->AsString(), " is probably broken (event=0x", events, ") make pause...");
           break;
         case detail::kIdleData:
           // The peer sends nothing unasked; bytes left here would be read as the answer to
           // the next request on this connection.
-          Log(Level::WARN, connection->AsString(), " got unexpected data while idle (event=0x", events,
+          RVIPC_LOG(Level::WARN, connection->AsString(), " got unexpected data while idle (event=0x", events,
               ") closing it...");
           break;
       }
@@ -359,7 +358,7 @@ void RvPersistentClientPoolManager::_ProcessEstablishedPool(event const& record)
 }
 
 void RvPersistentClientPoolManager::CloseByTimeout(boost::shared_ptr<RvIPC>& entry) {
-  Log(Level::INFO, "Remove by timeout ", entry->AsString());
+  RVIPC_LOG(Level::INFO, "Remove by timeout ", entry->AsString());
   boost::shared_ptr<RvIPC> closing;
   closing.swap(entry);
   // The connection is idle, not handed out: closing it must not give back an in-use count
@@ -403,7 +402,7 @@ void RvPersistentClientPoolManager::CorrectEstablishedTimeout_(RvTimeout& timeou
                                                             : entry->GetEndUsing().AsTimeout();
     if (left < timeout) timeout = left;
   }
-  Log(Level::DEBUG, "RvPersistentClientPoolManager: set timeout to ", timeout.AsString());
+  RVIPC_LOG(Level::DEBUG, "RvPersistentClientPoolManager: set timeout to ", timeout.AsString());
 }
 
 void RvPersistentClientPoolManager::CheckTimeout_() {

@@ -28,7 +28,6 @@ using base::RvThreadCanceled;
 using base::RvTimedOut;
 using base::RvTimeout;
 using detail::Hex;
-using detail::Log;
 using log4cxx::Level;
 
 namespace {
@@ -52,6 +51,7 @@ RvPersistentPoolManager::RvPersistentPoolManager(RvIpcFactory const& factory)
     : RvSessionPoolManager(factory),
       m_cancel_event("PP-Manager::CancelationAcknowledge"),
       m_sleep_num(0),
+      m_announce_released(true),
       m_maintainer_state(kNoMaintainer) {}
 
 RvPersistentPoolManager::~RvPersistentPoolManager() {
@@ -66,7 +66,7 @@ void RvPersistentPoolManager::SendCtl(unsigned int command) {
 
 bool RvPersistentPoolManager::RunMaintainer() {
   if (m_maintainer) {
-    Log(Level::DEBUG, "PP-Manager::RunMaintainer - the maintainer already runs");
+    RVIPC_LOG(Level::DEBUG, "PP-Manager::RunMaintainer - the maintainer already runs");
     return true;
   }
   {
@@ -77,6 +77,10 @@ bool RvPersistentPoolManager::RunMaintainer() {
   {
     boost::lock_guard<boost::mutex> lock(m_control_mutex);
     m_control.reset(new RvControl(m_name + " PoolManager::GControl"));
+  }
+  {
+    boost::lock_guard<boost::mutex> lock(m_established_mutex);
+    m_watched.clear();
   }
   m_maintainer_state = kMaintainerRunning;
   try {
@@ -120,7 +124,7 @@ struct MaintainerExit {
   ~MaintainerExit() {
     int running = RvPersistentPoolManager::kMaintainerRunning;
     if (pool->m_maintainer_state.compare_exchange_strong(running, RvPersistentPoolManager::kMaintainerDied)) {
-      Log(Level::ERROR, "Maintain: ", pool->m_name, " maintain thread has ended; requests fail until the pool is reopened");
+      RVIPC_LOG(Level::ERROR, "Maintain: ", pool->m_name, " maintain thread has ended; requests fail until the pool is reopened");
       pool->m_event.Broadcast(kEvStateChanged);
     }
   }
@@ -138,6 +142,8 @@ void RvPersistentPoolManager::Maintain() {
       // Idle closes first, so the poll never watches a descriptor closed a moment before.
       CorrectEstablishedTimeout_(timeout);
       AddEvents(m_established.begin(), m_established.end(), kPollReadable, list, 0);
+      m_watched.clear();
+      for (boost::shared_ptr<RvIPC> const& connection : m_established) m_watched.push_back(connection.get());
     }
     std::size_t const n = list.size();
     bool const donor = _AddDonorPool(list);
@@ -145,7 +151,7 @@ void RvPersistentPoolManager::Maintain() {
     try {
       ready = SelectReady(list, timeout, true);
     } catch (std::exception const& e) {
-      Log(Level::WARN, "Maintain: polling exception - ", e.what());
+      RVIPC_LOG(Level::WARN, "Maintain: polling exception - ", e.what());
       continue;
     }
     if (ready == static_cast<std::size_t>(-1)) {
@@ -161,13 +167,13 @@ void RvPersistentPoolManager::Maintain() {
       } catch (RvThreadCanceled const&) {
         throw;
       } catch (std::exception const& e) {
-        Log(Level::FATAL, "Maintain: control is broken - ", e.what());
+        RVIPC_LOG(Level::FATAL, "Maintain: control is broken - ", e.what());
         return;
       } catch (...) {
-        Log(Level::FATAL, "Maintain: control is down");
+        RVIPC_LOG(Level::FATAL, "Maintain: control is down");
         return;
       }
-      Log(Level::DEBUG, "Maintain: got control command -> 0x", Hex(command));
+      RVIPC_LOG(Level::DEBUG, "Maintain: got control command -> 0x", Hex(command));
       switch (command) {
         case kCtlStop:
           throw RvThreadCanceled("RvPersistentPoolManager::Maintain");
@@ -176,7 +182,7 @@ void RvPersistentPoolManager::Maintain() {
         case kCtlConnectionClosed:
           break;
         default:
-          Log(Level::ERROR, "Maintain: unknown control command -> ", command);
+          RVIPC_LOG(Level::ERROR, "Maintain: unknown control command -> ", command);
       }
       continue;
     }
@@ -185,7 +191,7 @@ void RvPersistentPoolManager::Maintain() {
     } else if (donor) {
       _ProcessDonorPool(list[ready]);
     } else {
-      Log(Level::ERROR, "Maintain: poller return position behind a waitlist");
+      RVIPC_LOG(Level::ERROR, "Maintain: poller return position behind a waitlist");
     }
   }
 }
@@ -213,16 +219,16 @@ void RvPersistentPoolManager::DecSleepNum() {
 
 void RvPersistentPoolManager::WakeUpAll() {
   boost::unique_lock<boost::mutex> lock(m_sleep_mutex);
-  Log(Level::DEBUG, "WakeUpAll: num of sleeping threads = ", m_sleep_num);
+  RVIPC_LOG(Level::DEBUG, "WakeUpAll: num of sleeping threads = ", m_sleep_num);
   RvSessionPoolManager::WakeUpAll();
   while (m_sleep_num != 0) {
     m_sleep_cond.wait(lock);
-    Log(Level::DEBUG, "WakeUpAll: some thread wake up: check it (m_sleep_num=", m_sleep_num, ")");
+    RVIPC_LOG(Level::DEBUG, "WakeUpAll: some thread wake up: check it (m_sleep_num=", m_sleep_num, ")");
   }
 }
 
 bool RvPersistentPoolManager::Sleep_(RvDeadline const& deadline, boost::unique_lock<boost::mutex>& lock) {
-  Log(Level::DEBUG, "RvPersistentPoolManager::Sleep: ", deadline.AsString());
+  RVIPC_LOG(Level::DEBUG, "RvPersistentPoolManager::Sleep: ", deadline.AsString());
   IncSleepNum();
   struct Leave {
     RvPersistentPoolManager* pool;
@@ -235,11 +241,11 @@ bool RvPersistentPoolManager::Sleep_(RvDeadline const& deadline, boost::unique_l
     lock.lock();
     if (got.first == kPoolEventCancelThread) {
       unsigned long const* id = boost::any_cast<unsigned long>(&got.second);
-      Log(Level::DEBUG, "RvPersistentPoolManager::Sleep - got event for a cancelation of ", id ? *id : 0,
+      RVIPC_LOG(Level::DEBUG, "RvPersistentPoolManager::Sleep - got event for a cancelation of ", id ? *id : 0,
           " thread");
       continue;
     }
-    Log(Level::DEBUG, "RvPersistentPoolManager::Sleep(): go out with signal ", got.first);
+    RVIPC_LOG(Level::DEBUG, "RvPersistentPoolManager::Sleep(): go out with signal ", got.first);
     return true;
   }
 }
@@ -248,12 +254,14 @@ void RvPersistentPoolManager::_WaitReady(RvTimeout const& timeout) {
   if (m_maintainer_state == kMaintainerDied) {
     throw RvException("PP-Manager::GetReady - the pool's maintain thread has ended");
   }
-  _WakeUpMaintainer();
-  CheckCancelAndExitIfNeed();
   bool const recall = IsNeedRecall();
+  // A pool that waits in slices wakes its maintainer, which makes connections on demand; a
+  // server's maintainer has nothing to do for a waiting thread, whose requests come from peers.
+  if (recall) _WakeUpMaintainer();
+  CheckCancelAndExitIfNeed();
   int slices = 1;
   if (recall) slices = std::max(1, timeout.AsUnit(RvTimeout::SECONDS));
-  Log(Level::DEBUG, "_WaitReady: num=", slices, " is infinite=", timeout.IsInfinite() ? 1 : 0,
+  RVIPC_LOG(Level::DEBUG, "_WaitReady: num=", slices, " is infinite=", timeout.IsInfinite() ? 1 : 0,
       " timeout=", timeout.AsString());
   RvPoolEvent got;
   while (slices-- != 0) {
@@ -262,7 +270,7 @@ void RvPersistentPoolManager::_WaitReady(RvTimeout const& timeout) {
       got = m_event.TimedWait(deadline);
       break;
     } catch (RvTimedOut const&) {
-      Log(Level::DEBUG, "_WaitReady: timeout with num=", slices);
+      RVIPC_LOG(Level::DEBUG, "_WaitReady: timeout with num=", slices);
       if (slices == 0) throw;
       _WakeUpMaintainer();
     }
@@ -271,18 +279,18 @@ void RvPersistentPoolManager::_WaitReady(RvTimeout const& timeout) {
     case kPoolEventDestroyed:
       throw RvThreadCanceled("PP-Manager::GetReady - destroy");
     case kPoolEventStateChanged:
-      Log(Level::DEBUG, "PP-Manager::GetReady - a state is changed, recall is nessessary");
+      RVIPC_LOG(Level::DEBUG, "PP-Manager::GetReady - a state is changed, recall is nessessary");
       throw RvNeedRecall();
     case kPoolEventConnectionReady:
-      Log(Level::DEBUG, "PP-Manager::GetReady - a new connection is ready");
+      RVIPC_LOG(Level::DEBUG, "PP-Manager::GetReady - a new connection is ready");
       return;
     case kPoolEventConnectionClosed:
-      Log(Level::DEBUG, "PP-Manager::GetReady - one connection is closed");
+      RVIPC_LOG(Level::DEBUG, "PP-Manager::GetReady - one connection is closed");
       return;
     case kPoolEventCancelThread: {
       unsigned long const* id = boost::any_cast<unsigned long>(&got.second);
       unsigned long const target = id ? *id : 0;
-      Log(Level::DEBUG, "PP-Manager::GetReady - got event for a cancelation of ", target, " thread");
+      RVIPC_LOG(Level::DEBUG, "PP-Manager::GetReady - got event for a cancelation of ", target, " thread");
       unsigned long const self = CurrentThreadId();
       if (target != self) return;
       boost::lock_guard<boost::mutex> lock(m_cancel_mutex);
@@ -302,12 +310,12 @@ bool RvPersistentPoolManager::_Cancel(unsigned long thread_id) {
     m_cancel_requests.push_front(thread_id);
     m_event.Broadcast(RvPoolEvent(kPoolEventCancelThread, boost::any(thread_id)));
   }
-  Log(Level::DEBUG, "request for cancelation of the thread ", thread_id);
+  RVIPC_LOG(Level::DEBUG, "request for cancelation of the thread ", thread_id);
   try {
     m_cancel_event.TimedWait(m_cancel_ids, RvDeadline(RvTimeout(3, RvTimeout::SECONDS)));
     return true;
   } catch (RvTimedOut const&) {
-    Log(Level::WARN, "a request for a cancelation of the ", thread_id, " thread is timed out");
+    RVIPC_LOG(Level::WARN, "a request for a cancelation of the ", thread_id, " thread is timed out");
     return false;
   }
 }
@@ -316,7 +324,7 @@ void RvPersistentPoolManager::CheckCancelAndExitIfNeed() {
   unsigned long const self = CurrentThreadId();
   boost::lock_guard<boost::mutex> lock(m_cancel_mutex);
   if (std::find(m_cancel_requests.begin(), m_cancel_requests.end(), self) == m_cancel_requests.end()) return;
-  Log(Level::DEBUG, "CheckCancelAndExitIfNeed - find request for my cancel");
+  RVIPC_LOG(Level::DEBUG, "CheckCancelAndExitIfNeed - find request for my cancel");
   m_cancel_requests.remove(self);
   m_cancel_event.Set(kEvCancelAcknowledged);
   throw RvThreadCanceled("PP-Manager::GetReady");
@@ -326,17 +334,22 @@ void RvPersistentPoolManager::Release(boost::shared_ptr<RvIPC> connection) {
   if (!connection) return;
   try {
     if (connection->IsConnected()) {
+      bool watched = false;
       {
         boost::lock_guard<boost::mutex> lock(m_established_mutex);
         m_established.push_back(connection);
         m_in_use.Release();
-        m_event.Set(kEvConnectionReady);
+        if (m_announce_released) m_event.Set(kEvConnectionReady);
+        watched = std::find(m_watched.begin(), m_watched.end(), connection.get()) != m_watched.end();
       }
-      SendCtl(kCtlConnectionReleased);
+      // A connection handed out and given back while the maintainer's poll still watches it
+      // (the usual case for a quick exchange) is watched already: waking the maintainer for it
+      // would cost a pass per request and change nothing.
+      if (!watched) SendCtl(kCtlConnectionReleased);
       return;
     }
   } catch (std::exception const& e) {
-    Log(Level::ERROR, "can`t release ", connection->AsString(), ": ", e.what());
+    RVIPC_LOG(Level::ERROR, "can`t release ", connection->AsString(), ": ", e.what());
     // A connection that made it into the pool stays there; only a lost one is closed.
     boost::lock_guard<boost::mutex> lock(m_established_mutex);
     if (std::find(m_established.begin(), m_established.end(), connection) != m_established.end()) return;
@@ -353,7 +366,7 @@ void RvPersistentPoolManager::CloseConnection(boost::shared_ptr<RvIPC> connectio
     }
     SendCtl(kCtlConnectionClosed);
   } catch (std::exception const& e) {
-    Log(Level::ERROR, "can`t notify a manager about closing a connection: ", e.what());
+    RVIPC_LOG(Level::ERROR, "can`t notify a manager about closing a connection: ", e.what());
   }
 }
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace ravlo {
 namespace base {
@@ -107,6 +108,12 @@ class RvPersistentPoolManager : public RvSessionPoolManager, public RvIfMaintain
   std::uint32_t m_sleep_num;
   boost::mutex m_stat_mutex;
   Stat m_stat;
+  // Whether a connection given back is announced to the threads waiting in GetReady. A server
+  // pool's threads wait for requests, which the maintainer announces, not for connections.
+  bool m_announce_released;
+  // The established connections the maintainer's current poll watches (its mutex guards
+  // this too): a connection given back that is still among them needs no pass of its own.
+  std::vector<RvIPC const*> m_watched;
 
   static std::set<unsigned int> const m_sleep_ids;
   static std::set<unsigned int> const m_cancel_ids;

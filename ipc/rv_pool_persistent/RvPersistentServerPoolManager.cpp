@@ -19,7 +19,6 @@ namespace ipc {
 using base::RvDeadline;
 using base::RvException;
 using detail::Hex;
-using detail::Log;
 using log4cxx::Level;
 
 namespace {
@@ -37,6 +36,7 @@ void RvPersistentServerPoolManager::Stat::Print(std::ofstream& file, int period)
 RvPersistentServerPoolManager::RvPersistentServerPoolManager(RvIpcFactory const& factory)
     : RvPersistentPoolManager(factory) {
   m_name = "(Server)";
+  m_announce_released = false;
 }
 
 RvPersistentServerPoolManager::~RvPersistentServerPoolManager() {
@@ -52,7 +52,7 @@ void RvPersistentServerPoolManager::_CreateDonorPool(std::list<std::string>::con
     try {
       listener = m_factory.CreateIPC(address, std::string());
       if (!listener) {
-        Log(Level::WARN, "can`t create a listening connection at ", address);
+        RVIPC_LOG(Level::WARN, "can`t create a listening connection at ", address);
         continue;
       }
       listener->SetServerRole(true);
@@ -61,7 +61,7 @@ void RvPersistentServerPoolManager::_CreateDonorPool(std::list<std::string>::con
       boost::lock_guard<boost::mutex> lock(m_donor_mutex);
       m_donor.push_back(listener);
     } catch (std::exception const& e) {
-      Log(Level::ERROR, "can`t create a listening connection at ", address, ": ", e.what());
+      RVIPC_LOG(Level::ERROR, "can`t create a listening connection at ", address, ": ", e.what());
       if (listener) Closer()(listener);
     }
   }
@@ -162,21 +162,21 @@ bool RvPersistentServerPoolManager::_AddDonorPool(RvEventList& list) {
 void RvPersistentServerPoolManager::_ProcessDonorPool(event const& record) {
   boost::shared_ptr<RvIPC> listener = record.connection;
   if (record.revents & kPollBroken) {
-    Log(Level::WARN, listener->AsString(), " has been closed (poll revent=0x",
+    RVIPC_LOG(Level::WARN, listener->AsString(), " has been closed (poll revent=0x",
         Hex(static_cast<unsigned short>(record.revents)), ")");
     boost::lock_guard<boost::mutex> lock(m_donor_mutex);
     m_donor.remove(listener);
     return;
   }
   if (!(record.revents & POLLIN)) return;
-  Log(Level::INFO, "a new connection is ready to be established by ", listener->AsString());
+  RVIPC_LOG(Level::INFO, "a new connection is ready to be established by ", listener->AsString());
   boost::shared_ptr<RvIPC> connection;
   try {
     connection = RvPoolUtility::CreateServerConnection(this, listener);
   } catch (base::RvThreadCanceled const&) {
-    Log(Level::DEBUG, "catch stop thread..");
+    RVIPC_LOG(Level::DEBUG, "catch stop thread..");
   } catch (std::exception const& e) {
-    Log(Level::ERROR, "can`t establishes new connection - ", e.what(), " by ", listener->AsString());
+    RVIPC_LOG(Level::ERROR, "can`t establishes new connection - ", e.what(), " by ", listener->AsString());
   }
   if (!connection) return;
   if (m_settings.IsStat()) {
@@ -185,7 +185,7 @@ void RvPersistentServerPoolManager::_ProcessDonorPool(event const& record) {
   }
   boost::lock_guard<boost::mutex> lock(m_established_mutex);
   m_established.push_back(connection);
-  Log(Level::INFO, connection->AsString(), " is placed into the e-pool");
+  RVIPC_LOG(Level::INFO, connection->AsString(), " is placed into the e-pool");
 }
 
 void RvPersistentServerPoolManager::_ProcessEstablishedPool(event const& record) {
@@ -198,9 +198,9 @@ void RvPersistentServerPoolManager::_ProcessEstablishedPool(event const& record)
   }
   if (record.revents & kPollBroken) {
     if (record.revents & POLLNVAL) {
-      Log(Level::DEBUG, connection->AsString(), " is already closed");
+      RVIPC_LOG(Level::DEBUG, connection->AsString(), " is already closed");
     } else {
-      Log(Level::INFO, connection->AsString(), " is closed or broken");
+      RVIPC_LOG(Level::INFO, connection->AsString(), " is closed or broken");
     }
     _CloseConnection(connection, false);
     return;
@@ -214,7 +214,7 @@ void RvPersistentServerPoolManager::_ProcessEstablishedPool(event const& record)
   // While the pool is suspended no new request is handed out.
   Pause();
   if (connection && detail::ProbeIdle(connection->GetFileHandle()) == detail::kIdleClosed) {
-    Log(Level::INFO, "ServProcessEstablishedPool: POLLIN and recv return <= 0");
+    RVIPC_LOG(Level::INFO, "ServProcessEstablishedPool: POLLIN and recv return <= 0");
     _CloseConnection(connection, false);
     return;
   }
@@ -223,7 +223,7 @@ void RvPersistentServerPoolManager::_ProcessEstablishedPool(event const& record)
     boost::lock_guard<boost::mutex> lock(m_ready_mutex);
     m_ready.push_back(connection);
     size = m_ready.size();
-    Log(Level::INFO, connection->AsString(), " is placed into r-pool; size=", size);
+    RVIPC_LOG(Level::INFO, connection->AsString(), " is placed into r-pool; size=", size);
   }
   m_event.Set(kEvConnectionReady);
 }
@@ -252,7 +252,7 @@ void RvPersistentServerPoolManager::_MaintainPools() {
     d = m_donor.size();
   }
   unsigned const a = m_in_use.Value();
-  Log(Level::DEBUG, "has started for (d=", d, ", e=", e, ", r=", r, ", a=", a, ", min=", GetMinIpc(),
+  RVIPC_LOG(Level::DEBUG, "has started for (d=", d, ", e=", e, ", r=", r, ", a=", a, ", min=", GetMinIpc(),
       ") connections ...");
   if (m_settings.IsStat()) {
     boost::lock_guard<boost::mutex> lock(m_server_stat_mutex);

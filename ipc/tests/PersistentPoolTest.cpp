@@ -332,7 +332,8 @@ class SliceCounting : public Pool {
 };
 
 // The client waits in one-second slices, at most the whole seconds of its timeout and at least
-// one, waking the maintainer before each; the server waits once for the whole timeout.
+// one, waking the maintainer before each; the server waits once for the whole timeout, and
+// leaves its maintainer alone: requests come from peers, not from the maintainer.
 TEST(PersistentPoolWait, WaitReadyTakesItsSlices) {
   struct Row {
     char const* name;
@@ -347,7 +348,7 @@ TEST(PersistentPoolWait, WaitReadyTakesItsSlices) {
       {"ClientInfinite", true, base::kTimeoutInfinite, 1, 900, "_WaitReady: num=1 is infinite=1"},
       {"ClientUnderASecond", true, base::RvTimeout(300, base::RvTimeout::MILLISECONDS), 1, 900,
        "_WaitReady: num=1 is infinite=0"},
-      {"ServerWholeTimeout", false, base::RvTimeout(1500, base::RvTimeout::MILLISECONDS), 1, 1400,
+      {"ServerWholeTimeout", false, base::RvTimeout(1500, base::RvTimeout::MILLISECONDS), 0, 1400,
        "_WaitReady: num=1 is infinite=0"},
   };
   for (Row const& row : rows) {
