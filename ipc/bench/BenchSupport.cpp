@@ -73,7 +73,7 @@ void EndChildren() {
   Children().clear();
 }
 
-void ServePlain(std::string const& path, std::size_t request, std::size_t response) {
+void ServePlain(std::string const& path, std::size_t request, std::string const& response) {
   sockaddr_un const address = UnixAddress(path);
   int const listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
   if (::bind(listener, reinterpret_cast<sockaddr const*>(&address), sizeof address) != 0 ||
@@ -86,9 +86,8 @@ void ServePlain(std::string const& path, std::size_t request, std::size_t respon
     if (fd < 0) continue;
     std::thread([fd, request, response] {
       std::vector<char> in(request);
-      std::vector<char> const out(response, 'x');
       while (Exactly(fd, in.data(), in.size())) {
-        if (::write(fd, out.data(), out.size()) != static_cast<ssize_t>(out.size())) break;
+        if (::write(fd, response.data(), response.size()) != static_cast<ssize_t>(response.size())) break;
       }
       ::close(fd);
     }).detach();
@@ -107,8 +106,7 @@ int ConnectPlain(std::string const& path) {
   std::exit(1);
 }
 
-void PlainRound(int fd, std::size_t request, std::size_t response) {
-  char out[64] = "ping";
+void PlainRound(int fd, std::size_t request, std::size_t response, char const* out) {
   char in[64];
   if (::write(fd, out, request) != static_cast<ssize_t>(request) || !Exactly(fd, in, response)) {
     std::fprintf(stderr, "plain round failed\n");

@@ -20,12 +20,12 @@ pid_t Fork(std::function<void()> const& serve);
 void EndChildren();
 
 // A server of plain POSIX calls: every accepted connection gets a thread that reads
-// `request` bytes and answers `response` bytes until the client closes.
-void ServePlain(std::string const& path, std::size_t request, std::size_t response);
+// `request` bytes and answers `response` until the client closes.
+void ServePlain(std::string const& path, std::size_t request, std::string const& response);
 // A connected plain client socket; exits the program when the server is not there.
 int ConnectPlain(std::string const& path);
-// One plain round: `request` bytes out, `response` bytes back.
-void PlainRound(int fd, std::size_t request, std::size_t response);
+// One plain round: the first `request` bytes of `out` out, `response` bytes back.
+void PlainRound(int fd, std::size_t request, std::size_t response, char const* out = "ping");
 
 // Microseconds per call of `round`, timed over `count` calls.
 template <class Round>

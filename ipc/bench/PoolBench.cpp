@@ -64,7 +64,15 @@ double Throughput(Round const& round) {
   return kCallers * kPerCaller / seconds;
 }
 
+double OneCaller(RvClientSession& session) {
+  return rvbench::MicrosPerRound(kOneCallerRequests, [&] { Request(session); });
+}
+
 }  // namespace
+
+char const kAgentRequest[] = {0, 0, 0x20, 0x11};
+
+std::string AgentAnswer() { return std::string("\0\0\0\2\0\0\0\1\0\0\0\1\0\0\0\0", kAgentResponseBytes); }
 
 void ServeAgent(std::string const& path) {
   RvIpcFactory const& factory = *RvSingleton<RvIpcFactory>::instance();
@@ -117,6 +125,26 @@ void PoolRows(std::string const& agentPath, std::string const& plainPath) {
   }
   rvbench::PrintRow("agent requests, 8 callers on one pool vs 8 plain pairs", "req/s", rvbench::Median(oursRates),
                     rvbench::Median(floorRates), ">= 0.5");
+
+  // Where the time goes: each side of ours against a plain peer, beside the plain pair.
+  std::unique_ptr<RvClientSession> toPlain(ravlo::ipc::CreatePersistentClientSession());
+  toPlain->Open("local:" + plainPath, ConnSettings(1));
+  int const toOurs = rvbench::ConnectPlain(agentPath);
+  auto const plainToOurs = [&] { rvbench::PlainRound(toOurs, kAgentRequestBytes, kAgentResponseBytes, kAgentRequest); };
+  OneCaller(*toPlain);
+  rvbench::MicrosPerRound(1000, plainToOurs);
+  std::vector<double> clientSide, serverSide, pairs;
+  for (int round = 0; round < kRounds; ++round) {
+    clientSide.push_back(OneCaller(*toPlain));
+    serverSide.push_back(rvbench::MicrosPerRound(kOneCallerRequests, plainToOurs));
+    pairs.push_back(rvbench::MicrosPerRound(kOneCallerRequests, floor));
+  }
+  rvbench::PrintRow("  of which: our client pool against a plain agent", "us", rvbench::Median(clientSide),
+                    rvbench::Median(pairs), "-");
+  rvbench::PrintRow("  of which: a plain client against our server pool", "us", rvbench::Median(serverSide),
+                    rvbench::Median(pairs), "-");
+  toPlain.reset();
+  ::close(toOurs);
   session.reset();
   for (int fd : plain) ::close(fd);
 }

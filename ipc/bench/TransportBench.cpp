@@ -103,8 +103,8 @@ int main() {
   std::string const agent = folder + "/agent.sock";
   // Every server is forked before this process starts a thread.
   rvbench::Fork([&] { ServeLibrary(library); });
-  rvbench::Fork([&] { rvbench::ServePlain(plain4, 4, 4); });
-  rvbench::Fork([&] { rvbench::ServePlain(plainAgent, kAgentRequestBytes, kAgentResponseBytes); });
+  rvbench::Fork([&] { rvbench::ServePlain(plain4, 4, "pong"); });
+  rvbench::Fork([&] { rvbench::ServePlain(plainAgent, kAgentRequestBytes, AgentAnswer()); });
   rvbench::Fork([&] { ServeAgent(agent); });
 
   std::printf("ipc: medians of %d interleaved rounds, unix sockets, each server in its own process\n", kRounds);
