@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/file_operations.h"
 #include "common/replace_file.h"
 #include "common/zu_bounded_iarchive.h"
 #include "common/zu_log.h"
@@ -56,6 +57,7 @@ class restored_t : private boost::noncopyable {
       archive >> *object_;
     } catch (...) {
       loaded_ = true;
+      damaged_ = true;
       throw;
     }
     loaded_ = true;
@@ -63,6 +65,7 @@ class restored_t : private boost::noncopyable {
 
   void save() {
     if (!loaded_) return;
+    if (damaged_) keep_damaged_copy();
     archive_.reset();
     out_.close();
     if (!out_.open(path_)) return;
@@ -99,10 +102,28 @@ class restored_t : private boost::noncopyable {
   std::string path() const { return path_; }
 
  private:
+  // What a damaged file held may still matter to the user: before the first rewrite
+  // it is copied aside under the first free name "<file>.damaged", "<file>.damaged.1", ...
+  void keep_damaged_copy() {
+    damaged_ = false;
+    if (file_operations::filesize(path_) == 0) return;  // nothing to keep
+    for (int n = 0; n < 100; ++n) {
+      const std::string aside = path_ + ".damaged" + (n == 0 ? std::string() : "." + std::to_string(n));
+      if (file_operations::file_or_link_exists(aside)) continue;
+      try {
+        file_operations::copy_file(path_, aside);
+        zu::logger_t::default_logger_instance().log(zu::level_alert, path_ + " was damaged; kept as " + aside);
+      } catch (const std::exception& e) {
+        zu::logger_t::default_logger_instance().log(zu::level_error, e.what());
+      }
+      return;
+    }
+  }
 
   T* object_;
   std::string path_;
   bool loaded_ = false;
+  bool damaged_ = false;  // the last load failed on the file's content
   bool autosave_;
   zu::replace_file_t out_;
   boost::shared_ptr<boost::archive::text_oarchive> archive_;

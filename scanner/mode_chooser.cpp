@@ -34,6 +34,14 @@ void log_at(level_t level, const std::string& text) {
   if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
 }
 
+// The name column is markup; a mode's name is the user's own text.
+std::string markup(const std::string& name) {
+  gchar* escaped = g_markup_escape_text(name.c_str(), -1);
+  std::string const text = escaped;
+  g_free(escaped);
+  return text;
+}
+
 path_selector_templ<std::vector> paths_of(const scan_mode_t& mode) {
   path_selector_templ<std::vector> set;
   for (const path_list_t& list : mode.path_lists_const()) set.add_pathes(list.list());
@@ -74,7 +82,7 @@ class mode_chooser_t::impl : public zu_tree_if {
     require(mode != nullptr, "scan_mode");
     GtkTreeIter iter;
     gtk_tree_store_append(store, &iter, nullptr);
-    gtk_tree_store_set(store, &iter, col_name, mode->name().c_str(), col_mode, mode.get(), -1);
+    gtk_tree_store_set(store, &iter, col_name, markup(mode->name()).c_str(), col_mode, mode.get(), -1);
     modes_.push_back(mode);
     gtk_tree_selection_select_iter(gtk_tree_view_get_selection(tree), &iter);
     save();
@@ -210,7 +218,7 @@ class mode_chooser_t::impl : public zu_tree_if {
     scan_mode_t* mode = self->mode_at(&iter);
     if (!mode->is_const()) {
       if (*new_text != '\0') {
-        gtk_tree_store_set(self->store, &iter, col_name, new_text, -1);
+        gtk_tree_store_set(self->store, &iter, col_name, markup(new_text).c_str(), -1);
         mode->set_name(new_text);
       }
       self->save();
