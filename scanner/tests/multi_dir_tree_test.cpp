@@ -1,0 +1,208 @@
+#include "scanner/multi_dir_tree.h"
+
+#include "common/tests/gui_fixture.h"
+#include "zulan/zu_values.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+typedef zu::multi_dir_tree_t::selection_t selection_t;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The tree over a view of its own, with folders and a fixed-roots folder in a sandbox.
+class MultiDirTree : public zu_test::gui_test_t {
+protected:
+  void SetUp() override {
+    gui_test_t::SetUp();
+    char pattern[] = "/tmp/multi_tree_XXXXXX";
+    dir_ = mkdtemp(pattern);
+    for (const char* sub : {"/a", "/a/inner", "/c", "/sp ace", "/win", "/win/disk1", "/win/disk2"})
+      g_mkdir_with_parents((dir_ + sub).c_str(), 0700);
+    g_mkdir_with_parents(zu::values::ravlo_dir().c_str(), 0700);
+    state_ = zu::values::ravlo_dir() + "/.multi_tree";
+    std::system(("rm -f '" + state_ + "'*").c_str());
+  }
+  void TearDown() override {
+    if (window_ != nullptr) {
+      zu_test::pump();
+      zu_test::screenshot(window_);
+    }
+    close();
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+    std::system(("rm -f '" + state_ + "'*").c_str());
+  }
+  void close() {
+    tree_.reset();
+    if (window_ != nullptr) gtk_widget_destroy(window_);
+    window_ = nullptr;
+  }
+  zu::multi_dir_tree_t& open(const std::string& fixed = "") {
+    close();
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window_), 500, 300);
+    view_ = GTK_TREE_VIEW(gtk_tree_view_new());
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    tree_.reset(new zu::multi_dir_tree_t(view_, fixed.empty() ? dir_ + "/no-such-folder" : fixed));
+    tree_->changed_signal.connect([this](const selection_t& paths) { heard_ = paths.get_store(); });
+    gtk_widget_show_all(window_);
+    zu_test::pump();
+    return *tree_;
+  }
+  std::vector<std::string> labels() const {
+    std::vector<std::string> names;
+    GtkTreeModel* model = gtk_tree_view_get_model(view_);
+    GtkTreeIter iter;
+    for (bool ok = gtk_tree_model_get_iter_first(model, &iter); ok; ok = gtk_tree_model_iter_next(model, &iter)) {
+      gchar* name = nullptr;
+      gtk_tree_model_get(model, &iter, 2, &name, -1);
+      names.push_back(name ? name : "");
+      g_free(name);
+    }
+    return names;
+  }
+  void select_row(int index) {
+    GtkTreePath* path = gtk_tree_path_new_from_indices(index, -1);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(view_), path);
+    gtk_tree_path_free(path);
+  }
+  // Delivers a URI list as a drop onto the view does.
+  void drop(const std::string& uri_list) {
+    GtkSelectionData data;
+    std::memset(&data, 0, sizeof data);
+    data.selection = gdk_atom_intern_static_string("XdndSelection");
+    data.target = data.type = gdk_atom_intern_static_string("text/uri-list");
+    data.format = 8;
+    data.data = reinterpret_cast<guchar*>(const_cast<char*>(uri_list.c_str()));
+    data.length = static_cast<gint>(uri_list.size());
+    data.display = gdk_display_get_default();
+    GdkDragContext* context = gdk_drag_context_new();
+    // Within our own window, as a drag from another of the user's windows would be.
+    context->protocol = GDK_DRAG_PROTO_LOCAL;
+    context->source_window = GDK_WINDOW(g_object_ref(GTK_WIDGET(view_)->window));
+    context->dest_window = GDK_WINDOW(g_object_ref(GTK_WIDGET(view_)->window));
+    g_signal_emit_by_name(view_, "drag-data-received", context, 0, 0, &data, 0u, 0u);
+    g_object_unref(context);
+    zu_test::pump();
+  }
+
+  std::string dir_;
+  std::string state_;
+  GtkWidget* window_ = nullptr;
+  GtkTreeView* view_ = nullptr;
+  std::unique_ptr<zu::multi_dir_tree_t> tree_;
+  std::vector<std::string> heard_;
+};
+
+// Added roots are kept in order, duplicates included, in the documented archive layout;
+// a restart brings them back and removing one row erases one entry.
+TEST_F(MultiDirTree, AddedRootsRoundTripThroughStateFile) {
+  zu::multi_dir_tree_t& tree = open();
+  std::string const a = dir_ + "/a";
+  std::string const gone = dir_ + "/gone";
+  tree.add_path(a);
+  tree.add_path(gone);
+  tree.add_path(a);
+  EXPECT_EQ(labels(), (std::vector<std::string>{a, a})) << "a path that names nothing gets no row";
+  std::string const file = read_file(state_);
+  std::string const tokens = "0 0 0 0 3 0 " + std::to_string(a.size()) + " " + a + " " +
+                             std::to_string(gone.size()) + " " + gone + " " + std::to_string(a.size()) + " " + a;
+  EXPECT_NE(file.find(tokens), std::string::npos) << file;
+
+  open();
+  EXPECT_EQ(tree_->added_roots(), (std::vector<std::string>{a, gone, a}));
+  EXPECT_EQ(labels(), (std::vector<std::string>{a, a}));
+  select_row(0);
+  EXPECT_TRUE(tree_->row_selected());
+  tree_->remove_selected();
+  EXPECT_EQ(tree_->added_roots(), (std::vector<std::string>{gone, a}));
+  open();
+  EXPECT_EQ(tree_->added_roots(), (std::vector<std::string>{gone, a}));
+}
+
+// Each entry of the live-system folder is a fixed root: first in the view, labelled by
+// its name, never removed and never stored. Without the folder the tree simply has none.
+TEST_F(MultiDirTree, FixedRootsAreNeitherRemovedNorStored) {
+  zu::multi_dir_tree_t& tree = open(dir_ + "/win");
+  tree.add_path(dir_ + "/c");
+  EXPECT_EQ(labels(), (std::vector<std::string>{"disk1", "disk2", dir_ + "/c"}));
+  EXPECT_FALSE(tree.row_selected());
+  tree.remove_selected();
+  select_row(0);
+  tree.remove_selected();
+  EXPECT_EQ(labels().size(), 3u);
+  EXPECT_EQ(read_file(state_).find("disk1"), std::string::npos);
+  select_row(2);
+  tree.remove_selected();
+  EXPECT_EQ(labels(), (std::vector<std::string>{"disk1", "disk2"}));
+}
+
+// A damaged state file starts the tree without added roots and is kept aside, once,
+// before the first rewrite.
+TEST_F(MultiDirTree, DamagedStateFileIsKeptAside) {
+  std::ofstream(state_) << "22 serialization::archive 17 0 0 0 0 4000000000 0 3 /xy";
+  zu::multi_dir_tree_t& tree = open();
+  EXPECT_TRUE(tree.added_roots().empty());
+  tree.add_path(dir_ + "/c");
+  EXPECT_EQ(read_file(state_ + ".damaged"), "22 serialization::archive 17 0 0 0 0 4000000000 0 3 /xy");
+  tree.add_path(dir_ + "/a");
+  EXPECT_FALSE(std::ifstream(state_ + ".damaged.1").good());
+  open();
+  EXPECT_EQ(tree_->added_roots(), (std::vector<std::string>{dir_ + "/c", dir_ + "/a"}));
+}
+
+// Dropped folders come in checked beside what was checked before; a folder under
+// another dropped one and a name that would break the scanner's one-path-per-line
+// input are left out; percent escapes are decoded.
+TEST_F(MultiDirTree, DropAddsCheckedRootsAndRefusesLineBreaks) {
+  zu::multi_dir_tree_t& tree = open();
+  tree.add_path(dir_ + "/c");
+  selection_t first;
+  first.add_path(dir_ + "/c");
+  tree.select(first, true);
+  drop("file://" + dir_ + "/a\r\nfile://" + dir_ + "/a/inner\r\nfile://" + dir_ + "/evil%0A/etc\r\nfile://" +
+       dir_ + "/sp%20ace\r\n");
+  EXPECT_EQ(tree.added_roots(), (std::vector<std::string>{dir_ + "/c", dir_ + "/a", dir_ + "/sp ace"}));
+  EXPECT_EQ(tree.get_pathes(), (std::vector<std::string>{dir_ + "/c", dir_ + "/a", dir_ + "/sp ace"}));
+  EXPECT_EQ(heard_, tree.get_pathes());
+  open();
+  EXPECT_EQ(tree_->added_roots().size(), 3u);
+}
+
+// select() checks exactly the given paths; while insensitive a click on a check box
+// changes nothing.
+TEST_F(MultiDirTree, SelectWhileInsensitiveIgnoresClicks) {
+  zu::multi_dir_tree_t& tree = open();
+  tree.add_path(dir_ + "/a");
+  tree.add_path(dir_ + "/c");
+  selection_t only;
+  only.add_path(dir_ + "/c");
+  tree.select(only, false);
+  EXPECT_EQ(tree.get_pathes(), std::vector<std::string>{dir_ + "/c"});
+  GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(gtk_tree_view_get_column(view_, 0)));
+  GtkCellRenderer* toggle = GTK_CELL_RENDERER(cells->data);
+  g_list_free(cells);
+  g_signal_emit_by_name(toggle, "toggled", "0");
+  EXPECT_EQ(tree.get_pathes(), std::vector<std::string>{dir_ + "/c"});
+  tree.select(only, true);
+  g_signal_emit_by_name(toggle, "toggled", "0");
+  EXPECT_EQ(tree.get_pathes(), (std::vector<std::string>{dir_ + "/a", dir_ + "/c"}));
+}
+
+}  // namespace
