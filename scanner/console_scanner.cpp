@@ -92,9 +92,14 @@ void close_from(int low) noexcept {
   _exit(failed_start_code);
 }
 
-// Writes all of the text; a SIGPIPE from a child that has gone is taken here and never
-// reaches the process, whatever the panel's signal set-up.
-bool write_text(int fd, const std::string& text) {
+// Writes what the pipe takes now, without waiting: the number of bytes written, or -1
+// with errno set (EAGAIN when the pipe is full). A SIGPIPE from a child that has gone is
+// taken here and never reaches the process, whatever the panel's signal set-up.
+ssize_t write_some(int fd, const char* data, std::size_t size) {
+  if (fd < 0) {
+    errno = EBADF;
+    return -1;
+  }
   sigset_t pipe_set, old_set;
   sigemptyset(&pipe_set);
   sigaddset(&pipe_set, SIGPIPE);
@@ -102,27 +107,19 @@ bool write_text(int fd, const std::string& text) {
   sigset_t pending;
   sigpending(&pending);
   bool const was_pending = sigismember(&pending, SIGPIPE) == 1;
-  bool ok = fd >= 0;
-  int error = fd >= 0 ? 0 : EBADF;
-  std::size_t done = 0;
-  while (ok && done < text.size()) {
-    ssize_t const n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      error = errno;
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  if (!ok && error == EPIPE && !was_pending) {
+  ssize_t n;
+  do {
+    n = write(fd, data, size);
+  } while (n < 0 && errno == EINTR);
+  int const error = errno;
+  if (n < 0 && error == EPIPE && !was_pending) {
     struct timespec const zero = {0, 0};
     while (sigtimedwait(&pipe_set, nullptr, &zero) < 0 && errno == EINTR) {
     }
   }
   pthread_sigmask(SIG_SETMASK, &old_set, nullptr);
   errno = error;
-  return ok;
+  return n;
 }
 
 std::string trimmed(const std::string& path) { return boost::algorithm::trim_copy(path); }
@@ -187,6 +184,15 @@ public:
   }
   static gboolean input_callback(GIOChannel*, GIOCondition, gpointer data);
   void write_to_scanner_input(const std::string& text);
+  // Writes what the child's input takes now and leaves the rest to a watch for room in
+  // the pipe: a stopped child or one that is busy must never block the GTK thread.
+  // False, with errno set, when the write failed.
+  bool flush_input();
+  void remove_input_watch() {
+    if (input_watch_id != 0) g_source_remove(input_watch_id);
+    input_watch_id = 0;
+  }
+  static gboolean room_callback(GIOChannel*, GIOCondition, gpointer data);
   void exclude(const std::string& path);
   void scan(const std::string& path);
   void pause();
@@ -200,6 +206,8 @@ public:
   void scanner_exited_add_command(int child, int number);
   void scanner_exited(int number, bool current);
   void close_fds() {
+    remove_input_watch();
+    unwritten.clear();
     if (stdin_fd >= 0) close(stdin_fd);
     if (stdout_fd >= 0) close(stdout_fd);
     stdin_fd = stdout_fd = -1;
@@ -214,6 +222,8 @@ public:
   bool paused = false;
   int stdout_fd = -1;
   guint watch_id = 0;  // 0: none
+  std::string unwritten;     // input the child's pipe has not taken yet, in order
+  guint input_watch_id = 0;  // waits for room in the pipe while `unwritten` is not empty
   signal_t started_signal;
   signal_t finished_signal;
   error_signal_t error_signal;
@@ -306,6 +316,7 @@ void console_scanner_t::impl::start() {
   stdin_fd = in_pipe[1];
   stdout_fd = out_pipe[0];
   fcntl(stdout_fd, F_SETFL, fcntl(stdout_fd, F_GETFL) | O_NONBLOCK);
+  fcntl(stdin_fd, F_SETFL, fcntl(stdin_fd, F_GETFL) | O_NONBLOCK);
 
   if (exited) return;
   started_signal();
@@ -354,6 +365,9 @@ gboolean console_scanner_t::impl::input_callback(GIOChannel*, GIOCondition, gpoi
       if (got == 0) return forget();
       // The output function wrote to the child and so put a new watch in place of this one.
       if (me->watch_id != own_id) return FALSE;
+      // One chunk per turn of the main loop: a scanner that reports faster than the pages
+      // take its results must not keep the window from redrawing and answering the user.
+      return TRUE;
     }
   } catch (const std::exception& e) {
     log_line(level_alert, std::string("scanner: output: ") + e.what());
@@ -366,10 +380,57 @@ gboolean console_scanner_t::impl::input_callback(GIOChannel*, GIOCondition, gpoi
 void console_scanner_t::impl::write_to_scanner_input(const std::string& text) {
   exited = false;
   update_context();
-  if (write_text(stdin_fd, text)) return;
+  unwritten += text;
+  if (flush_input()) return;
   log_line(level_alert, std::string("write() - ") + std::strerror(errno));
+  // The new child gets its exclusions first, then what the old one did not take.
+  std::string rest;
+  rest.swap(unwritten);
   restart();
-  write_text(stdin_fd, text);
+  unwritten += rest;
+  if (!flush_input()) {
+    log_line(level_alert, std::string("write() - ") + std::strerror(errno));
+    unwritten.clear();
+  }
+}
+
+bool console_scanner_t::impl::flush_input() {
+  while (!unwritten.empty()) {
+    ssize_t const n = write_some(stdin_fd, unwritten.data(), unwritten.size());
+    if (n < 0) {
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+      if (input_watch_id == 0) {
+        GIOChannel* channel = g_io_channel_unix_new(stdin_fd);
+        input_watch_id = g_io_add_watch(channel, GIOCondition(G_IO_OUT | G_IO_ERR | G_IO_HUP), &impl::room_callback, this);
+        g_io_channel_unref(channel);
+      }
+      return true;
+    }
+    unwritten.erase(0, static_cast<std::size_t>(n));
+  }
+  remove_input_watch();
+  return true;
+}
+
+gboolean console_scanner_t::impl::room_callback(GIOChannel*, GIOCondition, gpointer data) {
+  impl* me = static_cast<impl*>(data);
+  guint const own_id = me->input_watch_id;
+  try {
+    if (!me->flush_input()) {
+      log_line(level_alert, std::string("write() - ") + std::strerror(errno));
+      // The child's exit, handled apart, restarts it; what it did not take is dropped
+      // with it, as a scan it was running is.
+      me->unwritten.clear();
+    }
+  } catch (const std::exception& e) {
+    log_line(level_alert, std::string("scanner: input: ") + e.what());
+  }
+  if (me->input_watch_id != own_id) return FALSE;  // flush_input replaced or removed it
+  if (me->unwritten.empty()) {
+    me->input_watch_id = 0;
+    return FALSE;
+  }
+  return TRUE;
 }
 
 void console_scanner_t::impl::exclude(const std::string& path) {

@@ -220,6 +220,26 @@ TEST_F(ConsoleScanner, PausedChildSendsNothingUntilContinued) {
   ASSERT_TRUE(wait_output("/second - Ok\n"));
 }
 
+// Far more input than a pipe holds, written while the child is stopped, must not block
+// the caller (the GTK thread); after Continue every path reaches the child in order.
+TEST_F(ConsoleScanner, WritesToAPausedChildNeverBlock) {
+  make(settings);
+  scanner->scan("/first");
+  ASSERT_TRUE(wait_output("/first - Ok\n"));
+  scanner->pause();
+  std::string const padding(200, 'p');
+  int const count = 2000;  // about 400 KiB
+  for (int i = 0; i < count; ++i) scanner->scan("/queued/" + std::to_string(i) + "/" + padding);
+  scanner->end();
+  scanner->cont();
+  ASSERT_TRUE(wait_output("/queued/" + std::to_string(count - 1) + "/" + padding + " - Ok\n"));
+  std::vector<std::string> const lines = input_lines();
+  ASSERT_GE(lines.size(), static_cast<std::size_t>(count + 1));
+  std::size_t const first = lines.size() - count - 1;
+  for (int i = 0; i < count; ++i) ASSERT_EQ(lines[first + i], "/queued/" + std::to_string(i) + "/" + padding);
+  EXPECT_EQ(lines.back(), "");
+}
+
 // The last records of a child that ends may still be in the pipe when its exit is
 // handled; they must reach the output function before the closing text.
 TEST_F(ConsoleScanner, OutputWrittenBeforeExitIsNotLost) {
