@@ -184,8 +184,12 @@ multi_dir_tree_t::impl::impl(GtkTreeView* view, const std::string& fixed_roots)
 }
 
 void multi_dir_tree_t::impl::add_livecd_pathes(const std::string& folder) {
-  // Only a live system has this folder; elsewhere there are simply no fixed roots.
-  if (!file_operations::directory_exists(folder)) return;
+  // Only a live system has this folder, one entry per disk. Elsewhere the file system's
+  // root is the one fixed root, so that the tree is never empty and "/" can be ticked.
+  if (!file_operations::directory_exists(folder)) {
+    tree_.add_root_path("/", "/", true);
+    return;
+  }
   try {
     for (const std::string& entry : file_operations::get_file_list(folder))
       tree_.add_root_path(entry, zu_utils::base_name(entry), true);
@@ -216,5 +220,20 @@ bool multi_dir_tree_t::row_selected() const { return impl_->row_selected(); }
 void multi_dir_tree_t::collapse_all() { impl_->tree_.collapse_all(); }
 void multi_dir_tree_t::set_show_hidden(bool show) { impl_->tree_.set_show_hidden(show); }
 std::vector<std::string> multi_dir_tree_t::added_roots() const { return impl_->roots_; }
+
+template <>
+std::vector<std::string> widget_t<multi_dir_tree_t, std::vector<std::string>>::get_value() const {
+  return get()->get_pathes();
+}
+template <>
+void widget_t<multi_dir_tree_t, std::vector<std::string>>::set_value(const std::vector<std::string>& value) {
+  multi_dir_tree_t::selection_t selection;
+  selection.add_pathes(value);
+  get()->select(selection, true);
+}
+template <>
+void widget_t<multi_dir_tree_t, std::vector<std::string>>::connect_signals() {
+  get()->changed_signal.connect([this](const multi_dir_tree_t::selection_t&) { bind_2(nullptr, this); });
+}
 
 }  // namespace zu

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/path_selector.h"
+#include "common/widget.h"
 
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2/signal.hpp>
@@ -13,7 +14,7 @@ typedef struct _GtkTreeView GtkTreeView;
 namespace zu {
 
 // Several top-level directories in one checkbox tree: a fixed root for each entry of
-// the live-system folder ("/win"), which is never removed or stored, and the roots the
+// the live-system folder ("/win", else "/" alone), never removed or stored, and the roots the
 // user added by command or by dropping files and folders, kept in order of addition
 // in the state file ".multi_tree" of the user directory. The checked paths are what it
 // yields. Every instance reads and writes the same file. GTK thread only.
@@ -23,8 +24,8 @@ public:
   typedef boost::signals2::signal<void(const selection_t&)> changed_signal_t;
   typedef boost::signals2::signal<void()> popup_signal_t;
 
-  // `fixed_roots` lists the folder whose entries become fixed roots; when it is
-  // missing or cannot be listed the tree has none.
+  // `fixed_roots` names the folder whose entries become fixed roots; when it is missing
+  // the one fixed root is "/".
   explicit multi_dir_tree_t(GtkTreeView* view, const std::string& fixed_roots = "/win");
 
   // A removable root labelled with its full path, unchecked; stored even when the
@@ -52,6 +53,12 @@ public:
   // Fired when the right mouse button is released over the view.
   popup_signal_t& popup_signal;
 };
+
+// The schedule page's wrapper: the value is the checked paths; setting it checks exactly
+// those and leaves the check boxes changeable.
+template <> std::vector<std::string> widget_t<multi_dir_tree_t, std::vector<std::string>>::get_value() const;
+template <> void widget_t<multi_dir_tree_t, std::vector<std::string>>::set_value(const std::vector<std::string>& value);
+template <> void widget_t<multi_dir_tree_t, std::vector<std::string>>::connect_signals();
 
 // The local paths of a dropped URI list: file URIs decoded, the desktop's computer and
 // home folders mapped, paths under another dropped one left out. A path that would not

@@ -1,7 +1,6 @@
 #include "settings/settings.h"
 
 #include "common/combobox.h"
-#include "common/dir_tree.h"
 #include "common/glade_xml.h"
 #include "common/gsignals_holder.h"
 #include "common/guard_conf.h"
@@ -15,6 +14,7 @@
 #include "common/zu_menu_items.h"
 #include "common/zu_utils.h"
 #include "ravlo_config.h"
+#include "scanner/multi_dir_tree.h"
 #include "settings/crontab.h"
 #include "settings/detail/guarded.h"
 #include "settings/hq_settings.h"
@@ -106,7 +106,7 @@ typedef widget_t<_GtkToggleButton, bool> check_t;
 typedef widget_t<_GtkEntry, std::string> entry_t;
 typedef widget_t<combobox_t, std::string> combo_t;
 typedef widget_t<list_editor_t, std::vector<std::string>> paths_t;
-typedef widget_t<dir_tree_t, std::vector<std::string>> tree_t;
+typedef widget_t<multi_dir_tree_t, std::vector<std::string>> tree_t;
 typedef widget_t<update_every_t, std::pair<int, int>> period_t;
 typedef widget_t<sounds_view_t, std::vector<std::string>> sounds_t;
 
@@ -210,7 +210,7 @@ private:
   // The editors and their button sets live as long as the window.
   boost::shared_ptr<list_editor_t> guard_editor_, scanner_editor_;
   std::vector<boost::shared_ptr<other_useful_class_t>> button_sets_;
-  boost::shared_ptr<dir_tree_t> tree_;
+  boost::shared_ptr<multi_dir_tree_t> tree_;
   GtkWidget* quarantine_label_ = nullptr;
 };
 
@@ -272,8 +272,7 @@ settings_t::impl::impl(const glade_xml_t* form, guard_conf_t& monitor, zu_conf_t
   day_.reset(new spin_t(get("schedule_day_spinbutton")));
   hour_.reset(new spin_t(get("schedule_hour_spinbutton")));
   minute_.reset(new spin_t(get("schedule_minute_spinbutton")));
-  tree_.reset(new dir_tree_t(GTK_TREE_VIEW(get("schedule_treeview"))));
-  tree_->add_root_path("/", "/", true);
+  tree_.reset(new multi_dir_tree_t(GTK_TREE_VIEW(get("schedule_treeview"))));
   scan_paths_.reset(new tree_t(tree_));
   scan_paths_->set_value(panel.scan_pathes);
 

@@ -1,6 +1,5 @@
 #include "settings/update_every.h"
 
-#include "common/dir_tree.h"
 #include "common/path_selector.h"
 
 #include <gtk/gtk.h>
@@ -88,25 +87,6 @@ void widget_t<update_every_t, std::pair<int, int>>::connect_signals() {
   g_signal_connect(parts.every_button, "toggled", G_CALLBACK(bind_2), this);
   g_signal_connect(parts.disable_button, "toggled", G_CALLBACK(bind_2), this);
   g_signal_connect(parts.count, "value-changed", G_CALLBACK(bind_2), this);
-}
-
-}  // namespace zu
-
-namespace zu {
-
-template <>
-std::vector<std::string> widget_t<dir_tree_t, std::vector<std::string>>::get_value() const {
-  return get()->get_selected();
-}
-template <>
-void widget_t<dir_tree_t, std::vector<std::string>>::set_value(const std::vector<std::string>& value) {
-  dir_tree_t::selection_t selection;
-  selection.add_pathes(value);
-  get()->select(selection);
-}
-template <>
-void widget_t<dir_tree_t, std::vector<std::string>>::connect_signals() {
-  get()->changed_signal.connect([this](const dir_tree_t::selection_t&) { bind_2(nullptr, this); });
 }
 
 }  // namespace zu

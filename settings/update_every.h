@@ -13,8 +13,6 @@ typedef struct _GtkComboBox GtkComboBox;
 
 namespace zu {
 
-class dir_tree_t;
-
 // The updater page's period: automatic (type 0), every N minutes shown in the largest
 // unit that holds N exactly (type 1), or disabled (type -1), as the pair (type,
 // minutes). The widgets are the state; none is owned. GTK thread only.
@@ -35,10 +33,5 @@ private:
 template <> std::pair<int, int> widget_t<update_every_t, std::pair<int, int>>::get_value() const;
 template <> void widget_t<update_every_t, std::pair<int, int>>::set_value(const std::pair<int, int>& value);
 template <> void widget_t<update_every_t, std::pair<int, int>>::connect_signals();
-
-// The schedule page's directory tree: its value is the checked paths, set as a path set.
-template <> std::vector<std::string> widget_t<dir_tree_t, std::vector<std::string>>::get_value() const;
-template <> void widget_t<dir_tree_t, std::vector<std::string>>::set_value(const std::vector<std::string>& value);
-template <> void widget_t<dir_tree_t, std::vector<std::string>>::connect_signals();
 
 }  // namespace zu

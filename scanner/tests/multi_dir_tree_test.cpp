@@ -119,7 +119,7 @@ TEST_F(MultiDirTree, AddedRootsRoundTripThroughStateFile) {
   tree.add_path(a);
   tree.add_path(gone);
   tree.add_path(a);
-  EXPECT_EQ(labels(), (std::vector<std::string>{a, a})) << "a path that names nothing gets no row";
+  EXPECT_EQ(labels(), (std::vector<std::string>{"/", a, a})) << "a path that names nothing gets no row";
   std::string const file = read_file(state_);
   std::string const tokens = "0 0 0 0 3 0 " + std::to_string(a.size()) + " " + a + " " +
                              std::to_string(gone.size()) + " " + gone + " " + std::to_string(a.size()) + " " + a;
@@ -127,8 +127,11 @@ TEST_F(MultiDirTree, AddedRootsRoundTripThroughStateFile) {
 
   open();
   EXPECT_EQ(tree_->added_roots(), (std::vector<std::string>{a, gone, a}));
-  EXPECT_EQ(labels(), (std::vector<std::string>{a, a}));
+  EXPECT_EQ(labels(), (std::vector<std::string>{"/", a, a}));
   select_row(0);
+  tree_->remove_selected();
+  EXPECT_EQ(labels().size(), 3u) << "the fixed root stays";
+  select_row(1);
   EXPECT_TRUE(tree_->row_selected());
   tree_->remove_selected();
   EXPECT_EQ(tree_->added_roots(), (std::vector<std::string>{gone, a}));
@@ -137,7 +140,7 @@ TEST_F(MultiDirTree, AddedRootsRoundTripThroughStateFile) {
 }
 
 // Each entry of the live-system folder is a fixed root: first in the view, labelled by
-// its name, never removed and never stored. Without the folder the tree simply has none.
+// its name, never removed and never stored. Without the folder "/" is the fixed root.
 TEST_F(MultiDirTree, FixedRootsAreNeitherRemovedNorStored) {
   zu::multi_dir_tree_t& tree = open(dir_ + "/win");
   tree.add_path(dir_ + "/c");
@@ -198,10 +201,10 @@ TEST_F(MultiDirTree, SelectWhileInsensitiveIgnoresClicks) {
   GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(gtk_tree_view_get_column(view_, 0)));
   GtkCellRenderer* toggle = GTK_CELL_RENDERER(cells->data);
   g_list_free(cells);
-  g_signal_emit_by_name(toggle, "toggled", "0");
+  g_signal_emit_by_name(toggle, "toggled", "1");
   EXPECT_EQ(tree.get_pathes(), std::vector<std::string>{dir_ + "/c"});
   tree.select(only, true);
-  g_signal_emit_by_name(toggle, "toggled", "0");
+  g_signal_emit_by_name(toggle, "toggled", "1");
   EXPECT_EQ(tree.get_pathes(), (std::vector<std::string>{dir_ + "/a", dir_ + "/c"}));
 }
 
