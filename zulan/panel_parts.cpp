@@ -13,6 +13,8 @@
 #include "settings/crontab.h"
 #include "settings/settings_part.h"
 #include "zulan/component.h"
+#include "results/sc_results.h"
+#include "zulan/scan_parts.h"
 #include "zulan/zu_file_actions.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
@@ -60,10 +62,11 @@ class results_late_t : public results_if {
   }
 };
 
-// The file actions show what they did on the Results page.
+// The file actions show what they did on the Results page and the scan results page.
 class actions_env_t : public zu_actions::panel_env_t {
  public:
   void results_add_new(const file_result_t& result) override { results()->add_new(result, true); }
+  void sc_results_add(const file_result_t& result) override { sc_results()->add(result); }
 };
 
 // The journal page, built on the GTK thread on the form of its component: as start-up
@@ -114,9 +117,12 @@ void install_panel_parts(zu_main_t& app) {
   app.set_settings(make_settings_part());
   app.hooks().add_default_schedule = [] { add_default_crontab_updater(); };
   zu_actions::set_environment(boost::shared_ptr<zu_actions::actions_env_if>(new actions_env_t));
+  install_scan_parts(app);
   app.hooks().component_ready = [](const std::string& name) {
     if (name == "Journal") journal_page();
     if (name == "Quarantine") quarantine();
+    // The scanner page lets the scanner run as it is built, so its child starts here.
+    if (name == "Scanner Panel") sc_panel();
     if (name == "Results") results();
     if (name == "Settings") build_settings_window();
   };

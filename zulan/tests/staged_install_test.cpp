@@ -105,6 +105,7 @@ TEST(StagedInstall, EveryPageInterfaceIsTheRealOne) {
                {"journal_window.glade", "journal/data/journal_window.glade"},
                {"quarantine_window.glade", "quarantine/data/quarantine_window.glade"},
                {"results_window.glade", "results/data/results_window.glade"},
+               {"scanner_window2.glade", "scanner/data/scanner_window2.glade"},
                {"settings_window2.glade", "settings/data/settings_window2.glade"}};
   for (const auto& page : pages) {
     SCOPED_TRACE(page.file);
@@ -113,7 +114,6 @@ TEST(StagedInstall, EveryPageInterfaceIsTheRealOne) {
     EXPECT_EQ(staged, read(std::string(RAVLO_SOURCE_DIR "/") + page.source));
     EXPECT_EQ(staged.find("not installed"), std::string::npos);
   }
-  EXPECT_NE(read(stage().datadir() + "/scanner_window2.glade").find("not built yet"), std::string::npos);
 }
 
 // Every widget name the code looks up by a literal is in the staged file it looks in,
@@ -131,9 +131,11 @@ TEST(StagedInstall, EveryLiteralLookupNamesAStagedWidget) {
       {"journal_window.glade", {"journal/main_journal.cpp", "journal/jr_notify.cpp"}},
       {"quarantine_window.glade", {"quarantine/zu_quarantine.cpp", "quarantine/quarantine_stats.cpp"}},
       {"results_window.glade", {"results/results.cpp", "results/results_stats.cpp"}},
+      {"scanner_window2.glade",
+       {"scanner/sc_panel.cpp", "results/sc_results.cpp", "results/sc_results_stats.cpp"}},
       {"settings_window2.glade", {"settings/settings.cpp", "settings/hq_settings.cpp"}},
   };
-  const std::regex lookup("get(?:_widget)?\\(\"([A-Za-z0-9_]+)\"\\)");
+  const std::regex lookup("(?:get(?:_widget)?|\\bw)\\(\"([A-Za-z0-9_]+)\"\\)");
   for (const auto& form : forms) {
     const std::set<std::string> ids = widget_ids(stage().datadir() + "/" + form.glade);
     ASSERT_FALSE(ids.empty()) << form.glade;
@@ -228,6 +230,7 @@ TEST_F(StagedPanel, EveryWindowBuildsFromTheStagedFiles) {
 
   // The page objects behind the main object's parts, built on their forms.
   EXPECT_NO_THROW(app.results().number_of_notifies());
+  EXPECT_NO_THROW(app.sc_results().number_of_notifies());
   ASSERT_NE(app.settings(), nullptr);
   EXPECT_NO_THROW(app.settings()->reset());
   gtk_widget_show(app.xml()->get("window1"));
