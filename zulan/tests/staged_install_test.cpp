@@ -241,7 +241,9 @@ TEST_F(StagedPanel, EveryWindowBuildsFromTheStagedFiles) {
     zu_test::wait_for([] { return false; }, std::chrono::milliseconds(300));
     zu::component_t* component = app.component(page);
     EXPECT_TRUE(GTK_WIDGET_VISIBLE(component->get_main_widget()));
-    if (std::string(page) == "Quarantine") EXPECT_EQ(rows(component->get_widget("quarantine_treeview")), 1);
+    if (std::string(page) == "Quarantine") {
+      EXPECT_EQ(rows(component->get_widget("quarantine_treeview")), 1);
+    }
     std::string suffix = std::string(".") + page;
     std::replace(suffix.begin(), suffix.end(), ' ', '_');
     zu_test::screenshot(component->is_built() ? app.xml()->get("window1") : GTK_WIDGET(component->get_window()),
