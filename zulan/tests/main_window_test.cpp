@@ -168,11 +168,24 @@ TEST_F(MainWindow, ResultBadgesFollowTheCount) {
         EXPECT_TRUE(visible(picture));
         EXPECT_EQ(label((prefix + "_notify_label").c_str()), row.text);
         EXPECT_EQ(gtk_image_get_pixbuf(GTK_IMAGE(picture)), zu_pictures::notify_area(std::string(row.text).size()));
+        // The count sits over its picture, not beside it.
+        const GtkAllocation& under = picture->allocation;
+        const GtkAllocation& over = w((prefix + "_notify_label").c_str())->allocation;
+        const int x = over.x + over.width / 2;
+        const int y = over.y + over.height / 2;
+        EXPECT_TRUE(x >= under.x && x < under.x + under.width && y >= under.y && y < under.y + under.height)
+            << over.x << "," << over.y << " " << over.width << "x" << over.height << " over " << under.x << ","
+            << under.y << " " << under.width << "x" << under.height;
+        // and is drawn after it: a container draws its children in their listed order.
+        GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_widget_get_parent(picture)));
+        EXPECT_LT(g_list_index(children, picture), g_list_index(children, w((prefix + "_notify_label").c_str())));
+        g_list_free(children);
       }
     }
   }
   recorded().notifies = 3;
   zu::zu_panel()->update();
+  pump();
   zu_test::screenshot(w("window1"), ".badges");
   recorded().notifies = 0;
 }
