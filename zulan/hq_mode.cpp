@@ -3,7 +3,10 @@
 #include "common/glade_xml.h"
 #include "common/rights.h"
 #include "common/storable_map.h"
+#include "common/agent_app_id.h"
+#include "common/guard_conf.h"
 #include "common/zu_conf.h"
+#include "common/zu_dialogs.h"
 #include "common/zu_log.h"
 #include "common/zu_su.h"
 #include "common/zu_utils.h"
@@ -13,10 +16,12 @@
 #include "zulan/zu_main.h"
 #include "zulan/zu_panel.h"
 #include "zulan/zu_parts.h"
+#include "zulan/zu_values.h"
 #include "ravlo_config.h"
 
 #include <gtk/gtk.h>
 #include <libintl.h>
+#include <unistd.h>
 
 #include <exception>
 
@@ -47,6 +52,12 @@ void apply_agent_rights(bool hq_mode) {
   }
 }
 
+// Where the agent would send the events of an application; nothing listens there.
+std::string subscription_path(const char* application) {
+  static const int pid = getpid();
+  return zu_utils::format("/tmp/%s-agent.%s.%d", application, values::user().c_str(), pid);
+}
+
 }  // namespace
 
 zu_su_t* agent_config_gui() {
@@ -55,11 +66,92 @@ zu_su_t* agent_config_gui() {
   return &launcher;
 }
 
-// The agent is asked only in central-protection mode, which the client never enters.
-void check_agent_at_start() {}
+void check_agent_at_start() { check_agent_at_start(*agent(), &zu_utils::show_warning); }
 
-// The client reports no status changes while its mode stays off.
-void connect_agent_status() {}
+void check_agent_at_start(zu_agent_t& client, const boost::function<void(const std::string&)>& warn) {
+  const zu_agent_status_t status = client.get_status();
+  if (!status.hq_ok())
+    warn(std::string(gettext("Cannot switch to central protection mode")) + " - " + status.nice_desc());
+}
+
+void connect_agent_status() {
+  static bool connected = false;
+  if (connected) return;
+  agent()->status_changed_signal.connect([] { on_agent_status_changed(); });
+  connected = true;
+}
+
+void reload_agent_config(zu_agent_t& client) {
+  if (!client.get_status().hq_ok()) return;
+  zu_main_t& app = *zu_main();
+  try {
+    app.conf()->update();
+    if (settings_if* settings = app.settings()) settings->reset();
+    app.conf()->store_config(true);
+  } catch (const std::exception& e) {
+    log_line(level_alert, e.what());
+  }
+  try {
+    app.guard_conf()->update();
+    if (settings_if* settings = app.settings()) settings->reset();
+    app.guard_conf()->store_config(true);
+  } catch (const std::exception& e) {
+    log_line(level_alert, e.what());
+  }
+}
+
+agent_subscription_t::agent_subscription_t(zu_agent_t& client, add_timeout_t add_timeout,
+                                           boost::function<std::time_t()> now)
+    : agent_(client), add_timeout_(std::move(add_timeout)), now_(std::move(now)) {
+  if (!add_timeout_)
+    add_timeout_ = [](unsigned ms, const boost::function<bool()>& call) {
+      auto* kept = new boost::function<bool()>(call);
+      g_timeout_add_full(
+          G_PRIORITY_DEFAULT, ms, [](gpointer data) -> gboolean { return (*static_cast<boost::function<bool()>*>(data))(); },
+          kept, [](gpointer data) { delete static_cast<boost::function<bool()>*>(data); });
+    };
+  if (!now_) now_ = [] { return std::time(nullptr); };
+}
+
+void agent_subscription_t::start() {
+  if (timer_running || subscribed) return;
+  started = now_();
+  if (try_subscribe()) {
+    add_timeout_(10000, [this] { return try_subscribe(); });
+    timer_running = true;
+  }
+}
+
+bool agent_subscription_t::try_subscribe() {
+  if (subscribed) return false;
+  log_line(level_verbose, gettext("attempt to subscribe to Agent events"));
+  try {
+    const std::string user = values::user();
+    agent_.i_am(zu_agent::scanner_app_id(), user, zu_utils::cmdline_args());
+    agent_.i_am(zu_agent::marlix_app_id(), user, "");
+    // Announced is subscribed: a failure of the subscriptions below is not retried.
+    subscribed = true;
+    log_line(level_verbose, "subscribed to Agent events");
+    agent_.subscr(zu_agent::scanner_app_id(), subscription_path("scanner"));
+    agent_.subscr(zu_agent::marlix_app_id(), subscription_path("marlix"));
+    agent_.status_changed_signal();
+  } catch (const std::exception& e) {
+    log_line(level_verbose, std::string(gettext("cannot subscribe to Agent events")) + " - " + e.what());
+  }
+  if (subscribed) {
+    timer_running = false;
+    reload_agent_config(agent_);
+    return false;
+  }
+  if (now_() < started + 120) return true;
+  add_timeout_(30000, [this] { return try_subscribe(); });
+  return false;
+}
+
+agent_subscription_t& agent_subscription() {
+  static agent_subscription_t subscription(*agent());
+  return subscription;
+}
 
 void apply_hq_mode() {
   try {
@@ -71,19 +163,26 @@ void apply_hq_mode() {
     static GtkWidget* update_item = zu_main()->xml()->get("update_menuitem");
     gtk_widget_set_sensitive(update_item, !hq_mode);
     apply_agent_rights(hq_mode);
+    reload_agent_config(*agent());
     if (guard_api()->get_status() == guard_api_t::status_running) guard_api()->set_hq_mode(hq_mode);
+    if (hq_mode) agent_subscription().start();
     zu_main()->scanner().update_settings();
   } catch (const std::exception& e) {
     zu_main()->journal().write("Zulan", journal_if::errors, e.what());
   }
 }
 
-void on_agent_status_changed() {
+void on_agent_status_changed() { on_agent_status_changed(*agent(), agent()->get_hq_mode()); }
+
+void on_agent_status_changed(zu_agent_t& client, bool hq_mode) {
   log_line(level_verbose, "hq server status has been changed");
-  if (!agent()->get_hq_mode()) {
+  if (!hq_mode) {
     log_line(level_verbose, gettext("is not HQ mode, ignoring"));
     return;
   }
+  const zu_agent_status_t status = client.get_status();
+  log_line(level_info, status.hq_online() ? gettext("Central protection server is available")
+                                          : gettext("Central protection server is temporary unavailable"));
   apply_hq_mode();
 }
 
