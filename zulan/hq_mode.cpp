@@ -58,6 +58,19 @@ std::string subscription_path(const char* application) {
   return zu_utils::format("/tmp/%s-agent.%s.%d", application, values::user().c_str(), pid);
 }
 
+// One settings object from the agent, the window refilled, the file written; a failure
+// is logged and leaves the next object to its own turn.
+template <class Settings>
+void reload_settings(Settings& conf) {
+  try {
+    conf.update();
+    if (settings_if* window = zu_main()->settings()) window->reset();
+    conf.store_config(true);
+  } catch (const std::exception& e) {
+    log_line(level_alert, e.what());
+  }
+}
+
 }  // namespace
 
 zu_su_t* agent_config_gui() {
@@ -84,20 +97,8 @@ void connect_agent_status() {
 void reload_agent_config(zu_agent_t& client) {
   if (!client.get_status().hq_ok()) return;
   zu_main_t& app = *zu_main();
-  try {
-    app.conf()->update();
-    if (settings_if* settings = app.settings()) settings->reset();
-    app.conf()->store_config(true);
-  } catch (const std::exception& e) {
-    log_line(level_alert, e.what());
-  }
-  try {
-    app.guard_conf()->update();
-    if (settings_if* settings = app.settings()) settings->reset();
-    app.guard_conf()->store_config(true);
-  } catch (const std::exception& e) {
-    log_line(level_alert, e.what());
-  }
+  reload_settings(*app.conf());
+  reload_settings(*app.guard_conf());
 }
 
 agent_subscription_t::agent_subscription_t(zu_agent_t& client, add_timeout_t add_timeout,
