@@ -98,6 +98,11 @@ TEST_F(HqMode, ReloadRewritesTheSettingsOnlyWhenTheAgentServes) {
 TEST_F(HqMode, SubscriptionRetriesOnItsScheduleUntilTheAgentAnswers) {
   std::vector<unsigned> delays;
   std::vector<boost::function<bool()>> timers;
+  // An attempt may add a timer: it runs from a copy, not from inside the growing list.
+  auto fire = [&](std::size_t i) {
+    boost::function<bool()> timer = timers.at(i);
+    return timer();
+  };
   std::time_t now = 1000;
   zu::zu_agent_t client(address(), 1);
   zu::agent_subscription_t subscription(
@@ -114,24 +119,30 @@ TEST_F(HqMode, SubscriptionRetriesOnItsScheduleUntilTheAgentAnswers) {
   subscription.start();  // a series is running: no second one
   EXPECT_EQ(delays.size(), 1u);
   now += 110;
-  EXPECT_TRUE(timers[0]());
+  EXPECT_TRUE(fire(0));
   now += 10;
-  EXPECT_FALSE(timers[0]()) << "two minutes are over: the 10-second timer ends";
+  EXPECT_FALSE(fire(0)) << "two minutes are over: the 10-second timer ends";
   EXPECT_EQ(delays, (std::vector<unsigned>{10000, 30000}));
   EXPECT_FALSE(subscription.subscribed);
 
   agent_.reset(new zu_test::agent_double_t(address()));
   int changes = 0;
   client.status_changed_signal.connect([&] { ++changes; });
-  EXPECT_FALSE(timers[1]());
-  EXPECT_TRUE(subscription.subscribed);
+  // The client's pool reconnects in its own time: the 30-second attempts go on (each
+  // from a timer of its own) until one gets through.
+  EXPECT_TRUE(zu_test::wait_for([&] {
+    EXPECT_FALSE(fire(timers.size() - 1));
+    return subscription.subscribed;
+  }));
+  EXPECT_TRUE(std::all_of(delays.begin() + 1, delays.end(), [](unsigned d) { return d == 30000; }));
   EXPECT_FALSE(subscription.timer_running);
   EXPECT_EQ(count("i_am"), 2u);
   EXPECT_EQ(count("subscribe"), 2u);
   EXPECT_GE(changes, 1);
   EXPECT_GE(count("status"), 1u) << "the reload asked the agent";
+  const std::size_t started = delays.size();
   subscription.start();
-  EXPECT_EQ(delays.size(), 2u) << "once subscribed, nothing more is started";
+  EXPECT_EQ(delays.size(), started) << "once subscribed, nothing more is started";
 }
 
 TEST_F(HqMode, StatusChangeOutsideTheModeOnlyLogs) {

@@ -20,6 +20,7 @@
 #include "ravlo_config.h"
 
 #include <glade/glade.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -233,6 +234,18 @@ TEST_F(StagedPanel, EveryWindowBuildsFromTheStagedFiles) {
   EXPECT_NO_THROW(app.sc_results().number_of_notifies());
   ASSERT_NE(app.settings(), nullptr);
   EXPECT_NO_THROW(app.settings()->reset());
+
+  // The sounds page's Play button reaches the sound player, here through its command.
+  std::ofstream(home_ / "player.sh") << "#!/bin/sh\necho \"$@\" >> '" << home_ / "played.txt" << "'\n";
+  chmod((home_ / "player.sh").c_str(), 0755);
+  app.conf()->sound_use_command = true;
+  app.conf()->sound_command = home_ / "player.sh";
+  zu::component_t& settings_window = *app.component("Settings");
+  GtkWidget* sound_file = gtk_bin_get_child(GTK_BIN(settings_window.get_widget("sounds_comboboxentry")));
+  gtk_entry_set_text(GTK_ENTRY(sound_file), "/snd/played.wav");
+  gtk_button_clicked(GTK_BUTTON(settings_window.get_widget("sounds_button")));
+  EXPECT_TRUE(zu_test::wait_for([&] { return zu_test::read_file(home_ / "played.txt") == "/snd/played.wav\n"; }))
+      << zu_test::read_file(home_ / "played.txt");
   gtk_widget_show(app.xml()->get("window1"));
   for (const char* page : {"Quarantine", "Scanner Panel", "Results", "Journal", "Settings"}) {
     SCOPED_TRACE(page);
