@@ -193,6 +193,9 @@ TEST_F(StagedPanel, EveryWindowBuildsFromTheStagedFiles) {
   std::unique_ptr<zu::zu_conf_t> conf(new zu::zu_conf_t(dir + "/ravlo-zu.conf"));
   conf->init_config(home_ / ".ravlo/ravlo-zu.conf");
   conf->to_tray_on_close = false;
+  // Important messages pop up; the sounds table that says so belongs to the settings window.
+  conf->notify = true;
+  conf->sounds = {"0:1:0:"};
   app.set_conf(std::move(conf));
   app.set_guard_conf(std::unique_ptr<zu::guard_conf_t>(new zu::guard_conf_t(home_ / "no-template.conf")));
   zu::install_panel_parts(app);
@@ -269,7 +272,10 @@ TEST_F(StagedPanel, EveryWindowBuildsFromTheStagedFiles) {
 
   // The pop-ups last: they stand above the main window.
   app.journal().write("Zulan", zu::journal_if::important_message, "staged");
-  zu_test::pump();
+  GtkWidget* journal_popup = app.component("Journal")->get_widget("notify_window");
+  EXPECT_TRUE(zu_test::wait_for([&] { return GTK_WIDGET_VISIBLE(journal_popup); }));
+  zu_test::screenshot(journal_popup, ".journal_popup");
+  gtk_widget_hide(journal_popup);
   std::unique_ptr<zu::zu_notify_t> popup;
   EXPECT_NO_THROW(popup.reset(new zu::zu_notify_t("17\\n/home/u/a.exe\\ninfected\\nTest.Virus", dir + "/zu_notify.glade")));
   zu_test::pump();
