@@ -5,9 +5,8 @@
 #include "base/RvTime.h"
 #include "base/detail/ipc_log.h"
 
-#include <boost/thread/locks.hpp>
-
 #include <atomic>
+#include <chrono>
 
 namespace ravlo {
 namespace base {
@@ -27,7 +26,7 @@ RvMultiEvent::RvMultiEvent(std::string const& name)
 }
 
 RvMultiEvent::~RvMultiEvent() {
-  boost::unique_lock<boost::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   if (waiters_ > 0) {
     ipc_log(log4cxx::Level::DEBUG, "the '%s' event was deleting (waiters=%u)...", name_.c_str(), waiters_);
     destroying_ = true;
@@ -41,25 +40,28 @@ RvMultiEvent::~RvMultiEvent() {
 }
 
 void RvMultiEvent::Set(std::pair<unsigned int, boost::any> const& event) {
+  bool one = false;
   {
-    boost::lock_guard<boost::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     single_ = event;
     // One taker is enough when every waiter takes any id; otherwise wake all: a single
     // wake-up could go to a waiter whose id set refuses the event, while a waiter that
     // accepts it sleeps on until its deadline. Waking all when one will do makes every
     // waiter run for each event.
-    if (choosy_waiters_ == 0) {
-      cond_.notify_one();
-    } else {
-      cond_.notify_all();
-    }
+    one = choosy_waiters_ == 0;
+  }
+  // Woken after the mutex is free, so the waiter does not run only to block on it.
+  if (one) {
+    cond_.notify_one();
+  } else {
+    cond_.notify_all();
   }
   ipc_log(log4cxx::Level::DEBUG, "the '%s' event has been set with value = 0x%x", name_.c_str(), event.first);
 }
 
 void RvMultiEvent::Broadcast(std::pair<unsigned int, boost::any> const& event) {
   {
-    boost::lock_guard<boost::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     broadcast_ = event;
     receivers_.clear();
     cond_.notify_all();
@@ -98,12 +100,20 @@ bool RvMultiEvent::BroadcastMatches(std::set<unsigned int> const* ids) const {
 
 namespace {
 
+// The deadline on the standard clock the standard condition waits on; both count from the
+// same epoch.
+std::chrono::system_clock::time_point AsStdTimePoint(RvDeadline const& deadline) {
+  boost::chrono::system_clock::time_point const at = deadline.AsTimePoint();
+  return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+      std::chrono::nanoseconds(boost::chrono::duration_cast<boost::chrono::nanoseconds>(at.time_since_epoch()).count())));
+}
+
 // Counts the calling thread as blocked for the length of one condition wait, also when the
 // wait is left by an exception (a thread interruption); tells a destructor when the last
 // blocked thread has gone.
 class blocked_scope_t {
  public:
-  blocked_scope_t(unsigned int& waiters, bool const& destroying, boost::condition_variable& released)
+  blocked_scope_t(unsigned int& waiters, bool const& destroying, std::condition_variable& released)
       : waiters_(waiters), destroying_(destroying), released_(released) {
     ++waiters_;
   }
@@ -116,7 +126,7 @@ class blocked_scope_t {
  private:
   unsigned int& waiters_;
   bool const& destroying_;
-  boost::condition_variable& released_;
+  std::condition_variable& released_;
 };
 
 // Counts a waiter that waits for a set of ids only, for the length of one condition wait.
@@ -141,7 +151,7 @@ class choosy_scope_t {
 std::pair<unsigned int, boost::any> RvMultiEvent::doTimedWait(std::set<unsigned int> const* ids,
                                                               RvDeadline const& deadline) {
   RvTime const start;
-  boost::unique_lock<boost::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   if (destroying_) return kEventStop;
 
   bool timed_out = false;
@@ -150,7 +160,7 @@ std::pair<unsigned int, boost::any> RvMultiEvent::doTimedWait(std::set<unsigned 
     choosy_scope_t choosy(choosy_waiters_, ids != nullptr);
     if (deadline.IsInfinite()) {
       cond_.wait(lock);
-    } else if (cond_.wait_until(lock, deadline.AsTimePoint()) == boost::cv_status::timeout) {
+    } else if (cond_.wait_until(lock, AsStdTimePoint(deadline)) == std::cv_status::timeout) {
       timed_out = true;
     }
   }

@@ -1,9 +1,9 @@
 #pragma once
 #include <boost/any.hpp>
-#include <boost/thread/condition_variable.hpp>
-#include <boost/thread/mutex.hpp>
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -52,10 +52,12 @@ class RvMultiEvent {
   // Of those, the ones that wait for a set of ids only: while there is none, any waiter takes
   // a Set event, so waking one of them is enough.
   unsigned int choosy_waiters_ = 0;
-  boost::mutex mutex_;    // guards every field
-  boost::condition_variable cond_;
+  // The standard primitives: a wake-up of Boost's condition passes through a second, internal
+  // mutex that the woken thread then finds taken, which costs a context switch per event.
+  std::mutex mutex_;  // guards every field
+  std::condition_variable cond_;
   bool destroying_;
-  boost::condition_variable released_;  // the destructor waits on it for the last waiter
+  std::condition_variable released_;  // the destructor waits on it for the last waiter
   std::string name_;
   std::pair<unsigned int, boost::any> broadcast_;
   // Threads that took the broadcast slot's event, by a serial number given to each thread once

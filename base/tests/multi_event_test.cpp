@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -24,7 +26,7 @@ namespace base {
 class RvMultiEventProbe {
  public:
   static unsigned int waiters(RvMultiEvent& event) {
-    boost::lock_guard<boost::mutex> lock(event.mutex_);
+    std::lock_guard<std::mutex> lock(event.mutex_);
     return event.waiters_;
   }
 };
