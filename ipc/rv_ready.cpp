@@ -37,7 +37,11 @@ void AddEvents(std::list<boost::shared_ptr<RvIPC>>& connections, int events, RvE
   AddEvents(connections.begin(), connections.end(), events, list, 0);
 }
 
-std::size_t SelectReady(RvEventList& list, RvTimeout const& timeout, bool copyReturned) {
+namespace {
+
+enum CopyReturned { kCopyNone, kCopyFirst, kCopyAll };
+
+std::size_t Select(RvEventList& list, RvTimeout const& timeout, CopyReturned copy) {
   std::size_t const count = list.size();
   if (count == 0) {
     RVIPC_LOG(Level::FATAL,
@@ -65,9 +69,12 @@ std::size_t SelectReady(RvEventList& list, RvTimeout const& timeout, bool copyRe
           ErrorText(error));
       throw RvSystemError("multiplexor fails", error);
     }
+    if (copy == kCopyAll) {
+      for (std::size_t i = 0; i < count; ++i) list[i].revents = records[i].revents;
+    }
     for (std::size_t i = 0; i < count; ++i) {
       if (records[i].revents == 0) continue;
-      if (copyReturned) list[i].revents = records[i].revents;
+      if (copy == kCopyFirst) list[i].revents = records[i].revents;
       RVIPC_LOG(Level::DEBUG, "::SelectReady: an event(0x",
           Hex(static_cast<unsigned short>(records[i].revents)),
           ") is occured for connection(fd=", records[i].fd, ")");
@@ -79,6 +86,14 @@ std::size_t SelectReady(RvEventList& list, RvTimeout const& timeout, bool copyRe
     throw RvException("::SelectReady - poller method doesn't return ready connections");
   }
 }
+
+}  // namespace
+
+std::size_t SelectReady(RvEventList& list, RvTimeout const& timeout, bool copyReturned) {
+  return Select(list, timeout, copyReturned ? kCopyFirst : kCopyNone);
+}
+
+std::size_t SelectAllReady(RvEventList& list, RvTimeout const& timeout) { return Select(list, timeout, kCopyAll); }
 
 bool Closer::operator()(boost::shared_ptr<RvIPC>& connection) const {
   if (!connection) return false;

@@ -38,6 +38,9 @@ void AddEvents(std::list<boost::shared_ptr<RvIPC>>& connections, int events, RvE
 // Waits until a record is ready and returns the lowest ready position, or size_t(-1) when the
 // timeout passes. With copyReturned the returned events of that one record are stored in it.
 std::size_t SelectReady(RvEventList& list, base::RvTimeout const& timeout, bool copyReturned);
+// The same, storing the returned events of every record, so that all the records one wait
+// found ready can be handled before the next wait.
+std::size_t SelectAllReady(RvEventList& list, base::RvTimeout const& timeout);
 
 // Closes a connection of a pool's list; false for a null pointer.
 struct Closer {

@@ -149,7 +149,7 @@ void RvPersistentPoolManager::Maintain() {
     bool const donor = _AddDonorPool(list);
     std::size_t ready;
     try {
-      ready = SelectReady(list, timeout, true);
+      ready = SelectAllReady(list, timeout);
     } catch (std::exception const& e) {
       RVIPC_LOG(Level::WARN, "Maintain: polling exception - ", e.what());
       continue;
@@ -186,12 +186,20 @@ void RvPersistentPoolManager::Maintain() {
       }
       continue;
     }
-    if (ready < n) {
-      _ProcessEstablishedPool(list[ready]);
-    } else if (donor) {
-      _ProcessDonorPool(list[ready]);
-    } else {
+    if (ready >= n && !donor) {
       RVIPC_LOG(Level::ERROR, "Maintain: poller return position behind a waitlist");
+      continue;
+    }
+    // Every connection this wait found ready is handled before the next wait, in list order:
+    // one wait and one list per request would make the maintainer a queue that all requests
+    // of a busy pool pass one at a time. A pending command, on position 0, still comes first.
+    for (std::size_t i = ready; i < list.size(); ++i) {
+      if (list[i].revents == 0) continue;
+      if (i < n) {
+        _ProcessEstablishedPool(list[i]);
+      } else if (donor) {
+        _ProcessDonorPool(list[i]);
+      }
     }
   }
 }
@@ -339,9 +347,10 @@ void RvPersistentPoolManager::Release(boost::shared_ptr<RvIPC> connection) {
         boost::lock_guard<boost::mutex> lock(m_established_mutex);
         m_established.push_back(connection);
         m_in_use.Release();
-        if (m_announce_released) m_event.Set(kEvConnectionReady);
         watched = std::find(m_watched.begin(), m_watched.end(), connection.get()) != m_watched.end();
       }
+      // Posted once the pool is unlocked: the thread it wakes goes straight for the pool.
+      if (m_announce_released) m_event.Set(kEvConnectionReady);
       // A connection handed out and given back while the maintainer's poll still watches it
       // (the usual case for a quick exchange) is watched already: waking the maintainer for it
       // would cost a pass per request and change nothing.
