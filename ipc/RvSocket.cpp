@@ -242,10 +242,11 @@ bool RvSocket::Receive(char* buffer, int* count, RvTimeout const& timeout) {
     while (received < total) {
       int const missing = total - received;
       ssize_t result = -1;
-      // The fields of one answer arrive together: once one was read, the next is most likely
-      // there already, and reading before waiting saves the wait's system call. Anything but
+      // The fields of one message arrive together: once one was read, the next is most likely
+      // there already; and a server's connection is handed to a reader once a request has
+      // arrived on it. Reading before waiting then saves the wait's system call. Anything but
       // bytes takes the ordinary path, which reports as usual.
-      if (maybe_queued_ && fd_ != kInvalidHandle) {
+      if ((maybe_queued_ || IsServer()) && fd_ != kInvalidHandle) {
         result = ::recv(fd_, buffer + received, static_cast<std::size_t>(missing), MSG_DONTWAIT);
       }
       if (result <= 0) {

@@ -115,6 +115,7 @@ boost::shared_ptr<RvIPC> RvPersistentClientPoolManager::GetReady(RvDeadline cons
     detail::IdleProbe const probe = detail::ProbeIdle(connection->GetFileHandle());
     if (probe == detail::kIdleNothing) {
       m_in_use.AddRef(0);
+      HandOut_(connection);
       return connection;
     }
     // The maintainer may not have looked at this connection since its last exchange: bytes
@@ -330,7 +331,11 @@ void RvPersistentClientPoolManager::_ProcessEstablishedPool(event const& record)
   {
     boost::lock_guard<boost::mutex> lock(m_established_mutex);
     Pool::iterator const found = std::find(m_established.begin(), m_established.end(), connection);
-    if (found == m_established.end()) return;  // a thread took it meanwhile
+    if (found == m_established.end()) {
+      // A thread took it meanwhile; if it is still handed out, its peer closed it.
+      MarkHandedOutReady_(connection.get());
+      return;
+    }
     std::string const events = Hex(static_cast<unsigned short>(record.revents));
     if (record.revents & kPollBroken) {
       RVIPC_LOG(Level::WARN, connection->AsString(), " has been broken/closed on server side (poll revent=0x", events,

@@ -144,6 +144,15 @@ void RvPersistentPoolManager::Maintain() {
       AddEvents(m_established.begin(), m_established.end(), kPollReadable, list, 0);
       m_watched.clear();
       for (boost::shared_ptr<RvIPC> const& connection : m_established) m_watched.push_back(connection.get());
+      boost::lock_guard<boost::mutex> handedOutLock(m_handed_out_mutex);
+      for (HandedOut const& entry : m_handed_out) {
+        if (entry.ready) continue;
+        // Not readable: the answer to the exchange is the caller's; a close by the peer is
+        // reported all the same.
+        AddEvents(&entry.connection, &entry.connection + 1, POLLRDHUP, list, 0);
+        m_watched.push_back(entry.connection.get());
+      }
+      m_poll_until = base::RvTime(timeout);
     }
     std::size_t const n = list.size();
     bool const donor = _AddDonorPool(list);
@@ -205,6 +214,23 @@ void RvPersistentPoolManager::Maintain() {
 }
 
 void RvPersistentPoolManager::_WakeUpMaintainer() { SendCtl(kCtlWakeUp); }
+
+void RvPersistentPoolManager::HandOut_(boost::shared_ptr<RvIPC> const& connection) {
+  boost::lock_guard<boost::mutex> lock(m_handed_out_mutex);
+  m_handed_out.push_back(HandedOut{connection, false});
+}
+
+void RvPersistentPoolManager::MarkHandedOutReady_(RvIPC const* connection) {
+  boost::lock_guard<boost::mutex> lock(m_handed_out_mutex);
+  for (HandedOut& entry : m_handed_out) {
+    if (entry.connection.get() == connection) entry.ready = true;
+  }
+}
+
+void RvPersistentPoolManager::TakeBack_(RvIPC const* connection) {
+  boost::lock_guard<boost::mutex> lock(m_handed_out_mutex);
+  m_handed_out.remove_if([connection](HandedOut const& entry) { return entry.connection.get() == connection; });
+}
 
 bool RvPersistentPoolManager::Resume() {
   bool const result = RvSessionPoolManager::Resume();
@@ -348,12 +374,15 @@ void RvPersistentPoolManager::Release(boost::shared_ptr<RvIPC> connection) {
         m_established.push_back(connection);
         m_in_use.Release();
         watched = std::find(m_watched.begin(), m_watched.end(), connection.get()) != m_watched.end();
+        TakeBack_(connection.get());
+        // The maintainer must also look at the connection in time to close it for idleness.
+        watched = watched && (connection->IsNontouch() || (!m_poll_until.IsInfinite() &&
+                                                           m_poll_until <= connection->GetEndUsing()));
       }
       // Posted once the pool is unlocked: the thread it wakes goes straight for the pool.
       if (m_announce_released) m_event.Set(kEvConnectionReady);
-      // A connection handed out and given back while the maintainer's poll still watches it
-      // (the usual case for a quick exchange) is watched already: waking the maintainer for it
-      // would cost a pass per request and change nothing.
+      // A connection that the maintainer's poll watches already (the usual case for a quick
+      // exchange on a client pool) needs no pass: one per request would change nothing.
       if (!watched) SendCtl(kCtlConnectionReleased);
       return;
     }
@@ -367,6 +396,7 @@ void RvPersistentPoolManager::Release(boost::shared_ptr<RvIPC> connection) {
 }
 
 void RvPersistentPoolManager::CloseConnection(boost::shared_ptr<RvIPC> connection) {
+  TakeBack_(connection.get());
   RvSessionPoolManager::CloseConnection(connection);
   try {
     if (m_settings.IsStat() && connection) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "base/RvMultiEvent.h"
+#include "base/RvTime.h"
 #include "ipc/RvMaintainThread.h"
 #include "ipc/RvSessionPoolManager.h"
 #include "ipc/rv_ready.h"
@@ -111,9 +112,20 @@ class RvPersistentPoolManager : public RvSessionPoolManager, public RvIfMaintain
   // Whether a connection given back is announced to the threads waiting in GetReady. A server
   // pool's threads wait for requests, which the maintainer announces, not for connections.
   bool m_announce_released;
-  // The established connections the maintainer's current poll watches (its mutex guards
-  // this too): a connection given back that is still among them needs no pass of its own.
+  // The connections the maintainer's current poll watches, established or handed out (the
+  // established mutex guards this too): a connection given back that is still among them
+  // needs no pass of its own.
   std::vector<RvIPC const*> m_watched;
+  // When the maintainer's current poll ends by itself; infinite when it does not.
+  base::RvTime m_poll_until;
+
+  // Lists a connection a client caller takes (the established mutex held): the maintainer
+  // watches it for the peer's close only, so the answer arriving on it wakes nobody, and it
+  // is still watched when it comes back.
+  void HandOut_(boost::shared_ptr<RvIPC> const& connection);
+  // The maintainer found a handed-out connection ready (the peer closed it during an
+  // exchange): it is left out of the poll until it comes back, or the poll would spin.
+  void MarkHandedOutReady_(RvIPC const* connection);
 
   static std::set<unsigned int> const m_sleep_ids;
   static std::set<unsigned int> const m_cancel_ids;
@@ -128,6 +140,15 @@ class RvPersistentPoolManager : public RvSessionPoolManager, public RvIfMaintain
   std::unique_ptr<base::RvControl> m_control;
   // Guards m_control against the owner's replacement while other threads send commands.
   boost::mutex m_control_mutex;
+  struct HandedOut {
+    boost::shared_ptr<RvIPC> connection;
+    bool ready;  // left out of the poll
+  };
+  // Taken after the established mutex where both are held.
+  boost::mutex m_handed_out_mutex;
+  std::list<HandedOut> m_handed_out;
+  // Drops a connection that came back or is closed from the handed-out list.
+  void TakeBack_(RvIPC const* connection);
   // Lets executing threads see that the loop has ended by itself, so they fail at once
   // instead of waiting for connections nobody will make.
   std::atomic<int> m_maintainer_state;

@@ -278,6 +278,27 @@ TEST_P(KelpdWire, PeerClosingIdleConnectionIsReplaced) {
   EXPECT_EQ(1u, client.GetAgentStatus());
 }
 
+// The same after exchanges on the connection: once given back it is watched again, and the
+// peer's close has it replaced before the next request.
+TEST_P(KelpdWire, PeerClosingConnectionAfterAnExchangeIsReplaced) {
+  std::string const answer = kAccepted + Bytes({0, 0, 0, 1, 0, 0, 0, 2});
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    RvAgentStatusClient client;
+    std::future<bool> run = client_.Start(client, InMilliseconds(5000));
+    EXPECT_EQ(HexBytes(Bytes({0, 0, 0x20, 0x11})), HexBytes(peer_->Read(4)));
+    peer_->Write(answer);
+    EXPECT_TRUE(run.get());
+  }
+  peer_->Drop();
+  peer_->Accept();
+  RvAgentStatusClient client;
+  std::future<bool> run = client_.Start(client, InMilliseconds(5000));
+  EXPECT_EQ(HexBytes(Bytes({0, 0, 0x20, 0x11})), HexBytes(peer_->Read(4)));
+  peer_->Write(answer);
+  EXPECT_TRUE(run.get());
+}
+
 // Bytes the peer sends unasked on an idle connection would be read as the answer to the
 // next request; the pool drops that connection instead and connects again.
 TEST_P(KelpdWire, UnexpectedBytesOnIdleConnectionDropIt) {
