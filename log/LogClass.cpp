@@ -24,21 +24,29 @@ namespace {
 int const kLogBufferSize = 1024;
 int const kLogMaxSize = 1024 * 1024;
 
-// "[<thread id>] ", the prefix of every record.
+// "[<thread id>] ", the prefix of every record; made once per thread.
 void ThreadPrefix(char (&buffer)[32]) {
-  std::memset(buffer, 0, sizeof buffer);
-  snprintf(buffer, sizeof buffer - 1, "[%lu] ", static_cast<unsigned long>(pthread_self()));
+  thread_local char made[32] = {0};
+  if (made[0] == 0) snprintf(made, sizeof made - 1, "[%lu] ", static_cast<unsigned long>(pthread_self()));
+  std::memcpy(buffer, made, sizeof buffer);
 }
 
-// The local time as ctime/asctime render it, its final newline replaced by a space.
+// The local time as ctime/asctime render it, its final newline replaced by a space. The text
+// changes once a second, so each thread keeps the last one it made.
 void LocalTimeText(char (&buffer)[32], bool keep_space) {
-  std::memset(buffer, 0, sizeof buffer);
+  thread_local time_t made_at = -1;
+  thread_local char made[32];
   time_t const now = std::time(nullptr);
-  struct tm local;
-  if (!localtime_r(&now, &local) || !asctime_r(&local, buffer)) {
-    buffer[0] = 0;
-    return;
+  if (now != made_at) {
+    std::memset(made, 0, sizeof made);
+    struct tm local;
+    if (!localtime_r(&now, &local) || !asctime_r(&local, made)) {
+      made[0] = 0;
+    } else {
+      made_at = now;
+    }
   }
+  std::memcpy(buffer, made, sizeof buffer);
   if (char* end = std::strchr(buffer, '\n')) {
     if (keep_space) {
       *end = ' ';
