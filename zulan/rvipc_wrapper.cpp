@@ -12,10 +12,12 @@
 namespace dazuko {
 
 rvipc_wrapper::rvipc_wrapper()
-    : timeout_(500, ravlo::base::RvTimeout::MILLISECONDS) {}
+    : timeout_(500, ravlo::base::RvTimeout::MILLISECONDS), send_timeout_(timeout_) {}
 
 rvipc_wrapper::rvipc_wrapper(const boost::shared_ptr<ravlo::ipc::RvIPC>& ipc)
-    : timeout_(ravlo::base::kTimeoutInfinite), ipc_(ipc) {}
+    : timeout_(ravlo::base::kTimeoutInfinite),
+      send_timeout_(reply_wait_seconds, ravlo::base::RvTimeout::SECONDS),
+      ipc_(ipc) {}
 
 void rvipc_wrapper::set_ipc(const boost::shared_ptr<ravlo::ipc::RvIPC>& ipc) { ipc_ = ipc; }
 
@@ -24,23 +26,36 @@ ravlo::ipc::RvIPC& rvipc_wrapper::ipc() const {
   return *ipc_;
 }
 
-void rvipc_wrapper::send_int(int value) {
+void rvipc_wrapper::send(const char* bytes, int count, const char* failure) {
   ravlo::ipc::RvIPC& connection = ipc();
+  if (send_failed_) throw std::logic_error(std::string(failure) + ": an earlier send failed");
+  bool sent = false;
+  try {
+    sent = connection.Send(bytes, &count, send_timeout_);
+  } catch (...) {
+    send_failed_ = true;
+    throw;
+  }
+  if (!sent) {
+    send_failed_ = true;
+    throw std::logic_error(failure);
+  }
+}
+
+void rvipc_wrapper::send_int(int value) {
   const std::uint32_t wire = htonl(static_cast<std::uint32_t>(value));
   char bytes[sizeof wire];
   std::memcpy(bytes, &wire, sizeof wire);
-  int count = sizeof bytes;
-  if (!connection.Send(bytes, &count, timeout_)) throw std::logic_error("canno send Int");
+  send(bytes, sizeof bytes, "canno send Int");
 }
 
 void rvipc_wrapper::send_str(const std::string& text) {
-  ravlo::ipc::RvIPC& connection = ipc();
+  ipc();
   if (text.size() > static_cast<std::size_t>(INT32_MAX))
     throw std::logic_error("cannot send string");
   send_int(static_cast<int>(text.size()));
   if (text.empty()) return;
-  int count = static_cast<int>(text.size());
-  if (!connection.Send(text.data(), &count, timeout_)) throw std::logic_error("cannot send string");
+  send(text.data(), static_cast<int>(text.size()), "cannot send string");
 }
 
 int rvipc_wrapper::get_int() {

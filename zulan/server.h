@@ -1,23 +1,28 @@
 #pragma once
 
+#include "base/RvException.h"
 #include "base/RvTimeout.h"
 #include "common/zu_log.h"
 #include "ipc/RvIPC.h"
 #include "ipc/RvIpcFactory.h"
 #include "ipc/RvSingleton.h"
 #include "ipc/RvUnixSocket.h"
+#include "zulan/rvipc_wrapper.h"
 #include "zulan/singer.h"
 
 #include <boost/shared_ptr.hpp>
 
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -29,9 +34,19 @@ namespace dazuko {
 // detached thread that answers its requests one after the other with the
 // application's handler; any other peer is closed unanswered. The socket file
 // stays behind when the process ends; the next server removes it as stale.
+//
+// The server outlives hard times: a process short of descriptors or memory pauses
+// and accepts again; at most max_connections are served at once, and a connection
+// beyond them, or one whose thread cannot start, is closed at once.
 template <class Application>
 class server_t {
  public:
+  // The file monitor and a second start hold a connection each for a moment; the
+  // cap only keeps a flood from using up the process's threads and descriptors.
+  static constexpr int max_connections = 256;
+  // The wait before accepting again when the process is out of descriptors or memory.
+  static constexpr int resource_pause_ms = 200;
+
   server_t(Application& application, const std::string& address, int backlog)
       : state_(std::make_shared<state_t>(application)) {
     try {
@@ -42,17 +57,22 @@ class server_t {
       if (auto* unix_socket = dynamic_cast<ravlo::ipc::RvUnixSocket*>(listener_.get())) unix_socket->SetMode(0777);
       state_->running = true;
       log(zu::level_verbose, "listen socket " + address);
+      bool short_of_resources = false;
       while (state_->running) {
-        boost::shared_ptr<ravlo::ipc::RvIPC> connection =
-            listener_->Accept(backlog, ravlo::base::RvTimeout(ravlo::base::kTimeoutInfinite));
-        if (!connection) throw std::logic_error("cannot listen on " + address + " - " + std::strerror(errno));
-        if (!peer_allowed(connection->GetFileHandle())) {
-          log(zu::level_info, "connection of another user refused");
-          connection->Close();
+        boost::shared_ptr<ravlo::ipc::RvIPC> connection;
+        try {
+          connection = listener_->Accept(backlog, ravlo::base::RvTimeout(ravlo::base::kTimeoutInfinite));
+        } catch (const ravlo::base::RvSystemError& e) {
+          if (!is_resource_error(e.ErrorCode())) throw;
+          pause_for_resources(short_of_resources, e.what());
+          continue;
+        } catch (const std::bad_alloc& e) {
+          pause_for_resources(short_of_resources, e.what());
           continue;
         }
-        std::shared_ptr<state_t> state = state_;
-        std::thread([state, connection] { accept_client(*state, connection); }).detach();
+        if (!connection) throw std::logic_error("cannot listen on " + address + " - " + std::strerror(errno));
+        short_of_resources = false;
+        serve(connection);
       }
     } catch (const std::exception& e) {
       log(zu::level_error, std::string("cannot create server: ") + e.what());
@@ -76,14 +96,74 @@ class server_t {
   struct state_t {
     explicit state_t(Application& application) : application(application) {}
     std::atomic<bool> running{false};
+    std::atomic<int> connections{0};  // open connections with a thread of their own
     Application& application;
+  };
+
+  // Ends a connection thread's share of the count, after its connection is closed.
+  class counted_t {
+   public:
+    explicit counted_t(std::atomic<int>& count) : count_(count) {}
+    ~counted_t() { --count_; }
+    counted_t(const counted_t&) = delete;
+    counted_t& operator=(const counted_t&) = delete;
+
+   private:
+    std::atomic<int>& count_;
   };
 
   static void log(zu::level_t level, const std::string& text) {
     if (zu::log_admits(level)) zu::logger_t::default_logger_instance().log(level, text);
   }
 
+  static bool is_resource_error(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+  }
+
+  // The listener stays open and the waiting connection stays queued; a moment later
+  // a descriptor or some memory may be free again. Logged once per spell.
+  static void pause_for_resources(bool& short_of_resources, const char* reason) {
+    if (!short_of_resources) log(zu::level_error, std::string("cannot accept a connection, trying again: ") + reason);
+    short_of_resources = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(resource_pause_ms));
+  }
+
+  static void close(ravlo::ipc::RvIPC& connection) {
+    try {
+      connection.Close();
+    } catch (const std::exception&) {
+    }
+  }
+
+  void serve(const boost::shared_ptr<ravlo::ipc::RvIPC>& connection) {
+    const int descriptor = connection->GetFileHandle();
+    if (!peer_allowed(descriptor)) {
+      log(zu::level_info, "connection of another user refused");
+      close(*connection);
+      return;
+    }
+    // Only this thread adds to the count, so it cannot pass the cap.
+    if (state_->connections.load() >= max_connections) {
+      log(zu::level_error, "too many connections: one refused");
+      close(*connection);
+      return;
+    }
+    // A send that the peer leaves blocked gives up as well, not only the wait before it.
+    const timeval reply_wait = {dazuko::rvipc_wrapper::reply_wait_seconds, 0};
+    setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &reply_wait, sizeof reply_wait);
+    ++state_->connections;
+    try {
+      std::shared_ptr<state_t> state = state_;
+      std::thread([state, connection] { accept_client(*state, connection); }).detach();
+    } catch (const std::exception& e) {
+      --state_->connections;
+      log(zu::level_error, std::string("cannot serve a connection: ") + e.what());
+      close(*connection);
+    }
+  }
+
   static void accept_client(state_t& state, boost::shared_ptr<ravlo::ipc::RvIPC> connection) {
+    counted_t counted(state.connections);
     if (!connection) {
       log(zu::level_error, "cli is false");
       return;
@@ -97,10 +177,7 @@ class server_t {
     } catch (const std::exception&) {
       // The end of the session or a failed request (already answered and logged).
     }
-    try {
-      connection->Close();
-    } catch (const std::exception&) {
-    }
+    close(*connection);
   }
 
   std::shared_ptr<state_t> state_;

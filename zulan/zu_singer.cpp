@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -44,25 +45,33 @@ zu_singer_t::zu_singer_t(zu_main_t& application, const boost::shared_ptr<ravlo::
     : singer_t(connection), application_(application) {}
 
 void zu_singer_t::exec() {
-  static const std::pair<const char*, command_t> commands[] = {
-      {"change_status", &zu_singer_t::change_status},
-      {"hello_world", &zu_singer_t::hello_world},
-      {"message", &zu_singer_t::message},
-      {"notify", &zu_singer_t::notify},
-      {"notify_noncurable", &zu_singer_t::notify_noncurable},
-      {"guard_status_changed", &zu_singer_t::guard_status_changed},
-      {"file_report", &zu_singer_t::file_report},
-      {"show", &zu_singer_t::show},
-      {"scan", &zu_singer_t::scan},
-      {"release", &zu_singer_t::release},
+  // The third column marks the commands whose hand-overs carry a result that the
+  // reply acknowledges: quit still delivers them.
+  static const struct {
+    const char* name;
+    command_t member;
+    bool acknowledged;
+  } commands[] = {
+      {"change_status", &zu_singer_t::change_status, false},
+      {"hello_world", &zu_singer_t::hello_world, false},
+      {"message", &zu_singer_t::message, true},
+      {"notify", &zu_singer_t::notify, false},
+      {"notify_noncurable", &zu_singer_t::notify_noncurable, false},
+      {"guard_status_changed", &zu_singer_t::guard_status_changed, false},
+      {"file_report", &zu_singer_t::file_report, true},
+      {"show", &zu_singer_t::show, false},
+      {"scan", &zu_singer_t::scan, false},
+      {"release", &zu_singer_t::release, false},
   };
   try {
     prepare();
     if (object_ != "zu_main") throw zu_error_t("", gettext("the process does not support this type of commands"));
     if (command_.empty()) return;
     for (const auto& entry : commands) {
-      if (command_ == entry.first) {
-        (this->*entry.second)();
+      if (command_ == entry.name) {
+        std::optional<zu_sync_t::acknowledged_scope_t> acknowledged;
+        if (entry.acknowledged) acknowledged.emplace();
+        (this->*entry.member)();
         return;
       }
     }
@@ -126,10 +135,12 @@ void zu_singer_t::show() {
 }
 
 void zu_singer_t::scan() {
-  mutex_block_t lock(sync_server_singer, "sync_server_singer", __FILE__, __LINE__);
   if (!arguments_.empty()) {
     zu_main_t* application = &application_;
     const std::string list = arguments_;
+    // Only the queueing is serialised, not the reply: a client that never reads its
+    // reply must not keep the others' scans waiting.
+    mutex_block_t lock(sync_server_singer, "sync_server_singer", __FILE__, __LINE__);
     queue([application, list] {
       std::vector<std::string> items;
       for (const std::string& item : conf_opt_value_t::get_vector_from_string(list)) {

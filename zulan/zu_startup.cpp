@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <thread>
@@ -362,6 +363,9 @@ bool zu_main_t::quit(GtkWidget*, void*) {
       conditions.store();
     }
   }
+  // File reports and journal messages already answered "success" reach their pages
+  // first; a hand-over that hangs cannot hold the end up for long.
+  zu_sync_t::run_acknowledged(std::chrono::seconds(2));
   try {
     app.scanner().terminate();
   } catch (const std::exception&) {

@@ -11,10 +11,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <list>
 #include <mutex>
+#include <optional>
+#include <string>
 
 namespace zu {
 
@@ -25,10 +28,17 @@ pthread_mutex_t main_gtk_thread_mutex = PTHREAD_MUTEX_INITIALIZER;
 // is inside a dispatch (in a nested main loop started by a running function).
 mutex_wrapper_t sync_main_gtk_thread(main_gtk_thread_mutex);
 
+// Above zero while the thread is inside an acknowledged scope or runs an acknowledged
+// hand-over.
+thread_local int acknowledged_depth = 0;
+
 struct item_t {
   boost::function<void()> function;
   long when;
+  bool acknowledged;  // carries a result a client was told is taken; see run_acknowledged
 };
+
+typedef std::chrono::steady_clock::time_point deadline_t;
 
 // The process-wide hand-over source: a queue, a wake-up pipe and a GLib source that
 // watches the pipe on the default main context. Made once, never destroyed.
@@ -52,9 +62,13 @@ public:
   static gboolean check_cb(GSource* source);
   static gboolean dispatch_cb(GSource* source, GSourceFunc callback, gpointer data);
 
+  bool run_acknowledged(deadline_t deadline);
+
 private:
+  enum class walk_t { due, acknowledged };
+
   void drain() noexcept;
-  void run_due();
+  bool run_items(walk_t walk, deadline_t deadline);
 
   int read_fd_ = -1;
   int write_fd_ = -1;
@@ -137,11 +151,13 @@ void handover_t::attach() {
 }
 
 void handover_t::push(const boost::function<void()>& function, long when) {
+  long const now = static_cast<long>(std::time(nullptr));
+  // A delayed function is a reaction to something, never a result itself.
+  bool const acknowledged = acknowledged_depth > 0 && when <= now;
   {
     std::lock_guard<std::mutex> guard(lock_);
-    queue_.push_back(item_t{function, when});
+    queue_.push_back(item_t{function, when, acknowledged});
   }
-  long const now = static_cast<long>(std::time(nullptr));
   if (when > now) {
     g_timeout_add(delay_until(when), &due_cb,
                   reinterpret_cast<gpointer>(static_cast<std::intptr_t>(when)));
@@ -199,23 +215,39 @@ gboolean handover_t::dispatch_cb(GSource* source, GSourceFunc, gpointer) {
   try {
     mutex_block_t block(sync_main_gtk_thread, "sync_main_gtk_thread", __FILE__, __LINE__);
     poll_pause_t pause(source, &self->poll_);
-    self->run_due();
+    self->run_items(walk_t::due, deadline_t::max());
   } catch (...) {
     // Nothing a function throws gets here; what is left cannot be reported usefully.
   }
   return TRUE;
 }
 
-void handover_t::run_due() {
+bool handover_t::run_acknowledged(deadline_t deadline) {
+  // From inside a running hand-over the dispatch already holds the mutex and has the
+  // pipe out of the poll; its own item has an empty function by now and is skipped.
+  if (sync_main_gtk_thread.is_locked()) return run_items(walk_t::acknowledged, deadline);
+  mutex_block_t block(sync_main_gtk_thread, "sync_main_gtk_thread", __FILE__, __LINE__);
+  poll_pause_t pause(source_, &poll_);
+  return run_items(walk_t::acknowledged, deadline);
+}
+
+// Runs the functions the walk picks, from the head to the tail (including what is
+// queued meanwhile), and removes them. Returns false when it stopped at the deadline.
+bool handover_t::run_items(walk_t walk, deadline_t deadline) {
   std::unique_lock<std::mutex> guard(lock_);
   auto it = queue_.begin();
   while (it != queue_.end()) {
-    if (it->when > static_cast<long>(std::time(nullptr))) {
+    bool const picked = walk == walk_t::due ? it->when <= static_cast<long>(std::time(nullptr))
+                                            : it->acknowledged && !it->function.empty();
+    if (!picked) {
       ++it;
       continue;
     }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     boost::function<void()> function;
     function.swap(it->function);
+    std::optional<zu_sync_t::acknowledged_scope_t> acknowledged;
+    if (it->acknowledged) acknowledged.emplace();
     guard.unlock();
     try {
       function();
@@ -228,10 +260,12 @@ void handover_t::run_due() {
     // What the function captured is released before the lock is taken again: a
     // destructor may well hand something over itself.
     function.clear();
+    acknowledged.reset();
     guard.lock();
     // Only this thread removes items, and a list keeps `it` valid across pushes.
     it = queue_.erase(it);
   }
+  return true;
 }
 
 }  // namespace
@@ -241,5 +275,19 @@ zu_sync_t::zu_sync_t(const boost::function<void()>& function, long when) {
 }
 
 void zu_sync_t::prepare() { handover(); }
+
+zu_sync_t::acknowledged_scope_t::acknowledged_scope_t() { ++acknowledged_depth; }
+
+zu_sync_t::acknowledged_scope_t::~acknowledged_scope_t() { --acknowledged_depth; }
+
+bool zu_sync_t::run_acknowledged(std::chrono::milliseconds bound) {
+  handover_t* made = the_handover.load(std::memory_order_acquire);
+  if (made == nullptr) return true;  // nothing was ever handed over
+  if (made->run_acknowledged(std::chrono::steady_clock::now() + bound)) return true;
+  if (log_admits(level_alert))
+    logger_t::default_logger_instance().log(level_alert, "acknowledged results left undelivered after " +
+                                                             std::to_string(bound.count()) + " ms");
+  return false;
+}
 
 }  // namespace zu

@@ -2,6 +2,8 @@
 
 #include <boost/function.hpp>
 
+#include <chrono>
+
 namespace zu {
 
 // Hands a function over to the GTK main thread, to run there once the current time in
@@ -22,6 +24,24 @@ public:
   // calls it on the GTK thread; queueing makes it as well. Throws zu_error_t when the
   // pipe or the source cannot be made (a later call tries again).
   static void prepare();
+
+  // While one lives on a thread, what that thread hands over at once carries a result
+  // the panel has acknowledged (a file report or journal message answered "success"),
+  // and so does whatever such a hand-over itself hands over at once when it runs. Quit
+  // delivers these before the process ends.
+  class acknowledged_scope_t {
+  public:
+    acknowledged_scope_t();
+    ~acknowledged_scope_t();
+    acknowledged_scope_t(const acknowledged_scope_t&) = delete;
+    acknowledged_scope_t& operator=(const acknowledged_scope_t&) = delete;
+  };
+
+  // GTK thread only, on the way out: runs the acknowledged hand-overs still queued, in
+  // queue order, until none is left or `bound` has passed (checked between functions);
+  // the others stay queued. Returns whether none is left. Also safe from inside a
+  // running hand-over (a quit from a modal dialog's loop).
+  static bool run_acknowledged(std::chrono::milliseconds bound);
 };
 
 }  // namespace zu

@@ -3,6 +3,7 @@
 #include "zulan/client.h"
 #include "zulan/server.h"
 #include "zulan/tests/core_fixture.h"
+#include "zulan/tests/raw_client.h"
 #include "zulan/zu_singer.h"
 
 #include <arpa/inet.h>
@@ -12,94 +13,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <thread>
+#include <vector>
 
+using zu_test::frame;
+using zu_test::frame_count;
+using zu_test::raw_client_t;
 using zu_test::recorded;
 using zu_test::wait_for;
 
 namespace {
-
-std::string frame(const std::string& text) {
-  const std::uint32_t size = htonl(static_cast<std::uint32_t>(text.size()));
-  return std::string(reinterpret_cast<const char*>(&size), 4) + text;
-}
-
-std::string frame_count(std::int32_t count) {
-  const std::uint32_t wire = htonl(static_cast<std::uint32_t>(count));
-  return std::string(reinterpret_cast<const char*>(&wire), 4);
-}
-
-// A client speaking the framing by hand, for what the real client never sends.
-// Reads give up after a deadline so that "no reply" can be told apart.
-class raw_client_t {
- public:
-  explicit raw_client_t(const std::string& path) {
-    fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~raw_client_t() { close(fd_); }
-
-  bool connected() const { return connected_; }
-  void send(const std::string& bytes) { ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
-  void request(const std::string& line) { send(frame(line)); }
-
-  // Bytes that arrive within the span (at most `want`); stops early at end of stream.
-  std::string read_for(std::chrono::milliseconds span, std::size_t want) {
-    const auto end = std::chrono::steady_clock::now() + span;
-    while (pending_.size() < want && !closed_) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) break;
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-      char buffer[4096];
-      const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) {
-        closed_ = true;
-        break;
-      }
-      pending_.append(buffer, static_cast<std::size_t>(n));
-    }
-    const std::string got = pending_.substr(0, std::min(want, pending_.size()));
-    pending_.erase(0, got.size());
-    return got;
-  }
-
-  // One reply of two strings, or ("", "") when none came within 10 seconds.
-  std::pair<std::string, std::string> reply() {
-    std::pair<std::string, std::string> result;
-    if (!read_string(result.first)) return {};
-    read_string(result.second);
-    return result;
-  }
-
-  // True when the server closed the connection within 10 seconds.
-  bool closed_by_server() {
-    read_for(std::chrono::seconds(10), static_cast<std::size_t>(-1));
-    return closed_;
-  }
-
- private:
-  bool read_string(std::string& text) {
-    const std::string head = read_for(std::chrono::seconds(10), 4);
-    if (head.size() < 4) return false;
-    std::uint32_t wire;
-    std::memcpy(&wire, head.data(), 4);
-    const std::size_t size = ntohl(wire);
-    text = size == 0 ? std::string() : read_for(std::chrono::seconds(10), size);
-    return text.size() == size;
-  }
-
-  std::string pending_;
-  int fd_ = -1;
-  bool connected_ = false;
-  bool closed_ = false;
-};
 
 class Server : public zu_test::core_test_t {
  protected:
@@ -199,7 +127,7 @@ TEST_F(Server, AnswersBadRequestsWithErrorAndCloses) {
     SCOPED_TRACE(row.name);
     raw_client_t client(zu_test::socket_path());
     ASSERT_TRUE(client.connected());
-    client.request(row.request);
+    ASSERT_TRUE(client.request(row.request));
     const auto reply = client.reply();
     EXPECT_EQ(reply.first, "error");
     if (row.message != nullptr) {
@@ -213,19 +141,19 @@ TEST_F(Server, AnswersBadRequestsWithErrorAndCloses) {
 
 TEST_F(Server, RequestWithoutCommandGetsNoReplyAndKeepsTheConnection) {
   raw_client_t client(zu_test::socket_path());
-  client.request("0.1 RavloUnixZU zu_main");
+  ASSERT_TRUE(client.request("0.1 RavloUnixZU zu_main"));
   EXPECT_EQ(client.read_for(std::chrono::milliseconds(300), 1), "");
-  client.request("0.1 RavloUnixZU zu_main hello_world");
+  ASSERT_TRUE(client.request("0.1 RavloUnixZU zu_main hello_world"));
   EXPECT_EQ(client.reply(), std::make_pair(std::string("success"), std::string("Hello, World!")));
 }
 
 TEST_F(Server, RepliesToSeveralRequestsInOrder) {
   raw_client_t client(zu_test::socket_path());
-  client.request("0.1 RavloUnixZU zu_main show ");
-  client.request("0.1 RavloUnixZU zu_main hello_world ");
+  ASSERT_TRUE(client.request("0.1 RavloUnixZU zu_main show "));
+  ASSERT_TRUE(client.request("0.1 RavloUnixZU zu_main hello_world "));
   EXPECT_EQ(client.reply(), std::make_pair(std::string("success"), std::string()));
   EXPECT_EQ(client.reply(), std::make_pair(std::string("success"), std::string("Hello, World!")));
-  client.send(frame(""));  // the end of the session
+  ASSERT_TRUE(client.send(frame("")));  // the end of the session
   EXPECT_TRUE(client.closed_by_server());
 }
 
@@ -243,7 +171,7 @@ TEST_F(Server, BadFramesEndOnlyTheirConnection) {
     SCOPED_TRACE(row.name);
     {
       raw_client_t client(zu_test::socket_path());
-      client.send(row.bytes);
+      ASSERT_TRUE(client.send(row.bytes));
       if (std::string(row.name) != "TruncatedThenClosed") {
         EXPECT_TRUE(client.closed_by_server());
       }
@@ -295,13 +223,76 @@ TEST_F(Server, PeerOfAnotherUserIsClosedUnanswered) {
     if (setuid(65534) != 0) _exit(2);
     raw_client_t client(zu_test::socket_path());
     if (!client.connected()) _exit(3);
-    client.request("0.1 RavloUnixZU zu_main hello_world ");
+    if (!client.request("0.1 RavloUnixZU zu_main hello_world ")) _exit(4);
     _exit(client.reply().first.empty() && client.closed_by_server() ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A client that floods "scan" requests and never reads the replies leaves the server
+// stuck writing to it; another client's scan still goes through.
+TEST_F(Server, ScanOfAClientThatNeverReadsDoesNotHoldUpOtherScans) {
+  raw_client_t stuck(zu_test::socket_path());
+  ASSERT_TRUE(stuck.connected());
+  ASSERT_GT(stuck.flood("0.1 RavloUnixZU zu_main scan /tmp/stuck"), 0);
+
+  raw_client_t other(zu_test::socket_path());
+  ASSERT_TRUE(other.request("0.1 RavloUnixZU zu_main scan /tmp/other"));
+  EXPECT_EQ(other.reply(), std::make_pair(std::string("success"), std::string()));
+  EXPECT_TRUE(wait_for([] {
+    return recorded().locked([] {
+      return std::find(recorded().scans.begin(), recorded().scans.end(), std::vector<std::string>{"/tmp/other"}) !=
+             recorded().scans.end();
+    });
+  }));
+}
+
+// The journal as the program has it: an entry crosses to the GTK thread, and the
+// page hands the row over once more.
+class handed_over_journal_t : public zu::journal_if {
+ public:
+  void write(const std::string& source, int kind, const std::string& text) override {
+    zu::zu_sync_t(
+        [source, kind, text] {
+          zu::zu_sync_t([source, kind, text] { zu_test::fake_journal_t().write(source, kind, text); }, 0);
+        },
+        0);
+  }
+};
+
+// In the child of the test below: a burst of file reports and journal messages, each
+// answered "success", then quit before the main loop ever ran. What reached the parts
+// is printed as the session ends.
+void quit_after_a_burst(int burst) {
+  zu::zu_main_t& app = *zu::zu_main();
+  app.set_journal(std::make_shared<handed_over_journal_t>());
+  app.hooks().finish_session = [] {
+    recorded().locked([] {
+      std::fprintf(stderr, "delivered %zu reports and %zu journal entries\n", recorded().reports.size(),
+                   recorded().journal.size());
+      return 0;
+    });
+  };
+  zu::zu_message_t message("guard started");
+  message.source = "Marlix";
+  const std::string message_archive = message.get_archive();
+  for (int i = 0; i < burst; ++i) {
+    dazuko::client_t client("RavloUnixZU", "local:" + zu_test::socket_path(), 1000);
+    if (!client.send_command("zu_main", "file_report", "report " + std::to_string(i)).first ||
+        !client.send_command("zu_main", "message", message_archive).first) {
+      std::fprintf(stderr, "a request was not answered \"success\"\n");
+      _exit(2);
+    }
+  }
+  zu::zu_main_t::quit(nullptr, nullptr);
+}
+
+TEST_F(Server, QuitDeliversEveryAcknowledgedReportAndMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(quit_after_a_burst(30), ::testing::ExitedWithCode(0), "delivered 30 reports and 30 journal entries");
 }
 
 TEST(SingerParse, SplitsWordsAndKeepsTheArgumentsByteForByte) {

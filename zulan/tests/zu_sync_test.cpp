@@ -11,6 +11,7 @@
 #include <ctime>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -168,4 +169,78 @@ TEST(ZuSync, PrepareMakesOneSource) {
   zu::zu_sync_t([] {}, 0);
   EXPECT_EQ(open_descriptors(), before);
   g_main_context_iteration(nullptr, TRUE);
+}
+
+// What a connection thread hands over while it acknowledges a result is run by quit
+// without the main loop, and so is what that hand-over hands over in turn; ordinary
+// and delayed hand-overs are left for the main loop.
+TEST(ZuSyncAcknowledged, QuitRunsAcknowledgedHandOversAndLeavesTheRest) {
+  zu::zu_sync_t::prepare();
+  std::vector<std::string> ran;
+  std::thread([&] {
+    zu::zu_sync_t([&] { ran.push_back("ordinary"); }, 0);
+    zu::zu_sync_t::acknowledged_scope_t scope;
+    zu::zu_sync_t(
+        [&] {
+          ran.push_back("report");
+          zu::zu_sync_t([&] { ran.push_back("journal row"); }, 0);
+        },
+        0);
+    zu::zu_sync_t([&] { ran.push_back("delayed"); }, std::time(nullptr) + 1);
+    zu::zu_sync_t([&] { ran.push_back("message"); }, 0);
+  }).join();
+
+  EXPECT_TRUE(zu::zu_sync_t::run_acknowledged(2s));
+  EXPECT_EQ(ran, (std::vector<std::string>{"report", "message", "journal row"}));
+
+  // A panel that goes on runs the rest as usual, and nothing twice.
+  ran.clear();
+  ASSERT_TRUE(run_until([&] { return ran.size() == 2; }));
+  zu_test::run_for(100ms);
+  EXPECT_EQ(ran, (std::vector<std::string>{"ordinary", "delayed"}));
+}
+
+// A hand-over that hangs cannot hold the end up: quit stops at its bound, and what is
+// left stays queued.
+TEST(ZuSyncAcknowledged, QuitStopsAtItsBound) {
+  int const items = 20;
+  int ran = 0;
+  {
+    zu::zu_sync_t::acknowledged_scope_t scope;
+    for (int i = 0; i < items; ++i)
+      zu::zu_sync_t(
+          [&] {
+            ++ran;
+            std::this_thread::sleep_for(100ms);
+          },
+          0);
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(zu::zu_sync_t::run_acknowledged(300ms));
+  std::string const log = testing::internal::GetCapturedStderr();
+  EXPECT_GE(ran, 1);
+  EXPECT_LT(ran, items);
+  EXPECT_NE(log.find("acknowledged results left undelivered"), std::string::npos) << log;
+  ASSERT_TRUE(run_until([&] { return ran == items; }));
+}
+
+// Quit from a modal dialog that a hand-over runs: the queued results are still
+// delivered, and the running hand-over goes on undisturbed.
+TEST(ZuSyncAcknowledged, QuitFromInsideAHandOverStillDelivers) {
+  std::vector<std::string> ran;
+  bool delivered = false;
+  zu::zu_sync_t(
+      [&] {
+        std::thread([&] {
+          zu::zu_sync_t::acknowledged_scope_t scope;
+          zu::zu_sync_t([&] { ran.push_back("report"); }, 0);
+        }).join();
+        delivered = zu::zu_sync_t::run_acknowledged(2s);
+        ran.push_back("dialog");
+      },
+      0);
+  zu::zu_sync_t([&] { ran.push_back("after"); }, 0);
+  ASSERT_TRUE(run_until([&] { return ran.size() == 3; }));
+  EXPECT_TRUE(delivered);
+  EXPECT_EQ(ran, (std::vector<std::string>{"report", "dialog", "after"}));
 }
