@@ -7,13 +7,11 @@
 #include "ipc/RvIpcFactory.h"
 #include "ipc/RvSingleton.h"
 #include "ipc/RvUnixSocket.h"
-#include "zulan/rvipc_wrapper.h"
 #include "zulan/singer.h"
 
 #include <boost/shared_ptr.hpp>
 
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -148,9 +146,6 @@ class server_t {
       close(*connection);
       return;
     }
-    // A send that the peer leaves blocked gives up as well, not only the wait before it.
-    const timeval reply_wait = {dazuko::rvipc_wrapper::reply_wait_seconds, 0};
-    setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &reply_wait, sizeof reply_wait);
     ++state_->connections;
     try {
       std::shared_ptr<state_t> state = state_;

@@ -71,16 +71,6 @@ bool wait_until(const std::function<bool()>& condition, std::chrono::millisecond
   return true;
 }
 
-// A server on its own socket in the folder, on a detached thread for the rest of the
-// process; returns the socket's path once it takes connections.
-std::string start_echo_server(const zu_test::temp_dir_t& dir) {
-  static echo_app_t app;
-  const std::string path = dir / "echo.sock";
-  std::thread([path] { dazuko::server_t<echo_app_t> server(app, "local:" + path, 32); }).detach();
-  if (!wait_until([&] { return raw_client_t(path).connected(); })) throw std::runtime_error("server never listened");
-  return path;
-}
-
 bool echoes(raw_client_t& client, const std::string& line) {
   return client.request(line) && client.reply() == std::make_pair(std::string("success"), line);
 }
@@ -90,6 +80,23 @@ bool echoes(raw_client_t& client, const std::string& line) {
 void end_session(raw_client_t& client) {
   client.send(zu_test::frame(""));
   EXPECT_TRUE(client.closed_by_server());
+}
+
+// A server on its own socket in the folder, on a detached thread for the rest of the
+// process; returns the socket's path once it takes connections.
+std::string start_echo_server(const zu_test::temp_dir_t& dir) {
+  static echo_app_t app;
+  const std::string path = dir / "echo.sock";
+  std::thread([path] { dazuko::server_t<echo_app_t> server(app, "local:" + path, 32); }).detach();
+  // A whole session, so that nothing of the probe is left running on the server.
+  const auto served = [&] {
+    raw_client_t probe(path);
+    if (!probe.connected() || !echoes(probe, "probe")) return false;
+    end_session(probe);
+    return true;
+  };
+  if (!wait_until(served)) throw std::runtime_error("server never listened");
+  return path;
 }
 
 int highest_descriptor() {
@@ -123,7 +130,7 @@ TEST(CommandServerLimits, ConnectionsBeyondTheCapAreClosedAtOnce) {
     }
   }
   ASSERT_TRUE(refused) << "more than " << cap << " connections were served at once";
-  // The probe that saw the server listen may not have been counted out yet.
+  // The probe that saw the server listen may be a moment late in leaving the count.
   EXPECT_GE(open.size(), static_cast<std::size_t>(cap - 1));
   EXPECT_LE(open.size(), static_cast<std::size_t>(cap));
   EXPECT_TRUE(refused->closed_by_server());
@@ -177,7 +184,13 @@ void accept_without_descriptors() {
   zu_test::log_capture_t log(zu::level_error);
   const std::string path = start_echo_server(dir);
   // The sanitizers check an object's type the first time they meet it with the help
-  // of a pipe: the accept's error must be met while descriptors are still there.
+  // of a pipe, so every kind of object a connection makes and drops, and the accept's
+  // error, must be met while descriptors are still there.
+  for (int i = 0; i < 2; ++i) {
+    raw_client_t warm_up(path);
+    if (!echoes(warm_up, "warm-up")) finish(false, "the server did not answer");
+    end_session(warm_up);
+  }
   const ravlo::base::RvSystemError warm_up("warm-up", EMFILE);
   if (warm_up.ErrorCode() != EMFILE || *warm_up.what() == '\0') finish(false, "the error lost its code");
   rlimit limit;
@@ -224,7 +237,8 @@ void serve_without_threads() {
   none.rlim_cur = 1;
   if (setrlimit(RLIMIT_NPROC, &none) != 0) finish(false, "cannot lower the process limit");
   raw_client_t unserved(path);
-  if (!unserved.connected() || !unserved.request("hello")) finish(false, "the client could not connect");
+  if (!unserved.connected()) finish(false, "the client could not connect");
+  unserved.request("hello");  // the server may have closed the connection already
   const bool closed = unserved.closed_by_server();
   setrlimit(RLIMIT_NPROC, &saved);
   if (!closed) finish(false, "the connection without a thread stayed open");

@@ -238,6 +238,20 @@ TEST_F(Server, ScanOfAClientThatNeverReadsDoesNotHoldUpOtherScans) {
   raw_client_t stuck(zu_test::socket_path());
   ASSERT_TRUE(stuck.connected());
   ASSERT_GT(stuck.flood("0.1 RavloUnixZU zu_main scan /tmp/stuck"), 0);
+  // Its scans stop arriving once the server's thread hangs in a reply.
+  const auto stuck_scans = [] {
+    return recorded().locked([] {
+      return std::count(recorded().scans.begin(), recorded().scans.end(), std::vector<std::string>{"/tmp/stuck"});
+    });
+  };
+  auto seen = stuck_scans();
+  for (int round = 0; round < 40; ++round) {
+    wait_for([] { return false; }, std::chrono::milliseconds(500));  // runs the main loop meanwhile
+    const auto now = stuck_scans();
+    if (now > 0 && now == seen) break;
+    seen = now;
+  }
+  ASSERT_GT(seen, 0);
 
   raw_client_t other(zu_test::socket_path());
   ASSERT_TRUE(other.request("0.1 RavloUnixZU zu_main scan /tmp/other"));
