@@ -223,7 +223,7 @@ TEST_F(Server, PeerOfAnotherUserIsClosedUnanswered) {
     if (setuid(65534) != 0) _exit(2);
     raw_client_t client(zu_test::socket_path());
     if (!client.connected()) _exit(3);
-    if (!client.request("0.1 RavloUnixZU zu_main hello_world ")) _exit(4);
+    client.request("0.1 RavloUnixZU zu_main hello_world ");  // may meet the connection closed already
     _exit(client.reply().first.empty() && client.closed_by_server() ? 0 : 1);
   }
   int status = 0;
