@@ -30,5 +30,19 @@ void write(conf_map_if& map, const std::string& section, const std::string& key,
   map.set_value(section, key, member);
 }
 
+// A plain string setting is one item, whatever commas, blanks or quotes it
+// holds. A stored value that still reads as the member keeps its items (in their
+// written form), so that a list another program wrote there stays a list.
+inline void write(conf_map_if& map, const std::string& section, const std::string& key, const std::string& member) {
+  const std::string storage_key = section + "/" + key;
+  const conf_storage_t& storage = map.get_storage();
+  const conf_storage_t::const_iterator found = storage.find(storage_key);
+  if (found != storage.end() && found->second.get_string() == member) {
+    map.do_set_value(storage_key, found->second.as_written());
+  } else {
+    map.do_set_value(storage_key, conf_opt_value_t(std::vector<std::string>(1, member)));
+  }
+}
+
 }  // namespace conf_fields
 }  // namespace zu

@@ -30,16 +30,40 @@ std::string render(const conf_opt_value_t& value) {
   return conf_opt_value_t::get_string_from_vector(value.get_vector());
 }
 
-// A line break or NUL inside a key or value would end its line early in the
-// written file, and the rest would read as a key line of its own.
+// A line break or NUL that the panel is asked to store would be written into
+// the file as it stands (a carriage return and NUL have no escape in the value
+// syntax), where another reader could take it for the end of the line.
 bool breaks_line(const std::string& text) {
   return text.find_first_of(std::string("\n\r\0", 3)) != std::string::npos;
 }
 
-void check_line(const std::string& key, const std::string& rendered) {
-  if (breaks_line(key) || breaks_line(rendered))
+void check_value(const std::string& key, const conf_opt_value_t& value) {
+  bool broken = breaks_line(key);
+  for (const std::string& item : value.get_vector()) broken = broken || breaks_line(item);
+  if (broken)
     throw zu_error_t("", std::string(gettext("Line break or NUL in the value of")) + " '" + key + "'");
 }
+
+// How the reader takes one line: false for an empty line, a comment or a
+// section header; otherwise the key name and the value text (not yet expanded).
+bool key_line(const std::string& line, std::string& key, std::string& raw) {
+  if (line.empty() || line[0] == '#' || line[0] == ';' || line[0] == '[') return false;
+  const std::string::size_type equal = line.find('=');
+  key = conf_opt_value_t::trim(line.substr(0, equal), " \t\r\n");
+  raw = equal == std::string::npos ? key : conf_opt_value_t::trim(line.substr(equal + 1), " \t\r\n");
+  return true;
+}
+
+// True when `line`, read in the section `section`, stores `items` under `storage_key`.
+bool reads_back(const std::string& section, const std::string& line, const std::string& storage_key,
+                const std::vector<std::string>& items) {
+  std::string key;
+  std::string raw;
+  return key_line(line, key, raw) && section + "/" + key == storage_key &&
+         conf_opt_value_t::get_vector_from_string(raw) == items;
+}
+
+const char bom[] = "\xEF\xBB\xBF";
 
 // A key set by a caller (a model, or the agent's names in central-protection
 // mode) must read back as the same key: no "=" in its name, no name that a
@@ -106,7 +130,15 @@ conf_opt_value_t conf_file_t::do_get_value(const std::string& key, const conf_op
 }
 
 void conf_file_t::do_set_value(const std::string& key, const conf_opt_value_t& value) {
-  check_line(key, render(value));
+  // The value the key holds, as read from the file, is taken back as it is or as
+  // the file will give it back: a model writes back every key it read, odd bytes
+  // included.
+  const conf_storage_t::const_iterator found = storage_.find(key);
+  if (found != storage_.end() && (found->second == value || found->second.as_written() == value)) {
+    storage_[key] = value;
+    return;
+  }
+  check_value(key, value);
   check_key(key);
   storage_[key] = value;
 }
@@ -122,8 +154,10 @@ void conf_file_t::save(const std::string& path, bool /*local_only*/) {
   // Rendered whole first, so that a refused value leaves the file untouched.
   std::ostringstream body;
   save_to_stream(body, path);
+  // A settings file kept elsewhere through a symbolic link is written there, and
+  // the link stays; what an interrupted save left beside the file goes.
   replace_file_t file;
-  if (!file.open(path))
+  if (!file.open(path, replace_file_t::follow_links | replace_file_t::remove_leftovers))
     throw zu_error_t("", std::string(gettext("Failed to open config file for saving:")) + path, errno);
   file.stream() << body.str();
   if (!file.commit()) {
@@ -137,7 +171,14 @@ void conf_file_t::load_from_stream(std::istream& in, const std::string& path) {
   try {
     std::string section;
     std::string line;
+    bool first = true;
     while (std::getline(in, line)) {
+      // A byte-order mark belongs to the file, not to its first line.
+      if (first && line.compare(0, 3, bom) == 0) {
+        line.erase(0, 3);
+        bom_ = true;
+      }
+      first = false;
       if (log_admits(level_trace)) log_text(level_trace, "get_line: " + masked_line(line));
       if (line.empty() || line[0] == '#' || line[0] == ';') continue;
       if (line[0] == '[') {
@@ -146,13 +187,15 @@ void conf_file_t::load_from_stream(std::istream& in, const std::string& path) {
         continue;
       }
       if (log_admits(level_debug)) log_text(level_debug, "section: " + section);
-      const std::string::size_type equal = line.find('=');
-      const std::string key = trimmed(line.substr(0, equal));
-      const std::string raw = equal == std::string::npos ? key : trimmed(line.substr(equal + 1));
+      std::string key;
+      std::string raw;
+      key_line(line, key, raw);
       // Looking the user up costs a password-database read: only for a pattern.
       const std::string value = raw.find('$') == std::string::npos ? raw : zu_utils::replace_patterns(raw);
       if (log_admits(level_debug)) log_text(level_debug, key + " = " + masked_value(key, value));
-      storage_[section + "/" + key] = conf_opt_value_t(value);
+      const std::string storage_key = section + "/" + key;
+      storage_[storage_key] = conf_opt_value_t(value);
+      read_[storage_key] = read_line_t{storage_[storage_key], section, line};
     }
   } catch (const std::exception& e) {
     throw std::logic_error("Error while parsing config " + path + " - " + e.what());
@@ -168,11 +211,12 @@ void conf_file_t::save_to_stream(std::ostream& out, const std::string& path) con
       section = slash == std::string::npos ? entry.first : entry.first.substr(0, slash);
       const std::string key = slash == std::string::npos ? entry.first : entry.first.substr(slash + 1);
       const std::string value = render(entry.second);
-      check_line(entry.first, value);
       if (log_admits(level_debug))
         log_text(level_debug, "[" + section + "] " + key + " = " + masked_value(key, value));
-      sections[section].push_back(key + " = " + value);
+      const std::pair<std::string, std::string> line = written_line(entry.first, section, key + " = " + value, path);
+      sections[line.first].push_back(line.second);
     }
+    if (bom_) out << bom;
     for (const auto& lines : sections) {
       section = lines.first;
       if (!section.empty()) {
@@ -188,6 +232,29 @@ void conf_file_t::save_to_stream(std::ostream& out, const std::string& path) con
   } catch (const std::exception& e) {
     throw zu_error_t("", std::string(gettext("Error while saving config")) + " " + path + " - " + e.what());
   }
+}
+
+// The section and the line that store the entry: the rendered line, when it reads
+// back as the stored value. A key read from the file that its rendering would turn
+// into a comment, a header or another key keeps the line it was read from, in the
+// section it was read in, as long as nobody changed its value.
+std::pair<std::string, std::string> conf_file_t::written_line(const std::string& storage_key,
+                                                              const std::string& section,
+                                                              const std::string& rendered,
+                                                              const std::string& path) const {
+  const conf_opt_value_t& value = storage_.at(storage_key);
+  // A key stored without a section cannot be told apart on reading; it is written as
+  // it always was.
+  if (storage_key.find('/') == std::string::npos ||
+      reads_back(section, rendered, storage_key, value.as_written().get_vector()))
+    return {section, rendered};
+  const std::map<std::string, read_line_t>::const_iterator read = read_.find(storage_key);
+  if (read == read_.end() || !(read->second.value == value))
+    throw std::runtime_error(std::string(gettext("Invalid settings key")) + " '" + storage_key + "'");
+  if (log_admits(level_error))
+    log_text(level_error, path + ": " + gettext("the key") + " '" + storage_key + "' " +
+                              gettext("cannot be written in the usual form and is kept as it stands in the file"));
+  return {read->second.section, read->second.line};
 }
 
 }  // namespace zu

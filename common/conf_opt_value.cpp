@@ -41,6 +41,12 @@ std::string conf_opt_value_t::get_string() const {
   return get_string_from_vector(items_);
 }
 
+conf_opt_value_t conf_opt_value_t::as_written() const {
+  std::vector<std::string> items;
+  for (const std::string& item : items_) items.push_back(trim(item, blanks));
+  return conf_opt_value_t(items);
+}
+
 int conf_opt_value_t::get_int() const {
   return items_.empty() ? 0 : std::atoi(items_.front().c_str());
 }
@@ -69,6 +75,12 @@ std::string conf_opt_value_t::trim(const std::string& text, const char* chars) {
   return text.substr(first, last - first + 1);
 }
 
+// An item is written so that the value-list reader gives it back: the escape
+// character goes before a backslash or a quote character (which the reader
+// would otherwise take for an escape or drop as quoting), a line break becomes
+// the escape character and "n", and an item holding a separator or a blank stands
+// between double quotes.
+// The suite's other programs read the same syntax, so they read the same items.
 std::string conf_opt_value_t::get_string_from_vector(const std::vector<std::string>& items) {
   std::string out;
   try {
@@ -78,13 +90,20 @@ std::string conf_opt_value_t::get_string_from_vector(const std::vector<std::stri
       first = false;
       const std::string text = trim(item, blanks);
       if (text.empty()) continue;
-      if (text.find_first_of(", ") != std::string::npos) {
-        if (text.front() != '"') out += '"';
-        out += text;
-        if (text.back() != '"') out += '"';
-      } else {
-        out += text;
+      std::string escaped;
+      bool quoted = false;
+      for (const char c : text) {
+        if (c == '\\' || c == '"' || c == '\'') {
+          escaped += '\\';
+          escaped += c;
+        } else if (c == '\n') {
+          escaped += "\\n";
+        } else {
+          if (c == ',' || c == ' ') quoted = true;
+          escaped += c;
+        }
       }
+      out += quoted ? '"' + escaped + '"' : escaped;
     }
   } catch (const std::exception& e) {
     complain("EXCEPTION", "get_string_from_vector", e.what());

@@ -19,6 +19,9 @@ class conf_opt_value_t {
   // the list form needs around blanks); a longer list gives its list form.
   std::string get_string() const;
   std::vector<std::string> get_vector() const { return items_; }
+  // The value as a settings file gives it back once written: every item trimmed
+  // of blanks, tabs and line ends, and at least one item.
+  conf_opt_value_t as_written() const;
   int get_int() const;
   double get_double() const;
   bool get_bool() const;

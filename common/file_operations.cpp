@@ -193,7 +193,11 @@ void copy_file(const std::string& source, const std::string& target) {
   }
 }
 
-void move_file(const std::string& source, const std::string& target) {
+void rename_file(const std::string& source, const std::string& target, bool replace) {
+  if (replace) {
+    if (::rename(source.c_str(), target.c_str()) != 0) fail(source, errno);
+    return;
+  }
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
   int error_number = errno;
   if (error_number == EINVAL || error_number == ENOSYS || error_number == ENOTSUP) {
@@ -207,11 +211,47 @@ void move_file(const std::string& source, const std::string& target) {
     }
     error_number = errno;
   }
-  if (error_number != EXDEV) fail(source, error_number);
+  fail(source, error_number);
+}
 
-  copy_file(source, target);
+void copy_into_place(int from, const std::string& target, bool replace, const std::function<void(int)>& prepare) {
+  const std::string::size_type slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string pattern = folder + "/." + name + ".XXXXXX";
+  fd_holder_t to(::mkostemp(&pattern[0], O_CLOEXEC));
+  if (to.get() < 0) fail(target, errno);
+  const std::string temp = pattern;
+  try {
+    if (::lseek(from, 0, SEEK_SET) != 0) fail(target, errno);
+    if (prepare) prepare(to.get());
+    if (!copy_contents(from, to.get()) || to.reset() != 0) fail(target, errno);
+    rename_file(temp, target, replace);
+  } catch (...) {
+    to.reset();
+    ::unlink(temp.c_str());
+    throw;
+  }
+}
+
+void move_file(const std::string& source, const std::string& target) {
+  try {
+    rename_file(source, target, false);
+    return;
+  } catch (const zu::zu_error_t& e) {
+    if (e.error_number() != EXDEV) throw;
+  }
+  fd_holder_t from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (from.get() < 0) fail(source, errno);
   struct stat st;
-  if (stat_existing(source, st)) remove(source);
+  if (::fstat(from.get(), &st) != 0) fail(source, errno);
+  if (!S_ISREG(st.st_mode)) fail(source, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  copy_into_place(from.get(), target, false, [&st](int to) {
+    if (::fchmod(to, st.st_mode & 0777) != 0) fail("fchmod", errno);
+  });
+  from.reset();
+  struct stat left;
+  if (stat_existing(source, left)) remove(source);
 }
 
 }  // namespace file_operations

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,19 @@ std::string get_new_filename(const std::string& file, const std::string& directo
 void copy_file(const std::string& source, const std::string& target);
 
 // Moves `source` to `target`, across file systems by copying and then removing the
-// source. An existing target is never replaced; a failed copy leaves the source whole.
+// source. An existing target is never replaced; a failed copy leaves the source whole,
+// and the target never holds part of the file.
 void move_file(const std::string& source, const std::string& target);
+
+// Writes the contents of the open regular file `from` (read from its start) to a new
+// temporary file beside `target`, which takes `target`'s name only once it is whole
+// and on disk: `target` never holds part of the file. `prepare`, when given, gets the
+// temporary file's descriptor first (to set its mode and owner). An existing target
+// is replaced only with `replace`. On failure nothing is left behind.
+void copy_into_place(int from, const std::string& target, bool replace,
+                     const std::function<void(int)>& prepare = std::function<void(int)>());
+
+// Renames `source` to `target`; an existing target is replaced only with `replace`.
+void rename_file(const std::string& source, const std::string& target, bool replace);
 
 }  // namespace file_operations

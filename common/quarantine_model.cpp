@@ -130,31 +130,66 @@ std::string strip_trailing_slashes(const std::string& path) {
   return result;
 }
 
-// A name beside `path` in the same directory that nothing uses yet.
-std::string free_name_beside(const std::string& path) {
-  for (unsigned n = 0;; ++n) {
-    std::string candidate = path + ".incoming" + std::to_string(::getpid()) + "_" + std::to_string(n);
-    if (!file_operations::file_or_link_exists(candidate)) return candidate;
-  }
+// The names of the original and of the stored file are written as they are, except
+// that one ending (or beginning) in a blank, a tab or "=" stands between double
+// quotes: the reader trims those characters from the end of every value. A path never
+// begins with a quote, so older files, which never quote, read as before.
+std::string name_value(const std::string& name) {
+  static const char trimmed_on_reading[] = " \t=";
+  if (name.empty()) return name;
+  if (std::strchr(trimmed_on_reading, name.back()) == nullptr && std::strchr(trimmed_on_reading, name.front()) == nullptr &&
+      name.front() != '"')
+    return name;
+  return '"' + name + '"';
 }
 
-// Puts `source` at `target`, replacing a file there only once the new one is complete
-// beside it, so that a failure leaves both files whole.
-void replace_with(const std::string& source, const std::string& target, bool copy) {
-  std::string staging = free_name_beside(target);
-  if (copy)
-    file_operations::copy_file(source, staging);
-  else
-    file_operations::move_file(source, staging);
-  if (::rename(staging.c_str(), target.c_str()) != 0) {
-    int error_number = errno;
-    // The new file stays whole at the staging name, or goes back where it came from.
-    if (copy)
-      ::unlink(staging.c_str());
-    else
-      ::rename(staging.c_str(), source.c_str());
-    throw zu_error_t("", target, error_number);
+std::string name_of_value(const std::string& value) {
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') return value.substr(1, value.size() - 2);
+  return value;
+}
+
+// A path whose components include ".." could lead out of any folder it seems to name.
+bool has_parent_component(const std::string& path) {
+  std::string::size_type start = 0;
+  while (start <= path.size()) {
+    std::string::size_type end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (path.compare(start, end - start, "..") == 0 && end - start == 2) return true;
+    start = end + 1;
   }
+  return false;
+}
+
+// Closes the descriptor it holds when it goes out of scope.
+struct fd_t {
+  int fd;
+  ~fd_t() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Gives the open file the recorded mode and owner. A failure is reported on standard
+// error only: an ordinary user cannot give a file away.
+void apply_recorded(int fd, const std::string& path, const qu_file_t::qu_file_status_t& status) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) throw zu_error_t("", tr("cannot get information for file ") + path, errno);
+  if ((status.mode & 07777) != (info.st_mode & 07777) && ::fchmod(fd, status.mode & 07777) != 0)
+    alert(tr("cannot perform 'chmod' for ") + path + " - " + system_text(errno));
+  if ((status.uid != info.st_uid || status.gid != info.st_gid) && ::fchown(fd, status.uid, status.gid) != 0)
+    alert(tr("cannot perform 'chown' for ") + path + " - " + system_text(errno));
+}
+
+// Opens a stored file for reading, refusing a symbolic link or anything but a regular
+// file: nothing in the quarantine folder may lead the panel elsewhere.
+int open_stored(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw zu_error_t("", tr("cannot open stored file ") + path, errno);
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw zu_error_t("", path + " " + tr("is not a regular file"));
+  }
+  return fd;
 }
 
 }  // namespace
@@ -231,7 +266,7 @@ qu_file_t::qu_file_t(const std::string& path, bool in_quarantine) : current_path
     return;
   }
   status.quarantine_name = path;
-  set_default_info(path);
+  set_default_info(path, false);
   try {
     set_info_from_file(get_info_file_name());
   } catch (const std::exception& e) {
@@ -241,9 +276,10 @@ qu_file_t::qu_file_t(const std::string& path, bool in_quarantine) : current_path
   status.quarantine_name = path;
 }
 
-void qu_file_t::set_default_info(const std::string& path) {
+void qu_file_t::set_default_info(const std::string& path, bool follow_links) {
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0) throw zu_error_t("", tr("cannot get information for file ") + path, errno);
+  if ((follow_links ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0)
+    throw zu_error_t("", tr("cannot get information for file ") + path, errno);
   if (!S_ISREG(info.st_mode)) throw zu_error_t("", path + " " + tr("is not a regular file"));
   status.time = now();
   status.mode = info.st_mode;
@@ -279,8 +315,8 @@ void qu_file_t::set_info_from_file(const std::string& path) {
   }
 
   status.time = to_signed(fields, "time");
-  status.quarantine_name = text_of(fields, "quarantine_name");
-  status.original_name = text_of(fields, "original_name");
+  status.quarantine_name = name_of_value(text_of(fields, "quarantine_name"));
+  status.original_name = name_of_value(text_of(fields, "original_name"));
   status.mode = to_unsigned(fields, "mode");
   status.uid = to_unsigned(fields, "uid");
   status.gid = to_unsigned(fields, "gid");
@@ -303,24 +339,25 @@ void qu_file_t::set_info_from_file(const std::string& path) {
 }
 
 void qu_file_t::apply_info() {
-  struct stat info;
-  if (::stat(current_path.c_str(), &info) != 0)
-    throw zu_error_t("", tr("cannot get information for file ") + current_path, errno);
-  if (status.mode != info.st_mode && ::chmod(current_path.c_str(), status.mode & 07777) != 0)
-    alert(tr("cannot perform 'chmod' for ") + current_path + " - " + system_text(errno));
-  if ((status.uid != info.st_uid || status.gid != info.st_gid) &&
-      ::chown(current_path.c_str(), status.uid, status.gid) != 0)
-    alert(tr("cannot perform 'chown' for ") + current_path + " - " + system_text(errno));
+  fd_t file{open_stored(current_path)};
+  apply_recorded(file.fd, current_path, status);
 }
 
 quarantine_model_t::quarantine_model_t(const std::string& directory, std::uint32_t mode, std::uint32_t uid,
                                        std::uint32_t gid)
     : directory_(strip_trailing_slashes(directory)), mode_(mode), uid_(uid), gid_(gid) {}
 
-bool quarantine_model_t::is_info_file_name(const std::string& path) {
-  static const std::string suffix = qu_file_t::info_suffix();
-  return path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+namespace {
+
+bool ends_with(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
+
+}  // namespace
+
+bool quarantine_model_t::is_info_file_name(const std::string& path) { return ends_with(path, qu_file_t::info_suffix()); }
+
+bool quarantine_model_t::is_partial_name(const std::string& path) { return ends_with(path, partial_suffix()); }
 
 void quarantine_model_t::check_inside(const std::string& path) const {
   std::string name = zu_utils::base_name(path);
@@ -339,17 +376,16 @@ void quarantine_model_t::to_quarantine(qu_file_t& record, bool copy) {
   if (has_line_break(status.original_name) || name.empty() || name == "." || name == ".." || name == "/")
     throw zu_error_t("", tr("cannot put a file with this name into the quarantine: ") + status.original_name);
 
-  if (!file_operations::directory_exists(directory_)) file_operations::create_dir(directory_, false);
+  // Private to the user: the folder holds other people's threats and their reports.
+  if (::mkdir(directory_.c_str(), 0700) != 0 && errno != EEXIST) throw zu_error_t("", directory_, errno);
 
   const std::string target = file_operations::get_new_filename(status.original_name, directory_);
   std::string candidate = target;
-  bool occupied = false;
   for (unsigned n = 1;; ++n) {
-    // Names ending like an information file would neither be listed nor stay apart
-    // from the information file of another entry.
-    if (!is_info_file_name(candidate)) {
-      occupied = file_operations::file_or_link_exists(candidate);
-      if (!occupied) break;
+    // Names ending like an information file or a partial copy would neither be listed
+    // nor stay apart from the files of another entry.
+    if (!is_info_file_name(candidate) && !is_partial_name(candidate)) {
+      if (!file_operations::file_or_link_exists(candidate)) break;
       struct stat info;
       if (::lstat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
         qu_file_t existing(candidate, true);
@@ -361,22 +397,43 @@ void quarantine_model_t::to_quarantine(qu_file_t& record, bool copy) {
     candidate = target + "(" + std::to_string(n) + ")";
   }
 
-  if (occupied)
-    replace_with(record.current_path, candidate, copy);
-  else if (copy)
-    file_operations::copy_file(record.current_path, candidate);
-  else
-    file_operations::move_file(record.current_path, candidate);
-  if (!copy) record.current_path = candidate;
+  // The file reaches its name in the quarantine only once it is whole and its
+  // information file is written, and the user's file goes only after that: an
+  // interruption leaves at most a partial copy, which the next refresh removes, and
+  // never loses the file.
+  const std::string partial = candidate + partial_suffix();
+  ::unlink(partial.c_str());
+  struct stat source_info;
+  const bool linked = !copy && ::lstat(record.current_path.c_str(), &source_info) == 0 &&
+                      S_ISREG(source_info.st_mode) && ::link(record.current_path.c_str(), partial.c_str()) == 0;
+  if (!linked) file_operations::copy_file(record.current_path, partial);
+  const std::string previous_name = status.quarantine_name;
   status.quarantine_name = candidate;
+  try {
+    // A hard link shares the user's file: its mode changes only once that name is gone.
+    if (!linked) protect(partial);
+    create_info_file(record);
+    if (::rename(partial.c_str(), candidate.c_str()) != 0) throw zu_error_t("", candidate, errno);
+  } catch (...) {
+    ::unlink(partial.c_str());
+    status.quarantine_name = previous_name;
+    throw;
+  }
+  if (!copy) {
+    if (::unlink(record.current_path.c_str()) != 0 && errno != ENOENT)
+      throw zu_error_t("", record.current_path, errno);
+    record.current_path = candidate;
+    if (linked) protect(candidate);
+  }
+}
 
-  if (mode_ != static_cast<std::uint32_t>(-1) && ::chmod(candidate.c_str(), mode_) != 0)
-    alert(tr("cannot perform 'chmod' for ") + candidate + " - " + system_text(errno));
+// Gives a stored file the store's mode and owner; failures are reported and passed over.
+void quarantine_model_t::protect(const std::string& path) const {
+  if (mode_ != static_cast<std::uint32_t>(-1) && ::chmod(path.c_str(), mode_) != 0)
+    alert(tr("cannot perform 'chmod' for ") + path + " - " + system_text(errno));
   if ((uid_ != static_cast<std::uint32_t>(-1) || gid_ != static_cast<std::uint32_t>(-1)) &&
-      ::chown(candidate.c_str(), uid_, gid_) != 0)
-    alert(tr("cannot perform 'chown' for ") + candidate + " - " + system_text(errno));
-
-  create_info_file(record);
+      ::lchown(path.c_str(), uid_, gid_) != 0)
+    alert(tr("cannot perform 'chown' for ") + path + " - " + system_text(errno));
 }
 
 void quarantine_model_t::make_backup(qu_file_t& record) {
@@ -388,20 +445,37 @@ void quarantine_model_t::restore(qu_file_t& record, bool replace_existing) {
   const std::string& original = record.status.original_name;
   if (record.current_path == original) throw zu_error_t("", tr("the file is already restored: ") + original);
   if (original.empty()) throw zu_error_t("", tr("unknown original name"));
-  if (original[0] != '/' || has_line_break(original))
+  // The original name comes from a file in the quarantine folder: only a plain absolute
+  // path is taken.
+  if (original[0] != '/' || has_line_break(original) || has_parent_component(original))
     throw zu_error_t("", tr("invalid original name: ") + quoted(original));
-  check_inside(record.status.quarantine_name);
+  const std::string stored = record.status.quarantine_name;
+  check_inside(stored);
 
-  record.apply_info();
-
+  fd_t file{open_stored(stored)};
   struct stat info;
   bool file_there = ::lstat(original.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
   if (file_there && !replace_existing)
     throw zu_error_t("", tr("a file already exists at ") + original);
-  if (file_there)
-    replace_with(record.status.quarantine_name, original, false);
-  else
-    file_operations::move_file(record.status.quarantine_name, original);
+
+  // The recorded mode and owner go to the restored file only, through the descriptor
+  // opened above. Across file systems the copy is made beside the original and takes
+  // its name once whole, so the user's path never holds part of the file.
+  bool moved = false;
+  try {
+    file_operations::rename_file(stored, original, replace_existing);
+    moved = true;
+  } catch (const zu_error_t& e) {
+    if (e.error_number() != EXDEV) throw;
+  }
+  if (moved) {
+    apply_recorded(file.fd, original, record.status);
+  } else {
+    const qu_file_t::qu_file_status_t& status = record.status;
+    file_operations::copy_into_place(file.fd, original, replace_existing,
+                                     [&original, &status](int to) { apply_recorded(to, original, status); });
+    if (::unlink(stored.c_str()) != 0) alert(stored + " - " + system_text(errno));
+  }
 
   record.current_path = original;
   ::unlink(record.get_info_file_name().c_str());
@@ -428,15 +502,33 @@ qu_file_list_t quarantine_model_t::get_file_list() const {
     return result;
   }
   for (auto const& path : paths) {
-    if (is_info_file_name(path) || file_operations::directory_exists(path)) continue;
+    if (is_info_file_name(path) || is_partial_name(path) || file_operations::directory_exists(path)) continue;
     try {
       result.push_back(boost::shared_ptr<qu_file_t>(new qu_file_t(path, true)));
     } catch (const std::exception& e) {
-      // Sockets, FIFOs and dangling links are no entries of ours.
+      // Links, sockets and FIFOs are no entries of ours.
       alert(e.what());
     }
   }
   return result;
+}
+
+void quarantine_model_t::remove_incomplete() const {
+  std::vector<std::string> paths;
+  try {
+    paths = file_operations::get_file_list(directory_);
+  } catch (const std::exception&) {
+    return;  // nothing there, or nothing readable: the listing reports it
+  }
+  for (auto const& path : paths) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    const bool orphan = is_info_file_name(path) &&
+                        !file_operations::file_or_link_exists(path.substr(0, path.size() - std::strlen(qu_file_t::info_suffix())));
+    if (is_partial_name(path) || orphan) {
+      if (::unlink(path.c_str()) != 0) alert(path + " - " + system_text(errno));
+    }
+  }
 }
 
 void quarantine_model_t::create_info_file(const qu_file_t& record) const {
@@ -448,8 +540,9 @@ void quarantine_model_t::create_info_file(const qu_file_t& record) const {
   std::vector<std::pair<std::string, std::string>> ext_virus_list;
   for (auto const& item : status.ext_virus_list) ext_virus_list.emplace_back(one_line(item.first), one_line(item.second));
   std::ostream& out = file.stream();
-  out << info_file_line("time", status.time).str() << info_file_line("quarantine_name", one_line(status.quarantine_name)).str()
-      << info_file_line("original_name", one_line(status.original_name)).str() << info_file_line("mode", status.mode).str()
+  out << info_file_line("time", status.time).str()
+      << info_file_line("quarantine_name", name_value(one_line(status.quarantine_name))).str()
+      << info_file_line("original_name", name_value(one_line(status.original_name))).str() << info_file_line("mode", status.mode).str()
       << info_file_line("uid", status.uid).str() << info_file_line("gid", status.gid).str()
       << info_file_line("virus_list", virus_list).str() << info_file_line("ext_virus_list", ext_virus_list).str()
       << info_file_line("process", one_line(status.process)).str() << info_file_line("p_uid", status.p_uid).str()

@@ -59,13 +59,14 @@ public:
   const std::string& get_current_path() const { return current_path; }
   std::string get_info_file_name() const { return status.quarantine_name + info_suffix(); }
 
-  // stat of a regular file: time = now, mode, owner, group and size.
-  void set_default_info(const std::string& path);
+  // stat of a regular file: time = now, mode, owner, group and size. Without
+  // `follow_links` a symbolic link is no regular file.
+  void set_default_info(const std::string& path, bool follow_links = true);
   // Reads an information file into the record. A missing file changes nothing; a
   // malformed number throws zu_error_t naming the key (fields read before it stay set).
   void set_info_from_file(const std::string& path);
-  // Gives the file at current_path the recorded mode and owner; failures of chmod and
-  // chown are reported on standard error only.
+  // Gives the file at current_path the recorded mode and owner, refusing a symbolic
+  // link; failures of chmod and chown are reported on standard error only.
   void apply_info();
 
   static const char* info_suffix() { return "__file_info"; }
@@ -86,27 +87,39 @@ public:
   quarantine_model_t(const std::string& directory, std::uint32_t mode, std::uint32_t uid, std::uint32_t gid);
 
   // Stores the record's current_path by copying (`copy`) or by moving it. An earlier
-  // entry of the same original is replaced, others are never touched.
+  // entry of the same original is replaced, others are never touched. The entry
+  // appears whole with its information file, and a moved file leaves its place only
+  // after that.
   void to_quarantine(qu_file_t& record, bool copy);
   // Stores a copy marked "temp".
   void make_backup(qu_file_t& record);
-  // Moves the stored file back to original_name. A file standing there is replaced
-  // only with `replace_existing`; otherwise the restore is refused and nothing moves.
+  // Moves the stored file back to original_name, which must be absolute and hold no
+  // ".." component. A file standing there is replaced only with `replace_existing`;
+  // otherwise the restore is refused and nothing changes. A stored file that is a
+  // symbolic link is refused; the recorded mode and owner go to the restored file.
   void restore(qu_file_t& record, bool replace_existing = false);
   // Deletes the stored file and its information file.
   void remove(qu_file_t& record);
   // All entries, in the order of the directory listing; a failed listing gives none.
+  // Partial copies and symbolic links are no entries.
   qu_file_list_t get_file_list() const;
+  // Removes what interrupted operations left: partial copies, and information files
+  // whose stored file is gone.
+  void remove_incomplete() const;
   // Writes the record's information file whole.
   void create_info_file(const qu_file_t& record) const;
 
   static bool is_info_file_name(const std::string& path);
+  // A file on its way into the quarantine: not yet an entry.
+  static bool is_partial_name(const std::string& path);
+  static const char* partial_suffix() { return "__partial"; }
 
   const std::string& directory() const { return directory_; }
 
 private:
   // Throws unless the path names an entry directly inside the quarantine directory.
   void check_inside(const std::string& path) const;
+  void protect(const std::string& path) const;
 
   std::string directory_;
   std::uint32_t mode_;

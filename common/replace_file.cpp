@@ -2,12 +2,15 @@
 
 #include <ext/stdio_filebuf.h>
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <istream>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,8 +19,9 @@ namespace zu {
 
 class replace_file_t::impl {
  public:
-  std::string path;
+  std::string path;  // the file replaced: links resolved with follow_links
   std::string temp;  // empty once committed
+  int flags = 0;
   std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> buffer;
   std::ostream out{nullptr};
   int fd = -1;
@@ -45,15 +49,65 @@ std::string name_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The file a path names once its symbolic links are followed; the last target
+// need not exist yet. False, with errno set, for a loop of links.
+bool resolve_links(const std::string& path, std::string& resolved) {
+  resolved = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st;
+    if (::lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    const ssize_t size = ::readlink(resolved.c_str(), target.data(), target.size());
+    if (size < 0) return false;
+    if (static_cast<std::size_t>(size) >= target.size()) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    const std::string next(target.data(), static_cast<std::size_t>(size));
+    resolved = !next.empty() && next[0] == '/' ? next : folder_of(resolved) + "/" + next;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// The names mkostemp gives for the pattern ".NAME.XXXXXX".
+bool is_temporary_of(const std::string& entry, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0) return false;
+  for (std::string::size_type i = prefix.size(); i < entry.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
+  return true;
+}
+
+// Regular files of ours only: a link or a folder of that name is left alone.
+void remove_temporaries(const std::string& path, const std::string& keep) {
+  const std::string folder = folder_of(path);
+  const std::string name = name_of(path);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string entry_name = entry->d_name;
+    if (!is_temporary_of(entry_name, name)) continue;
+    const std::string full = folder + "/" + entry_name;
+    struct stat st;
+    if (full != keep && ::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+      ::unlink(full.c_str());
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
 replace_file_t::replace_file_t() : impl_(new impl) {}
 
 replace_file_t::~replace_file_t() { impl_->discard(); }
 
-bool replace_file_t::open(const std::string& path) {
+bool replace_file_t::open(const std::string& given, int flags) {
   impl_->discard();
+  std::string path = given;
+  if ((flags & follow_links) && !resolve_links(given, path)) return false;
   impl_->path = path;
+  impl_->flags = flags;
   const std::string folder = folder_of(path);
   struct stat st;
   if (::stat(folder.c_str(), &st) != 0) {
@@ -96,6 +150,7 @@ bool replace_file_t::commit() {
     errno = saved;
     return false;
   }
+  if (impl_->flags & remove_leftovers) remove_temporaries(impl_->path, impl_->temp);
   impl_->temp.clear();
   return true;
 }

@@ -18,8 +18,17 @@ class replace_file_t : private boost::noncopyable {
   replace_file_t();
   ~replace_file_t();  // an uncommitted temporary file is removed
 
+  enum flags_t {
+    // A path that is a symbolic link names the file it points to: that file is
+    // replaced and the link stays. Without it the link itself is replaced.
+    follow_links = 1,
+    // A successful commit removes the temporary files that interrupted saves of
+    // the same file left beside it.
+    remove_leftovers = 2,
+  };
+
   // False, with errno set, when the temporary file cannot be made.
-  bool open(const std::string& path);
+  bool open(const std::string& path, int flags = 0);
   bool is_open() const;
   std::ostream& stream();
   // Flushes, syncs and renames over the target; false, with errno set, on failure

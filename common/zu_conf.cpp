@@ -11,7 +11,10 @@
 
 #include <libintl.h>
 
+#include <cstdlib>
 #include <exception>
+#include <string>
+#include <vector>
 
 namespace zu {
 
@@ -79,6 +82,23 @@ void log_at(level_t level, const std::string& text) {
   if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
 }
 
+bool is_limit(const std::string& key) { return key == "QuarantineTimeout" || key == "QuarantineSize"; }
+
+// A clean-up limit takes only a whole number of zero or more; anything else (a
+// word, a sign, an empty value) keeps the value the member had, which is the
+// installed default, and says so in the log.
+void read_limit(const conf_map_if& map, const char* key, int& member) {
+  const std::vector<std::string> items = map.get_value("", key, member).get_vector();
+  const std::string text = items.empty() ? std::string() : conf_opt_value_t::trim(items.front(), " \t\r\n");
+  const bool digits = !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+  if (digits) {
+    member = std::atoi(text.c_str());
+    return;
+  }
+  log_at(level_error, std::string(key) + ": " + gettext("invalid value") + " '" + text + "', " +
+                          gettext("using") + " " + std::to_string(member));
+}
+
 }  // namespace
 
 zu_conf_t::zu_conf_t(const std::string& defaults_path)
@@ -121,8 +141,10 @@ void zu_conf_t::read_values(const conf_map_if& map) {
   each_key(*this, [&](const char* key, auto& member, bool) {
     // Reads as true whenever no file sets it.
     if (std::string(key) == "ShowCloseInfo") show_close_info = true;
-    conf_fields::read(map, "", key, member);
+    if (!is_limit(key)) conf_fields::read(map, "", key, member);
   });
+  read_limit(map, "QuarantineTimeout", quarantine_timeout);
+  read_limit(map, "QuarantineSize", quarantine_size);
 }
 
 void zu_conf_t::write_values(conf_map_if& map) {

@@ -63,8 +63,10 @@ class zu_conf_t : public common_conf_t {
   std::string language;                           // Language
   std::string zu_socket;                          // ZUSocket
   bool quarantine_keep = false;                   // QuarantineKeep
-  int quarantine_timeout = 0;                     // QuarantineTimeout
-  int quarantine_size = 0;                        // QuarantineSize
+  // The clean-up limits start at the shipped defaults: read as 0, a missing or
+  // unreadable limit would let the clean-up remove every entry.
+  int quarantine_timeout = 30;                    // QuarantineTimeout, days
+  int quarantine_size = 10;                       // QuarantineSize, percent
   std::vector<std::string> scan_pathes;           // ScanPathes
   bool auto_scan = false;                         // AutoScan
   std::string schedule;                           // Schedule

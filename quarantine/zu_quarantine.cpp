@@ -295,6 +295,7 @@ private:
 void zu_quarantine_t::impl::refresh() {
   log_at(level_verbose, gettext("refresh Quarantine"));
   quarantine_model_t s = store();
+  s.remove_incomplete();
   int days = 0;
   unsigned size = 0;
   bool const limited = settings_t::limits(days, size);

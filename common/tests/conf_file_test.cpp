@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using zu_test::data_file;
@@ -55,7 +58,8 @@ TEST_F(ConfFile, ReadsLinesAsTheFormatSays) {
       {"CommentsOnly", "# a\n; b\n", ""},
       // a header with blanks, without them, or without its bracket names one section
       {"HeaderForms", "[ S ]\na=1\n[S]\nb=2\n[S\nc=3\n", "[S]\na = 1\nb = 2\nc = 3\n"},
-      {"HashAfterBlankIsAKey", " #x\n", "#x = #x\n"},
+      // written as "#x = #x" it would read back as a comment: the line stays as read
+      {"HashAfterBlankIsAKey", " #x\n", " #x\n"},
       {"WordBeforeAnyHeader", "word\n", "word = word\n"},
       {"TwoEqualSigns", "k = a = b\n", "k = \"a = b\"\n"},
       {"WindowsLineEnds", "a = 1\r\n\r\n[S]\r\nb = 2\r\n", " = \na = 1\n[S]\nb = 2\n"},
@@ -175,11 +179,15 @@ TEST_F(ConfFile, RefusesValuesThatWouldAddALine) {
   file.save(path, true);
   EXPECT_EQ(read_file(path), "a = 1\n");
 
-  // a value read through the list syntax's escape holds a real line feed
+  // a value read through the list syntax's escape holds a real line feed: it is
+  // written back escaped and stays one value
   write_file(path, "a = x\\nInjected = 1\n");
   zu::conf_file_t escaped(path);
-  EXPECT_THROW(escaped.save(path, true), zu::zu_error_t);
-  EXPECT_EQ(read_file(path), "a = x\\nInjected = 1\n") << "nothing written";
+  escaped.save(path, true);
+  EXPECT_EQ(read_file(path), "a = \"x\\nInjected = 1\"\n");
+  zu::conf_file_t again(path);
+  EXPECT_EQ(again.get_storage().size(), 1u);
+  EXPECT_EQ(again.get_value("", "a", std::string()).get_vector(), items_t{"x\nInjected = 1"});
 }
 
 TEST_F(ConfFile, NeverLogsAPassword) {
@@ -200,6 +208,107 @@ TEST_F(ConfFile, NeverLogsAPassword) {
   EXPECT_NE(log.find("ProxyPass = ********"), std::string::npos) << log;
   // the files keep it for the suite's updater
   EXPECT_NE(read_file(path).find("ProxyPass = s3cret"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+class ConfFileKeeps : public ConfFile {
+ protected:
+  // Loads the file at path and saves it back in place; gives what the log said.
+  std::string saved_in_place(const std::string& path) {
+    testing::internal::CaptureStderr();
+    {
+      zu::conf_file_t file(path);
+      file.save(path, true);
+    }
+    return testing::internal::GetCapturedStderr();
+  }
+};
+
+TEST_F(ConfFileKeeps, CarriageReturnAndNulReadFromTheFile) {
+  const std::string path = home_ / "in.conf";
+  const std::string text = std::string("a = x\ry\nb = p") + '\0' + "q,r\n[S]\nc = \"m\rn o\"\n";
+  write_file(path, text);
+  saved_in_place(path);
+  EXPECT_EQ(read_file(path), text) << "kept as read";
+  zu::conf_file_t again(path);
+  EXPECT_EQ(again.get_value("", "a", 0).get_vector(), items_t{"x\ry"});
+  EXPECT_EQ(again.get_value("", "b", 0).get_vector(), (items_t{std::string("p\0q", 3), "r"}));
+  EXPECT_EQ(again.get_value("S", "c", 0).get_vector(), items_t{"m\rn o"});
+  // the panel itself may still not store such a value
+  EXPECT_THROW(again.set_value("", "a", std::string("x\rz")), zu::zu_error_t);
+  // but may write back the one it read
+  again.set_value("", "a", std::vector<std::string>{"x\ry"});
+  again.save(path, true);
+  EXPECT_EQ(read_file(path), text);
+}
+
+TEST_F(ConfFileKeeps, KeyThatWouldReadBackAsACommentOrHeaderWithAWarning) {
+  const std::string path = home_ / "in.conf";
+  const std::string text = "[A]\n #x = 1\n[S]\n [y = 2\nz = 3\n";
+  write_file(path, text);
+  const std::string log = saved_in_place(path);
+  EXPECT_NE(log.find(path + ": the key 'A/#x' cannot be written in the usual form"), std::string::npos) << log;
+  EXPECT_NE(log.find(path + ": the key 'S/[y' cannot be written in the usual form"), std::string::npos) << log;
+  zu::conf_file_t again(path);
+  EXPECT_EQ(again.get_value("A", "#x", 0).get_int(), 1);
+  EXPECT_EQ(again.get_value("S", "[y", 0).get_int(), 2);
+  EXPECT_EQ(again.get_value("S", "z", 0).get_int(), 3);
+  EXPECT_EQ(again.get_storage().size(), 3u);
+}
+
+TEST_F(ConfFileKeeps, ByteOrderMarkOutsideTheFirstHeader) {
+  const std::string path = home_ / "ravlo32.ini";
+  write_file(path, "\xEF\xBB\xBF[Daemon]\nLicenseKey = K-1\n[Scanner]\nOutputMode = Terminal\n");
+  zu::conf_file_t file(path);
+  EXPECT_EQ(file.get_value("Daemon", "LicenseKey", std::string()).get_string(), "K-1");
+  EXPECT_EQ(file.get_storage().count("/[Daemon]"), 0u);
+  saved_in_place(path);
+  EXPECT_EQ(read_file(path), "\xEF\xBB\xBF[Daemon]\nLicenseKey = K-1\n[Scanner]\nOutputMode = Terminal\n");
+}
+
+TEST_F(ConfFileKeeps, SymbolicLinkAndItsTarget) {
+  ASSERT_EQ(::mkdir((home_ / "elsewhere").c_str(), 0700), 0);
+  const std::string target = home_ / "elsewhere/real.conf";
+  write_file(target, "a=1\n");
+  ASSERT_EQ(::symlink("elsewhere/real.conf", (home_ / "in.conf").c_str()), 0);
+  zu::conf_file_t file(home_ / "in.conf");
+  file.set_value("", "a", 2);
+  file.save(home_ / "in.conf", true);
+  struct stat st;
+  ASSERT_EQ(::lstat((home_ / "in.conf").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
+  EXPECT_EQ(read_file(target), "a = 2\n");
+  EXPECT_EQ(mode_of(target), 0600u);
+  // a link to a file not made yet gets it made
+  ASSERT_EQ(::symlink((home_ / "elsewhere/new.conf").c_str(), (home_ / "new.conf").c_str()), 0);
+  file.save(home_ / "new.conf", true);
+  EXPECT_EQ(read_file(home_ / "elsewhere/new.conf"), "a = 2\n");
+  ASSERT_EQ(::lstat((home_ / "new.conf").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(ConfFileKeeps, NoTemporaryFilesOfInterruptedSaves) {
+  const std::string path = home_ / "in.conf";
+  write_file(path, "a = 1\n");
+  // what a save killed half-way leaves, beside look-alikes that are not ours to remove
+  write_file(home_ / ".in.conf.Ab3dE9", "a = ");
+  write_file(home_ / ".in.conf.zzzzzz", "a = 1\nb");
+  write_file(home_ / ".in.conf.toolong1", "keep");
+  write_file(home_ / ".other.conf.Ab3dE9", "keep");
+  ASSERT_EQ(::mkdir((home_ / ".in.conf.folder").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink("in.conf", (home_ / ".in.conf.linkxx").c_str()), 0);
+  saved_in_place(path);
+  EXPECT_EQ(read_file(path), "a = 1\n");
+  EXPECT_EQ(::access((home_ / ".in.conf.Ab3dE9").c_str(), F_OK), -1);
+  EXPECT_EQ(::access((home_ / ".in.conf.zzzzzz").c_str(), F_OK), -1);
+  EXPECT_EQ(read_file(home_ / ".in.conf.toolong1"), "keep");
+  EXPECT_EQ(read_file(home_ / ".other.conf.Ab3dE9"), "keep");
+  EXPECT_EQ(::access((home_ / ".in.conf.folder").c_str(), F_OK), 0);
+  struct stat st;
+  EXPECT_EQ(::lstat((home_ / ".in.conf.linkxx").c_str(), &st), 0);
 }
 
 }  // namespace

@@ -37,8 +37,9 @@ TEST(ConfOptValue, ParsesAndRendersTheValueListSyntax) {
       {"MixedQuotes", "\"a,b'", {"a,b"}, "\"a,b\"", ""},
       // a stretch left open runs to the end of the text
       {"OpenQuote", "'a,b", {"a,b"}, "\"a,b\"", ""},
-      {"EscapedNewline", "a\\nb", {"a\nb"}, "a\nb", ""},
-      {"EscapedQuote", "\\\"x", {"\"x"}, "\"x", ""},
+      {"EscapedNewline", "a\\nb", {"a\nb"}, "a\\nb", ""},
+      // quote characters and the escape character are written escaped
+      {"EscapedQuote", "\\\"x", {"\"x"}, "\\\"x", ""},
       {"EscapedComma", "a\\,b", {"a,b"}, "\"a,b\"", ""},
       // a bad escape empties the whole value
       {"UnknownEscape", "ok,\\q", {""}, "", bad_escape_line},
@@ -48,8 +49,8 @@ TEST(ConfOptValue, ParsesAndRendersTheValueListSyntax) {
        "EXCEPTION: parsing configuration: get_vector_from_string(): cannot end with escape\n"},
       // tabs stay inside an item and cause no quoting
       {"TabInside", "a\tb", {"a\tb"}, "a\tb", ""},
-      // an item that already begins with a quote gets no second one
-      {"BlankInsideKeepsOuterQuote", "\\\"a b", {"\"a b"}, "\"a b\"", ""},
+      // an item that begins with a quote keeps it inside the list quotes
+      {"BlankInsideKeepsOuterQuote", "\\\"a b", {"\"a b"}, "\"\\\"a b\"", ""},
   };
   for (const parse_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -58,6 +59,42 @@ TEST(ConfOptValue, ParsesAndRendersTheValueListSyntax) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderr_line);
     EXPECT_EQ(items, c.items);
     EXPECT_EQ(conf_opt_value_t::get_string_from_vector(items), c.rendered);
+  }
+}
+
+// A rendered list reads back item for item, for us and for every other reader of
+// the syntax; the paths a second panel start hands to the first travel this way too.
+TEST(ConfOptValue, EveryRenderedListReadsBackTheSame) {
+  const struct {
+    const char* name;
+    items_t items;
+    std::string rendered;  // empty: not checked
+  } cases[] = {
+      {"Quote", {"p\"ss"}, "p\\\"ss"},
+      {"Apostrophe", {"Bob's files"}, "\"Bob\\'s files\""},
+      {"Backslash", {"C:\\Temp"}, "C:\\\\Temp"},
+      {"BackslashAmongOthers", {"C:\\Temp", "/home/a b", "x,y"}, "C:\\\\Temp,\"/home/a b\",\"x,y\""},
+      {"BackslashAndN", {"a\\nb"}, "a\\\\nb"},
+      {"TrailingBackslash", {"a\\", "b"}, "a\\\\,b"},
+      {"LoneQuotes", {"\"", "'", "\\"}, "\\\",\\',\\\\"},
+      {"CommasInASentence", {"Dear admin, a virus was found"}, "\"Dear admin, a virus was found\""},
+      {"ProgramWithOptions", {"/opt/hook.sh --tag=a,b"}, "\"/opt/hook.sh --tag=a,b\""},
+      {"TabInside", {"tab\tinside"}, "tab\tinside"},
+      {"NonAscii", {"Gr\xc3\xbc\xc3\x9f" "e", "caf\xe9"}, ""},
+      {"LineBreak", {"line\nbreak"}, "line\\nbreak"},
+      {"ShellLookalikes", {"$(touch x)", "-rf", "--help", "`id`;|&"}, ""},
+      {"EmptyItems", {"", "a", ""}, ",a,"},
+      {"ScanPaths", {"/home/u/My Files", "/tmp/it's", "/mnt/c/Temp\\x", "/srv/a,b"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStderr();
+    const std::string rendered = conf_opt_value_t::get_string_from_vector(c.items);
+    if (!c.rendered.empty()) {
+      EXPECT_EQ(rendered, c.rendered);
+    }
+    EXPECT_EQ(conf_opt_value_t::get_vector_from_string(rendered), c.items) << rendered;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   }
 }
 
