@@ -4,6 +4,7 @@
 #include "common/rights.h"
 #include "common/tests/conf_test_util.h"
 #include "common/zu_error.h"
+#include "common/zu_log.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,45 @@ TEST_F(ZuConf, StoreWithoutAFileReadIsAClearError) {
   zu::zu_conf_t conf;
   EXPECT_THROW(conf.store_config(true), zu::zu_error_t);
   EXPECT_THROW(conf.update(), zu::zu_error_t);
+}
+
+}  // namespace
+
+namespace {
+
+// Read as 0, an unreadable limit would let the clean-up remove every entry.
+TEST_F(ZuConf, UnreadableQuarantineLimitsKeepTheirDefaults) {
+  const struct {
+    const char* name;
+    std::string value;
+    int timeout;
+    int size;
+    bool logged;
+  } cases[] = {
+      {"Word", "many", 30, 10, true},      {"Empty", "", 30, 10, true},    {"Negative", "-5", 30, 10, true},
+      {"Trailing", "12abc", 30, 10, true}, {"Huge", "99999999999", 30, 10, true},
+      {"Zero", "0", 0, 0, false},          {"Number", " 25 ", 25, 25, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(user_file(), "QuarantineTimeout = " + c.value + "\nQuarantineSize = " + c.value + "\n");
+    testing::internal::CaptureStderr();
+    zu::zu_conf_t conf;
+    conf.init_config(user_file());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(conf.quarantine_timeout, c.timeout);
+    EXPECT_EQ(conf.quarantine_size, c.size);
+    EXPECT_EQ(log.find("QuarantineSize: invalid value") != std::string::npos, c.logged && zu::log_admits(zu::level_error))
+        << log;
+  }
+  // without any defaults file the built-in limits stand in
+  zu::zu_conf_t bare(home_ / "no-defaults.conf");
+  write_file(user_file(), "QuarantineSize = none\n");
+  testing::internal::CaptureStderr();
+  bare.init_config(user_file());
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(bare.quarantine_size, 10);
+  EXPECT_EQ(bare.quarantine_timeout, 30);
 }
 
 }  // namespace

@@ -1,0 +1,271 @@
+// Every value survives a store and a new read through each settings model, and a
+// file the panel wrote is written back byte for byte.
+#include "common/agent_app_id.h"
+#include "common/guard_conf.h"
+#include "common/scanner_conf.h"
+#include "common/tests/conf_test_util.h"
+#include "common/zu_conf.h"
+#include "zulan/zu_values.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using zu_test::data_file;
+using zu_test::filled;
+using zu_test::read_file;
+using zu_test::write_file;
+
+typedef std::vector<std::string> items_t;
+
+// Texts that the value syntax treats specially, and some it must leave alone.
+const items_t texts = {
+    "p\"ss",
+    "Bob's files",
+    "C:\\Temp",
+    "a,b",
+    "two words",
+    "tab\there",
+    "Gr\xc3\xbc\xc3\x9f" "e",
+    "caf\xe9",
+    "/opt/hook.sh --tag=a,b",
+    "Dear admin, a virus was found",
+    "$(touch x)",
+    "-rf",
+    "'single'",
+    "\"double\"",
+    "back\\slash\\",
+};
+
+std::string text(std::size_t i) { return texts[i % texts.size()]; }
+
+class counting_guard_conf_t : public zu::guard_conf_t {
+ public:
+  using guard_conf_t::guard_conf_t;
+  int restarts = 0;
+
+ protected:
+  void restart_monitor() override { ++restarts; }
+};
+
+class SettingsRoundTrip : public ::testing::Test {
+ protected:
+  zu_test::home_t home_;
+  const std::string template_ = RAVLO_SOURCE_DIR "/common/tests/data/marlix_template.conf";
+  const std::string system_ini_ = RAVLO_SOURCE_DIR "/common/tests/data/ravlo32.ini";
+
+  std::string panel_file() const { return home_ / "ravlo-zu.conf"; }
+  std::string monitor_file() const { return home_ / ".ravlo/ravlo-marlix.conf"; }
+  std::string ini_file() const { return home_ / ".ravlo/ravlo32.ini"; }
+
+  // What start-up does with the file-monitor settings; gives the restarts asked for.
+  int start_monitor(counting_guard_conf_t& conf) {
+    conf.init_config(monitor_file());
+    conf.add_agent(zu_agent::marlix_app_id(), "Marlix", {{"Marlix/ExcludedPaths", ""}});
+    conf.update();
+    conf.store_config(true);
+    return conf.restarts;
+  }
+};
+
+// The string and list members of the panel settings that nothing rewrites on reading.
+template <class F>
+void panel_texts(zu::zu_conf_t& c, F&& f) {
+  f(c.agent_address);
+  f(c.language);
+  f(c.schedule);
+  f(c.scanner);
+  f(c.root_command);
+  f(c.sound_command);
+  f(c.scanner_infected_files);
+  f(c.proxy_address);
+  f(c.proxy_user);
+  f(c.proxy_pass);
+  f(c.marlix_init);
+  f(c.marlix_pid);
+}
+
+template <class F>
+void panel_lists(zu::zu_conf_t& c, F&& f) {
+  f(c.scan_pathes);
+  f(c.sounds);
+  f(c.scanner_excluded_paths);
+}
+
+TEST_F(SettingsRoundTrip, PanelSettings) {
+  zu::zu_conf_t conf;
+  conf.init_config(panel_file());
+  std::size_t i = 0;
+  panel_texts(conf, [&i](std::string& member) { member = text(i++); });
+  panel_lists(conf, [](items_t& member) { member = texts; });
+  conf.store_config(true);
+  const std::string written = read_file(panel_file());
+
+  zu::zu_conf_t again;
+  again.init_config(panel_file());
+  i = 0;
+  panel_texts(again, [&i](std::string& member) { EXPECT_EQ(member, text(i++)); });
+  panel_lists(again, [](items_t& member) { EXPECT_EQ(member, texts); });
+  again.store_config(true);
+  EXPECT_EQ(read_file(panel_file()), written) << "written back byte for byte";
+}
+
+template <class F>
+void monitor_texts(zu::guard_conf_t& c, F&& f) {
+  f(c.address);
+  f(c.daemon);
+  f(c.log);
+  f(c.mail_command);
+  f(c.mail_template);
+  f(c.host_master);
+  f(c.move_files_to);
+  f(c.infected_files);
+  f(c.skip_object);
+  f(c.external_program);
+}
+
+template <class F>
+void monitor_lists(zu::guard_conf_t& c, F&& f) {
+  f(c.access_mask);
+  f(c.included_paths);
+  f(c.excluded_paths);
+  f(c.included_extensions);
+  f(c.excluded_programs);
+}
+
+TEST_F(SettingsRoundTrip, FileMonitorSettings) {
+  {
+    counting_guard_conf_t conf(template_);
+    start_monitor(conf);
+    std::size_t i = 0;
+    monitor_texts(conf, [&i](std::string& member) { member = text(i++); });
+    monitor_lists(conf, [](items_t& member) { member = texts; });
+    conf.store_config(false);
+  }
+  const std::string written = read_file(monitor_file());
+  counting_guard_conf_t again(template_);
+  EXPECT_EQ(start_monitor(again), 0) << "nothing changed, so no restart";
+  std::size_t i = 0;
+  monitor_texts(again, [&i](std::string& member) { EXPECT_EQ(member, text(i++)); });
+  monitor_lists(again, [](items_t& member) { EXPECT_EQ(member, texts); });
+  EXPECT_EQ(read_file(monitor_file()), written) << "written back byte for byte";
+}
+
+template <class F>
+void ini_texts(zu::scanner_conf_t& c, F&& f) {
+  f(c.daemon_user);
+  f(c.daemon_engine_path);
+  f(c.scanner_output_mode);
+  f(c.scanner_infected_files);
+  f(c.updater_vxl_dir);
+  f(c.updater_proxy_login);
+  f(c.updater_proxy_password);
+  f(c.updater_proxy_server);
+}
+
+TEST_F(SettingsRoundTrip, ScannerIni) {
+  {
+    zu::scanner_conf_t conf;
+    conf.init_config(system_ini_);
+    conf.set_mandatory_values();
+    std::size_t i = 0;
+    ini_texts(conf, [&i](std::string& member) { member = text(i++); });
+    conf.store_config(ini_file(), true);
+  }
+  const std::string written = read_file(ini_file());
+  zu::scanner_conf_t again;
+  again.init_config(ini_file());
+  std::size_t i = 0;
+  ini_texts(again, [&i](std::string& member) { EXPECT_EQ(member, text(i++)); });
+  again.store_config(ini_file(), true);
+  EXPECT_EQ(read_file(ini_file()), written) << "written back byte for byte";
+}
+
+// A file kept through a link, starting with a byte-order mark, with a carriage return
+// and a NUL inside values: start-up reads and rewrites it without losing any of it.
+TEST_F(SettingsRoundTrip, FileMonitorFileWithOddBytesBehindALink) {
+  ASSERT_EQ(::mkdir((home_ / ".ravlo").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((home_ / "shared").c_str(), 0700), 0);
+  const std::string target = home_ / "shared/marlix.conf";
+  const std::string body = filled(filled(data_file("marlix_suite_written.conf"), "HOME", home_.path()), "USER",
+                                  zu::values::user());
+  std::string odd = "\xEF\xBB\xBF" + body;
+  const std::string license = "LicenseKey = K-0042-CAFE", host = "HostMaster = root@localhost";
+  const std::string odd_license = "LicenseKey = K-0042\r-CAFE", odd_host = std::string("HostMaster = root@local") + '\0' + "host";
+  odd.replace(odd.find(license), license.size(), odd_license);
+  odd.replace(odd.find(host), host.size(), odd_host);
+  write_file(target, odd);
+  ASSERT_EQ(::symlink(target.c_str(), monitor_file().c_str()), 0);
+
+  counting_guard_conf_t conf(template_);
+  EXPECT_NO_THROW(start_monitor(conf));
+  EXPECT_EQ(conf.restarts, 0);
+  struct stat st;
+  ASSERT_EQ(::lstat(monitor_file().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
+  EXPECT_EQ(read_file(target), odd) << "nothing of the file changed";
+  EXPECT_EQ(conf.excluded_paths, (items_t{home_.path() + "/My Files", "/srv/Bob's files", "C:\\Temp", "/proc"}));
+  EXPECT_EQ(conf.mail_template, "Dear admin, a virus was found in \"%s\"");
+  EXPECT_EQ(conf.external_program, "/opt/hook.sh --tag=a,b");
+
+  // an edit from the settings window is written through the link, the rest kept
+  conf.mail_template = "C:\\Temp has 'it'";
+  conf.store_config(false);
+  EXPECT_EQ(conf.restarts, 1);
+  counting_guard_conf_t again(template_);
+  start_monitor(again);
+  EXPECT_EQ(again.mail_template, "C:\\Temp has 'it'");
+  EXPECT_NE(read_file(target).find(odd_license + "\n"), std::string::npos);
+  EXPECT_NE(read_file(target).find(odd_host + "\n"), std::string::npos);
+  EXPECT_EQ(again.host_master, std::string("root@local") + '\0' + "host");
+  EXPECT_EQ(read_file(target).compare(0, 3, "\xEF\xBB\xBF"), 0);
+}
+
+TEST_F(SettingsRoundTrip, PanelFileWithOddBytes) {
+  write_file(panel_file(), std::string("\xEF\xBB\xBFSoundCommand = play\r-q\nRootCommand = su") + '\0' + "do\n");
+  zu::zu_conf_t conf;
+  conf.init_config(panel_file());
+  EXPECT_EQ(conf.sound_command, "play\r-q");
+  EXPECT_NO_THROW(conf.store_config(true));
+  zu::zu_conf_t again;
+  again.init_config(panel_file());
+  EXPECT_EQ(again.sound_command, "play\r-q");
+  EXPECT_EQ(again.root_command, std::string("su") + '\0' + "do");
+  EXPECT_EQ(read_file(panel_file()).compare(0, 3, "\xEF\xBB\xBF"), 0);
+}
+
+TEST_F(SettingsRoundTrip, ScannerIniWithAByteOrderMark) {
+  ASSERT_EQ(::mkdir((home_ / ".ravlo").c_str(), 0700), 0);
+  write_file(ini_file(), "\xEF\xBB\xBF[Daemon]\r\nLicenseKey = K-1\r\nUser = me\r\n[Updater]\r\nProxyLogin = a\rb\r\n");
+  zu::scanner_conf_t conf;
+  conf.init_config(ini_file());
+  EXPECT_EQ(conf.daemon_user, "me");
+  EXPECT_EQ(conf.updater_proxy_login, "a\rb");
+  conf.store_config(ini_file(), true);
+  const std::string written = read_file(ini_file());
+  EXPECT_EQ(written.compare(0, 3 + 9, "\xEF\xBB\xBF[Daemon]\n"), 0) << written;
+  EXPECT_LT(written.find("\nLicenseKey = K-1\n"), written.find("[Scanner]")) << "still in its section";
+  EXPECT_NE(written.find("ProxyLogin = a\rb\n"), std::string::npos);
+}
+
+// The file monitor's settings as the suite writes them: the panel's start-up reads
+// and stores them, and they stay exactly as they were, without a restart.
+TEST_F(SettingsRoundTrip, FileMonitorFileAsTheSuiteWritesIt) {
+  ASSERT_EQ(::mkdir((home_ / ".ravlo").c_str(), 0700), 0);
+  const std::string fixture = filled(filled(data_file("marlix_suite_written.conf"), "HOME", home_.path()), "USER",
+                                     zu::values::user());
+  write_file(monitor_file(), fixture);
+  counting_guard_conf_t conf(template_);
+  EXPECT_EQ(start_monitor(conf), 0);
+  EXPECT_EQ(read_file(monitor_file()), fixture);
+  EXPECT_EQ(conf.mail_command, "/usr/sbin/sendmail -t -f ravlo");
+  EXPECT_EQ(conf.excluded_programs, (items_t{"/usr/bin/rsync", "/opt/backup tool/run"}));
+}
+
+}  // namespace
