@@ -1,7 +1,6 @@
 #include "common/quarantine_model.h"
 
 #include "common/file_operations.h"
-#include "common/replace_file.h"
 #include "common/zu_error.h"
 #include "common/zu_utils.h"
 
@@ -16,6 +15,7 @@
 #include <ctime>
 #include <iostream>
 #include <map>
+#include <sstream>
 
 namespace zu {
 namespace {
@@ -533,23 +533,61 @@ void quarantine_model_t::remove_incomplete() const {
 
 void quarantine_model_t::create_info_file(const qu_file_t& record) const {
   const qu_file_t::qu_file_status_t& status = record.status;
-  replace_file_t file;
-  if (!file.open(record.get_info_file_name())) throw zu_error_t("", tr("cannot write information file"), errno);
   std::vector<std::string> virus_list;
   for (auto const& item : status.virus_list) virus_list.push_back(one_line(item));
   std::vector<std::pair<std::string, std::string>> ext_virus_list;
   for (auto const& item : status.ext_virus_list) ext_virus_list.emplace_back(one_line(item.first), one_line(item.second));
-  std::ostream& out = file.stream();
+  std::ostringstream out;
   out << info_file_line("time", status.time).str()
       << info_file_line("quarantine_name", name_value(one_line(status.quarantine_name))).str()
-      << info_file_line("original_name", name_value(one_line(status.original_name))).str() << info_file_line("mode", status.mode).str()
-      << info_file_line("uid", status.uid).str() << info_file_line("gid", status.gid).str()
-      << info_file_line("virus_list", virus_list).str() << info_file_line("ext_virus_list", ext_virus_list).str()
+      << info_file_line("original_name", name_value(one_line(status.original_name))).str()
+      << info_file_line("mode", status.mode).str() << info_file_line("uid", status.uid).str()
+      << info_file_line("gid", status.gid).str() << info_file_line("virus_list", virus_list).str()
+      << info_file_line("ext_virus_list", ext_virus_list).str()
       << info_file_line("process", one_line(status.process)).str() << info_file_line("p_uid", status.p_uid).str()
       << info_file_line("p_gid", status.p_gid).str() << info_file_line("type", one_line(status.type)).str()
       << info_file_line("state", one_line(status.state)).str()
       << info_file_line("report", escape_report(status.report)).str();
-  if (!file.commit()) throw zu_error_t("", tr("cannot write information file"), errno);
+  write_whole(record.get_info_file_name(), out.str());
+}
+
+// Written under the partial name first and renamed once on disk: an interrupted
+// write leaves a partial file, which is no entry and goes at the next refresh, and
+// never a shortened information file.
+void quarantine_model_t::write_whole(const std::string& path, const std::string& text) const {
+  const std::string partial = path + partial_suffix();
+  ::unlink(partial.c_str());
+  fd_t file{::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+  if (file.fd < 0) throw zu_error_t("", tr("cannot write information file"), errno);
+  const char* data = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t written = ::write(file.fd, data, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      const int error_number = written < 0 ? errno : EIO;
+      ::unlink(partial.c_str());
+      throw zu_error_t("", tr("cannot write information file"), error_number);
+    }
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  bool done = ::fsync(file.fd) == 0;
+  int error_number = errno;
+  const int fd = file.fd;
+  file.fd = -1;
+  if (::close(fd) != 0 && done) {
+    done = false;
+    error_number = errno;
+  }
+  if (done && ::rename(partial.c_str(), path.c_str()) != 0) {
+    done = false;
+    error_number = errno;
+  }
+  if (!done) {
+    ::unlink(partial.c_str());
+    throw zu_error_t("", tr("cannot write information file"), error_number);
+  }
 }
 
 }  // namespace zu

@@ -120,6 +120,7 @@ private:
   // Throws unless the path names an entry directly inside the quarantine directory.
   void check_inside(const std::string& path) const;
   void protect(const std::string& path) const;
+  void write_whole(const std::string& path, const std::string& text) const;
 
   std::string directory_;
   std::uint32_t mode_;

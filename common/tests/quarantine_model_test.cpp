@@ -254,7 +254,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, InformationFile, ::testing::Values(
     info_case{"NegativeOrTrailingTextIsNoNumber", good_head + "mode = -1\n",
               [](const qu_file_t& r) { EXPECT_EQ(r.status.mode, stored_mode(r)); }},
     info_case{"NumberTooLargeForItsFieldIsRefused", good_head + "gid = 4294967296\n",
-              [](const qu_file_t& r) { EXPECT_EQ(r.status.gid, ::getgid()); }}),
+              [](const qu_file_t& r) { EXPECT_EQ(r.status.gid, ::getgid()); }},
+    // names that the read rule would trim are written quoted; older files never quote
+    info_case{"QuotedNameKeepsItsEnd", "time = 1\noriginal_name = \"/home/u/eq= \"\n",
+              [](const qu_file_t& r) { EXPECT_EQ(r.status.original_name, "/home/u/eq= "); }},
+    info_case{"OldLayoutNameReadsAsBefore", "time = 1\noriginal_name = /home/u/plain \"x\"\n",
+              [](const qu_file_t& r) { EXPECT_EQ(r.status.original_name, "/home/u/plain \"x\""); }}),
     [](const ::testing::TestParamInfo<info_case>& i) { return std::string(i.param.name); });
 
 TEST_F(QuarantineModel, MalformedInformationFileIsReportedClearly) {
@@ -402,6 +407,131 @@ TEST_F(QuarantineModel, CallerErrorsChangeNothing) {
   qu_file_t record = move_in(tmp / "a/x", "x");
   EXPECT_THROW(store().to_quarantine(record, false), std::exception);
   EXPECT_EQ(read_file(qdir() + "/x"), "x");
+}
+
+// Names that the information file's read rule or a shell would take apart come back
+// exactly, with their content, through a fresh listing of the store.
+TEST_F(QuarantineModel, EveryNameComesBackAsItWas) {
+  const std::string names[] = {"eq=",   "trail ",          "tab\t", "ends==", "a = b",        "=lead",
+                               " lead", "q\"uo'te",         "-rf",   "--help", "$(touch pwned)", "x\\y",
+                               "\xff\xfe bytes", "\"quoted\""};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string path = tmp / ("a/" + name);
+    const std::string content = "content of " + name;
+    move_in(path, content);
+    EXPECT_FALSE(exists(path));
+    zu::qu_file_list_t list = store().get_file_list();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->status.original_name, path);
+    EXPECT_EQ(list[0]->status.quarantine_name, qdir() + "/" + name);
+    EXPECT_EQ(read_file(qdir() + "/" + name), content);
+    store().restore(*list[0]);
+    EXPECT_EQ(read_file(path), content);
+    EXPECT_TRUE(store().get_file_list().empty());
+    EXPECT_FALSE(exists(qdir() + "/" + name + "__file_info"));
+    ::unlink(path.c_str());
+  }
+  EXPECT_FALSE(exists("pwned"));
+}
+
+TEST_F(QuarantineModel, QuarantineFolderIsPrivate) {
+  move_in(tmp / "a/x", "x");
+  EXPECT_EQ(mode_of(qdir()), 0700u);
+}
+
+// A link planted in the quarantine folder, with an information file asking for a
+// setuid mode, must not reach the file it points to.
+TEST_F(QuarantineModel, PlantedLinkIsNeverFollowed) {
+  write_file(tmp / "outside", "not yours");
+  ASSERT_EQ(::chmod((tmp / "outside").c_str(), 0644), 0);
+  ASSERT_EQ(::mkdir(qdir().c_str(), 0700), 0);
+  ASSERT_EQ(::symlink((tmp / "outside").c_str(), (qdir() + "/x").c_str()), 0);
+  write_file(qdir() + "/x__file_info", "time = 1\noriginal_name = " + (tmp / "b/x") + "\nmode = " +
+                                           std::to_string(S_IFREG | 04777) + "\nuid = 0\ngid = 0\n");
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(store().get_file_list().empty()) << "a link is no entry";
+  ::testing::internal::GetCapturedStderr();
+
+  qu_file_t planted;
+  planted.status.original_name = tmp / "b/x";
+  planted.status.quarantine_name = qdir() + "/x";
+  planted.status.mode = S_IFREG | 04777;
+  planted.current_path = qdir() + "/x";
+  ::testing::internal::CaptureStderr();
+  EXPECT_THROW(store().restore(planted), std::exception);
+  EXPECT_THROW(planted.apply_info(), std::exception);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(mode_of(tmp / "outside"), 0644u);
+  EXPECT_EQ(read_file(tmp / "outside"), "not yours");
+  EXPECT_FALSE(exists(tmp / "b/x"));
+}
+
+TEST_F(QuarantineModel, OriginalNameLeavingItsFolderIsRefused) {
+  move_in(tmp / "a/x", "payload");
+  const std::string info = qdir() + "/x__file_info";
+  const std::string text = read_file(info);
+  for (const std::string& bad : {tmp / "a/../b/x", tmp / "a/..", std::string("relative/x"), std::string("../x")}) {
+    SCOPED_TRACE(bad);
+    std::string planted = text;
+    const std::string line = "original_name = " + (tmp / "a/x") + "\n";
+    planted.replace(planted.find(line), line.size(), "original_name = " + bad + "\n");
+    write_file(info, planted);
+    zu::qu_file_list_t list = store().get_file_list();
+    ASSERT_EQ(list.size(), 1u);
+    try {
+      store().restore(*list[0]);
+      FAIL() << "restored to " << bad;
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("invalid original name"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(read_file(qdir() + "/x"), "payload");
+    EXPECT_EQ(mode_of(qdir() + "/x"), 0600u);
+  }
+  EXPECT_FALSE(exists(tmp / "b/x"));
+}
+
+// The recorded mode, setuid bit included, goes to the restored file only, and only
+// once the user agreed to replace what stands at the original path.
+TEST_F(QuarantineModel, DeclinedRestoreLeavesTheStoredFileAlone) {
+  write_file(tmp / "a/x", "program");
+  ASSERT_EQ(::chmod((tmp / "a/x").c_str(), 04755), 0);
+  qu_file_t record(tmp / "a/x", false);
+  store().to_quarantine(record, false);
+  EXPECT_EQ(mode_of(qdir() + "/x"), 0600u);
+  write_file(tmp / "a/x", "newer");
+  zu::qu_file_list_t list = store().get_file_list();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_THROW(store().restore(*list[0]), std::exception);
+  EXPECT_EQ(mode_of(qdir() + "/x"), 0600u) << "declined: no mode given to the stored file";
+  store().restore(*list[0], true);
+  EXPECT_EQ(read_file(tmp / "a/x"), "program");
+  EXPECT_EQ(mode_of(tmp / "a/x"), 04755u);
+}
+
+// What an interrupted move-in or restore leaves is no entry, and the next refresh
+// removes it; a stored file without its information file stays offered.
+TEST_F(QuarantineModel, LeftoversOfInterruptedOperationsAreNoEntries) {
+  move_in(tmp / "a/kept", "kept");
+  write_file(qdir() + "/x__partial", "half a co");
+  write_file(qdir() + "/gone__file_info", "time = 1\noriginal_name = /home/u/gone\n");
+  write_file(qdir() + "/bare", "no information");
+  zu::qu_file_list_t list = store().get_file_list();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0]->status.quarantine_name, qdir() + "/bare");
+  EXPECT_EQ(list[1]->status.quarantine_name, qdir() + "/kept");
+  store().remove_incomplete();
+  EXPECT_FALSE(exists(qdir() + "/x__partial"));
+  EXPECT_FALSE(exists(qdir() + "/gone__file_info"));
+  EXPECT_TRUE(exists(qdir() + "/bare"));
+  EXPECT_TRUE(exists(qdir() + "/kept__file_info"));
+  EXPECT_EQ(store().get_file_list().size(), 2u);
+
+  // a user's file named like a partial copy is stored under a name of its own
+  move_in(tmp / "a/y__partial", "mine");
+  EXPECT_EQ(read_file(qdir() + "/y__partial(1)"), "mine");
+  store().remove_incomplete();
+  EXPECT_EQ(store().get_file_list().size(), 3u);
 }
 
 }  // namespace
