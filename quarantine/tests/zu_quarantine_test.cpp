@@ -202,6 +202,20 @@ TEST_F(QuarantinePage, ShowingRefreshesAndCleansUpOldBackups) {
   zu_test::screenshot(w("window1"), "-page");
 }
 
+// What an interrupted move-in or restore left is not shown, and showing the page
+// removes it.
+TEST_F(QuarantinePage, ShowingRemovesLeftoversOfInterruptedOperations) {
+  add(tmp / "a/moved");
+  std::ofstream(tmp / "q/half__partial") << "half a co";
+  std::ofstream(tmp / "q/gone__file_info") << "time = 1\noriginal_name = /home/u/gone\n";
+  zu::zu_quarantine_t page(form_->xml());
+  show_page();
+  EXPECT_EQ(top_rows(), (std::vector<std::string>{"moved"}));
+  EXPECT_FALSE(exists(tmp / "q/half__partial"));
+  EXPECT_FALSE(exists(tmp / "q/gone__file_info"));
+  EXPECT_TRUE(exists(tmp / "q/moved__file_info"));
+}
+
 TEST_F(QuarantinePage, ArchiveMembersAreChildRowsWithTheThreatMarked) {
   std::string const report = tmp / "a/pack.zip" + " - archive\n>" + tmp / "a/pack.zip/inner.com" +
                              " infected with EICAR\n>" + tmp / "a/pack.zip/readme" + " - Ok\n";
