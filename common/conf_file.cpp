@@ -245,8 +245,9 @@ std::pair<std::string, std::string> conf_file_t::written_line(const std::string&
   const conf_opt_value_t& value = storage_.at(storage_key);
   // A key stored without a section cannot be told apart on reading; it is written as
   // it always was.
+  // A section cut from a key at its slash may end in a blank, which the header would lose.
   if (storage_key.find('/') == std::string::npos ||
-      reads_back(section, rendered, storage_key, value.as_written().get_vector()))
+      (trimmed(section) == section && reads_back(section, rendered, storage_key, value.as_written().get_vector())))
     return {section, rendered};
   const std::map<std::string, read_line_t>::const_iterator read = read_.find(storage_key);
   if (read == read_.end() || !(read->second.value == value))

@@ -68,6 +68,8 @@ TEST_F(ConfFile, ReadsLinesAsTheFormatSays) {
       {"SectionsSorted", "[Updater]\nu=1\n[Daemon]\nd=1\nfree=1\n", "[Daemon]\nd = 1\nfree = 1\n[Updater]\nu = 1\n"},
       // a section name with a slash gives the same storage key, split at its slash
       {"SlashInSection", "[A/B]\nk=v\n", "[A]\nB/k = v\n"},
+      // cut at its slash, this section would end in a blank that its header loses
+      {"BlankBeforeSlashInSection", "[S /x]\nk=v\n", "[S /x]\nk=v\n"},
       {"ExtraTextAfterBracket", "[S] tail\nk=v\n", "[S]\nk = v\n"},
   };
   for (const auto& c : cases) {
