@@ -30,9 +30,9 @@ std::string render(const conf_opt_value_t& value) {
   return conf_opt_value_t::get_string_from_vector(value.get_vector());
 }
 
-// A line break or NUL that the panel is asked to store would be written into
-// the file as it stands (a carriage return and NUL have no escape in the value
-// syntax), where another reader could take it for the end of the line.
+// A line break or NUL that the panel is asked to store is refused: a carriage
+// return and NUL have no escape in the value syntax, and another reader of the
+// file could take either for the end of the line.
 bool breaks_line(const std::string& text) {
   return text.find_first_of(std::string("\n\r\0", 3)) != std::string::npos;
 }
@@ -49,8 +49,8 @@ void check_value(const std::string& key, const conf_opt_value_t& value) {
 bool key_line(const std::string& line, std::string& key, std::string& raw) {
   if (line.empty() || line[0] == '#' || line[0] == ';' || line[0] == '[') return false;
   const std::string::size_type equal = line.find('=');
-  key = conf_opt_value_t::trim(line.substr(0, equal), " \t\r\n");
-  raw = equal == std::string::npos ? key : conf_opt_value_t::trim(line.substr(equal + 1), " \t\r\n");
+  key = trimmed(line.substr(0, equal));
+  raw = equal == std::string::npos ? key : trimmed(line.substr(equal + 1));
   return true;
 }
 
@@ -244,8 +244,8 @@ std::pair<std::string, std::string> conf_file_t::written_line(const std::string&
                                                               const std::string& path) const {
   const conf_opt_value_t& value = storage_.at(storage_key);
   // A key stored without a section cannot be told apart on reading; it is written as
-  // it always was.
-  // A section cut from a key at its slash may end in a blank, which the header would lose.
+  // it always was. A section cut from a key at its slash may end in a blank, which
+  // its header would lose.
   if (storage_key.find('/') == std::string::npos ||
       (trimmed(section) == section && reads_back(section, rendered, storage_key, value.as_written().get_vector())))
     return {section, rendered};

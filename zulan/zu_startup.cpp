@@ -134,6 +134,8 @@ void install_signal_handlers() {
 void create_user_dirs() {
   for (const char* sub : {"/quarantine", "/tmp/vxl", "/tmp/updates"})
     file_operations::create_dir(values::ravlo_dir() + sub, true);
+  // The quarantine holds threats and their reports: the user's alone.
+  chmod(values::quarantine().c_str(), 0700);
   const std::string link = values::ravlo_dll();
   if (!file_operations::file_or_link_exists(link)) {
     const std::string target = values::sys_ravlo_dll();

@@ -125,6 +125,17 @@ TEST_F(Startup, LeftoverPidFileDoesNotCount) {
   EXPECT_EQ(first.wait_exit(), SIGTERM);
 }
 
+TEST_F(Startup, QuarantineFolderIsTheUsersAlone) {
+  mkdir((ravlo_dir() + "/quarantine").c_str(), 0755);
+  panel_process_t first(home_.path(), {"--tray"}, output());
+  ASSERT_TRUE(serving()) << read_file(output());
+  struct stat info {};
+  ASSERT_EQ(stat((ravlo_dir() + "/quarantine").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  kill(first.pid(), SIGTERM);
+  EXPECT_EQ(first.wait_exit(), SIGTERM);
+}
+
 TEST_F(Startup, QuitSignalIsLoggedAndEndsWithItsNumber) {
   panel_process_t first(home_.path(), {"--tray"}, output());
   ASSERT_TRUE(serving()) << read_file(output());
