@@ -246,9 +246,15 @@ void move_file(const std::string& source, const std::string& target) {
   struct stat st;
   if (::fstat(from.get(), &st) != 0) fail(source, errno);
   if (!S_ISREG(st.st_mode)) fail(source, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-  copy_into_place(from.get(), target, false, [&st](int to) {
-    if (::fchmod(to, st.st_mode & 0777) != 0) fail("fchmod", errno);
-  });
+  struct stat existing;
+  if (::lstat(target.c_str(), &existing) == 0) fail(source, EEXIST);
+  try {
+    copy_into_place(from.get(), target, false, [&st, &target](int to) {
+      if (::fchmod(to, st.st_mode & 0777) != 0) fail(target, errno);
+    });
+  } catch (const zu::zu_error_t& e) {
+    fail(source, e.error_number());  // the move's errors name the file moved
+  }
   from.reset();
   struct stat left;
   if (stat_existing(source, left)) remove(source);
