@@ -2,6 +2,7 @@
 
 #include "common/agent_app_id.h"
 #include "common/tests/conf_test_util.h"
+#include "common/tests/counting_guard_conf.h"
 #include "common/tests/log_capture.h"
 #include "common/zu_error.h"
 #include "zulan/zu_values.h"
@@ -19,15 +20,7 @@ using zu_test::filled;
 using zu_test::read_file;
 using zu_test::write_file;
 
-// The monitor's restart is the daemon's business; the model only has to ask for it.
-class counting_guard_conf_t : public zu::guard_conf_t {
- public:
-  using guard_conf_t::guard_conf_t;
-  int restarts = 0;
-
- protected:
-  void restart_monitor() override { ++restarts; }
-};
+using zu_test::counting_guard_conf_t;
 
 class GuardConf : public ::testing::Test {
  protected:
@@ -36,14 +29,7 @@ class GuardConf : public ::testing::Test {
 
   std::string user_file() const { return home_ / ".ravlo/ravlo-marlix.conf"; }
 
-  // What start-up does with the file-monitor settings; returns the restarts it asked for.
-  int start(counting_guard_conf_t& conf) {
-    conf.init_config(user_file());
-    conf.add_agent(zu_agent::marlix_app_id(), "Marlix", {{"Marlix/ExcludedPaths", ""}});
-    conf.update();
-    conf.store_config(true);
-    return conf.restarts;
-  }
+  int start(counting_guard_conf_t& conf) { return zu_test::start_monitor(conf, user_file()); }
 
   std::string expected_first_run() const {
     return filled(filled(data_file("marlix_first_run.conf"), "HOME", home_.path()), "USER", zu::values::user());

@@ -100,9 +100,9 @@ class other_file_system_t {
   bool mounted_ = false;
 };
 
-// Runs `operation` in a child process and kills it after `delay`; true when the child
-// was still running when the signal came.
-bool run_and_kill(const std::function<void()>& operation, std::chrono::microseconds delay) {
+// Runs `operation` in a child process; with a delay, kills it with SIGKILL once the
+// delay has passed. Gives the child's wait status.
+int run_child(const std::function<void()>& operation, const std::chrono::microseconds* kill_after) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     try {
@@ -112,27 +112,19 @@ bool run_and_kill(const std::function<void()>& operation, std::chrono::microseco
     }
     ::_exit(0);
   }
-  std::this_thread::sleep_for(delay);
-  ::kill(pid, SIGKILL);
+  if (kill_after != nullptr) {
+    std::this_thread::sleep_for(*kill_after);
+    ::kill(pid, SIGKILL);
+  }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  return WIFSIGNALED(status);
+  return status;
 }
 
 // How long the operation takes when nothing stops it.
 std::chrono::microseconds duration_of(const std::function<void()>& operation) {
   const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    try {
-      operation();
-    } catch (...) {
-      ::_exit(1);
-    }
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  const int status = run_child(operation, nullptr);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the operation itself fails";
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
 }
@@ -156,42 +148,60 @@ class QuarantineInterrupted : public ::testing::Test {
     }
   }
 
-  void expect_nothing_left_over() {
-    store().remove_incomplete();
-    EXPECT_FALSE(exists(qdir() + "/victim__partial"));
-    EXPECT_TRUE(!exists(qdir() + "/victim__file_info") || exists(qdir() + "/victim")) << "information file alone";
+  // Runs `operation` `runs` times, each killed at a random moment of its usual
+  // duration, and checks what each kill left: the file whole at
+  // its place or as a whole entry, nothing partial offered or left over. `prepare`
+  // sets up each run; each run ends with the file back at its place and the
+  // quarantine empty. Gives the number of runs killed while they ran.
+  int killed_at_random(const std::string& original, const std::function<void()>& prepare,
+                       const std::function<void()>& operation) {
+    prepare();
+    const auto full = duration_of(operation);
+    restore_all(original);
+    int interrupted = 0;
+    for (int run = 0; run < runs; ++run) {
+      SCOPED_TRACE("run " + std::to_string(run));
+      prepare();
+      const auto delay =
+          std::chrono::microseconds(std::uniform_int_distribution<long>(0, full.count())(random));
+      if (WIFSIGNALED(run_child(operation, &delay))) ++interrupted;
+
+      const zu::qu_file_list_t list = store().get_file_list();
+      expect_only_whole_entries(list, original);
+      EXPECT_TRUE(exists(original) || list.size() == 1) << "the file is lost";
+      EXPECT_TRUE(!exists(original) || read_file(original) == content) << "part of the file at the user's path";
+      store().remove_incomplete();
+      EXPECT_FALSE(exists(qdir() + "/victim__partial"));
+      EXPECT_FALSE(exists(qdir() + "/victim__file_info__partial"));
+      EXPECT_TRUE(!exists(qdir() + "/victim__file_info") || exists(qdir() + "/victim")) << "information file alone";
+      restore_all(original);
+      if (HasFailure()) break;
+    }
+    return interrupted;
   }
 
-  // Kills move-ins of `original` at random moments.
+  // Back to the start: the file at its place, the quarantine empty.
+  void restore_all(const std::string& original) {
+    for (auto const& entry : store().get_file_list()) {
+      if (exists(original))
+        store().remove(*entry);
+      else
+        store().restore(*entry);
+    }
+    ASSERT_TRUE(store().get_file_list().empty());
+    ASSERT_TRUE(read_file(original) == content);
+    // a temporary copy cut short stays out of the user's way under a hidden name
+    const std::string folder = original.substr(0, original.rfind('/'));
+    std::system(("rm -f '" + folder + "'/.victim.*").c_str());
+  }
+
   void move_in_killed(const std::string& original) {
-    write_file(original, content);
     const auto move_in = [this, &original] {
       qu_file_t record(original, false);
       store().to_quarantine(record, false);
     };
-    const auto full = duration_of(move_in);
-    store().restore(*store().get_file_list().at(0));
-    int interrupted = 0;
-    for (int run = 0; run < runs; ++run) {
-      SCOPED_TRACE("run " + std::to_string(run));
-      const auto delay = std::chrono::microseconds(
-          std::uniform_int_distribution<long>(0, full.count() * 5 / 4)(random));
-      if (run_and_kill(move_in, delay)) ++interrupted;
-
-      const zu::qu_file_list_t list = store().get_file_list();
-      expect_only_whole_entries(list, original);
-      ASSERT_TRUE(exists(original) || list.size() == 1) << "the file is lost";
-      ASSERT_TRUE(!exists(original) || read_file(original) == content) << "the user's file was cut";
-      expect_nothing_left_over();
-      // back to the start: the file at its place, the quarantine empty
-      for (auto const& entry : list) {
-        if (exists(original))
-          store().remove(*entry);
-        else
-          store().restore(*entry);
-      }
-      ASSERT_TRUE(store().get_file_list().empty());
-    }
+    write_file(original, content);
+    const int interrupted = killed_at_random(original, [] {}, move_in);
     std::cout << "move-ins killed while running: " << interrupted << " of " << runs << std::endl;
   }
 };
@@ -212,39 +222,12 @@ TEST_F(QuarantineInterrupted, RestoreToAnotherFileSystem) {
   if (other.path.empty()) GTEST_SKIP() << "no second file system: " << other.why;
   const std::string original = other.path + "/victim";
   write_file(original, content);
-  {
+  const auto move_in = [this, &original] {
     qu_file_t record(original, false);
     store().to_quarantine(record, false);
-  }
+  };
   const auto restore = [this] { store().restore(*store().get_file_list().at(0)); };
-  const auto full = duration_of(restore);
-  ASSERT_TRUE(read_file(original) == content);
-  int interrupted = 0;
-  for (int run = 0; run < runs; ++run) {
-    SCOPED_TRACE("run " + std::to_string(run));
-    {
-      qu_file_t record(original, false);
-      store().to_quarantine(record, false);
-    }
-    const auto delay = std::chrono::microseconds(
-        std::uniform_int_distribution<long>(0, full.count() * 5 / 4)(random));
-    if (run_and_kill(restore, delay)) ++interrupted;
-
-    const zu::qu_file_list_t list = store().get_file_list();
-    expect_only_whole_entries(list, original);
-    ASSERT_TRUE(exists(original) || list.size() == 1) << "the file is lost";
-    ASSERT_TRUE(!exists(original) || read_file(original) == content) << "part of the file at the user's path";
-    expect_nothing_left_over();
-    // back to the start: the file at its place, the quarantine empty
-    for (auto const& entry : list) {
-      if (exists(original))
-        store().remove(*entry);
-      else
-        store().restore(*entry);
-    }
-    // a temporary copy cut short stays out of the user's way under a hidden name
-    std::system(("rm -f '" + other.path + "'/.victim.*").c_str());
-  }
+  const int interrupted = killed_at_random(original, move_in, restore);
   std::cout << "restores killed while running: " << interrupted << " of " << runs << std::endl;
 }
 

@@ -1,9 +1,8 @@
 // Every value survives a store and a new read through each settings model, and a
 // file the panel wrote is written back byte for byte.
-#include "common/agent_app_id.h"
-#include "common/guard_conf.h"
 #include "common/scanner_conf.h"
 #include "common/tests/conf_test_util.h"
+#include "common/tests/counting_guard_conf.h"
 #include "common/zu_conf.h"
 #include "zulan/zu_values.h"
 
@@ -45,14 +44,7 @@ const items_t texts = {
 
 std::string text(std::size_t i) { return texts[i % texts.size()]; }
 
-class counting_guard_conf_t : public zu::guard_conf_t {
- public:
-  using guard_conf_t::guard_conf_t;
-  int restarts = 0;
-
- protected:
-  void restart_monitor() override { ++restarts; }
-};
+using zu_test::counting_guard_conf_t;
 
 class SettingsRoundTrip : public ::testing::Test {
  protected:
@@ -64,14 +56,7 @@ class SettingsRoundTrip : public ::testing::Test {
   std::string monitor_file() const { return home_ / ".ravlo/ravlo-marlix.conf"; }
   std::string ini_file() const { return home_ / ".ravlo/ravlo32.ini"; }
 
-  // What start-up does with the file-monitor settings; gives the restarts asked for.
-  int start_monitor(counting_guard_conf_t& conf) {
-    conf.init_config(monitor_file());
-    conf.add_agent(zu_agent::marlix_app_id(), "Marlix", {{"Marlix/ExcludedPaths", ""}});
-    conf.update();
-    conf.store_config(true);
-    return conf.restarts;
-  }
+  int start_monitor(counting_guard_conf_t& conf) { return zu_test::start_monitor(conf, monitor_file()); }
 };
 
 // The string and list members of the panel settings that nothing rewrites on reading.
