@@ -359,6 +359,12 @@ bool quarantine_model_t::is_info_file_name(const std::string& path) { return end
 
 bool quarantine_model_t::is_partial_name(const std::string& path) { return ends_with(path, partial_suffix()); }
 
+// A partial copy has no information file of its own; a file of that name that has one
+// is an entry an older panel stored under the user's own name.
+bool quarantine_model_t::is_leftover(const std::string& path) {
+  return is_partial_name(path) && !file_operations::file_or_link_exists(path + qu_file_t::info_suffix());
+}
+
 void quarantine_model_t::check_inside(const std::string& path) const {
   std::string name = zu_utils::base_name(path);
   if (path.empty() || name.empty() || name == "." || name == ".." || name == "/" ||
@@ -383,8 +389,10 @@ void quarantine_model_t::to_quarantine(qu_file_t& record, bool copy) {
   std::string candidate = target;
   for (unsigned n = 1;; ++n) {
     // Names ending like an information file or a partial copy would neither be listed
-    // nor stay apart from the files of another entry.
-    if (!is_info_file_name(candidate) && !is_partial_name(candidate)) {
+    // nor stay apart from the files of another entry; nor may the partial copy's name
+    // be taken by an entry an older panel stored there.
+    if (!is_info_file_name(candidate) && !is_partial_name(candidate) &&
+        !file_operations::file_or_link_exists(candidate + partial_suffix() + qu_file_t::info_suffix())) {
       if (!file_operations::file_or_link_exists(candidate)) break;
       struct stat info;
       if (::lstat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
@@ -502,7 +510,7 @@ qu_file_list_t quarantine_model_t::get_file_list() const {
     return result;
   }
   for (auto const& path : paths) {
-    if (is_info_file_name(path) || is_partial_name(path) || file_operations::directory_exists(path)) continue;
+    if (is_info_file_name(path) || is_leftover(path) || file_operations::directory_exists(path)) continue;
     try {
       result.push_back(boost::shared_ptr<qu_file_t>(new qu_file_t(path, true)));
     } catch (const std::exception& e) {
@@ -525,7 +533,7 @@ void quarantine_model_t::remove_incomplete() const {
     if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     const bool orphan = is_info_file_name(path) &&
                         !file_operations::file_or_link_exists(path.substr(0, path.size() - std::strlen(qu_file_t::info_suffix())));
-    if (is_partial_name(path) || orphan) {
+    if (is_leftover(path) || orphan) {
       if (::unlink(path.c_str()) != 0) alert(path + " - " + system_text(errno));
     }
   }

@@ -113,6 +113,8 @@ public:
   // A file on its way into the quarantine: not yet an entry.
   static bool is_partial_name(const std::string& path);
   static const char* partial_suffix() { return "__partial"; }
+  // A partial copy left by an interrupted operation.
+  static bool is_leftover(const std::string& path);
 
   const std::string& directory() const { return directory_; }
 

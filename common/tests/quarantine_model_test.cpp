@@ -530,8 +530,16 @@ TEST_F(QuarantineModel, LeftoversOfInterruptedOperationsAreNoEntries) {
   // a user's file named like a partial copy is stored under a name of its own
   move_in(tmp / "a/y__partial", "mine");
   EXPECT_EQ(read_file(qdir() + "/y__partial(1)"), "mine");
+  // and one an older panel stored under that name, with its information file, stays
+  write_file(qdir() + "/old__partial", "older entry");
+  write_file(qdir() + "/old__partial__file_info", "time = 1\noriginal_name = " + (tmp / "a/old__partial") + "\n");
   store().remove_incomplete();
-  EXPECT_EQ(store().get_file_list().size(), 3u);
+  EXPECT_EQ(store().get_file_list().size(), 4u);
+  EXPECT_EQ(read_file(qdir() + "/old__partial"), "older entry");
+  // nor does a new entry named "old" use that name for its partial copy
+  move_in(tmp / "b/old", "new");
+  EXPECT_EQ(read_file(qdir() + "/old__partial"), "older entry");
+  EXPECT_EQ(read_file(qdir() + "/old(1)"), "new");
 }
 
 }  // namespace
