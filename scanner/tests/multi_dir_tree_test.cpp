@@ -1,6 +1,7 @@
 #include "scanner/multi_dir_tree.h"
 
 #include "common/tests/gui_fixture.h"
+#include "scanner/tests/drop_uris.h"
 #include "zulan/zu_values.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -82,23 +82,8 @@ protected:
     gtk_tree_selection_select_path(gtk_tree_view_get_selection(view_), path);
     gtk_tree_path_free(path);
   }
-  // Delivers a URI list as a drop onto the view does.
   void drop(const std::string& uri_list) {
-    GtkSelectionData data;
-    std::memset(&data, 0, sizeof data);
-    data.selection = gdk_atom_intern_static_string("XdndSelection");
-    data.target = data.type = gdk_atom_intern_static_string("text/uri-list");
-    data.format = 8;
-    data.data = reinterpret_cast<guchar*>(const_cast<char*>(uri_list.c_str()));
-    data.length = static_cast<gint>(uri_list.size());
-    data.display = gdk_display_get_default();
-    GdkDragContext* context = gdk_drag_context_new();
-    // Within our own window, as a drag from another of the user's windows would be.
-    context->protocol = GDK_DRAG_PROTO_LOCAL;
-    context->source_window = GDK_WINDOW(g_object_ref(GTK_WIDGET(view_)->window));
-    context->dest_window = GDK_WINDOW(g_object_ref(GTK_WIDGET(view_)->window));
-    g_signal_emit_by_name(view_, "drag-data-received", context, 0, 0, &data, 0u, 0u);
-    g_object_unref(context);
+    zu_test::drop_uris(GTK_WIDGET(view_), uri_list);
     zu_test::pump();
   }
 

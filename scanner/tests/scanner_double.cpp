@@ -5,6 +5,9 @@
 //   a path ending in ".cured"       an infected line, then "><path> - cured!"
 //   a path ending in ".multi"       an archive with members infected with "Long.Name",
 //                                   "Name", "Other" and "Long.Name" again
+//   a path ending in ".incurable"   an infected line, then "<path> - incurable"
+//   a path ending in ".error"       "<path> - read error!"
+//   a path ending in ".slow"        waits as many seconds as the file holds, then "<path> - Ok"
 //   "/exit/<n>"                     ends the program with exit code n
 //   "/signal/<n>"                   ends the program with signal n
 //   "/lines/<n>"                    n clean lines "/line/<i> - Ok" at once
@@ -47,6 +50,17 @@ void report(const std::string& line) {
     std::cout << line << " infected with Test.Virus\n";
   } else if (ends_with(line, ".cured")) {
     std::cout << line << " infected with Test.Virus\n>" << line << " - cured!\n";
+  } else if (ends_with(line, ".incurable")) {
+    std::cout << line << " infected with Test.Incurable\n" << line << " - incurable\n";
+  } else if (ends_with(line, ".error")) {
+    std::cout << line << " - read error!\n";
+  } else if (ends_with(line, ".slow")) {
+    // What came before reaches the panel while this one takes its time.
+    std::cout << std::flush;
+    int seconds = 0;
+    std::ifstream(line) >> seconds;
+    sleep(static_cast<unsigned>(seconds));
+    std::cout << line << " - Ok\n";
   } else {
     std::cout << line << " - Ok\n";
   }

@@ -9,6 +9,7 @@
 #include "results/file_result.h"
 #include "zulan/component.h"
 #include "zulan/panel_parts.h"
+#include "zulan/tests/staged_tree.h"
 #include "zulan/tests/env_guard.h"
 #include "zulan/zu_file_actions.h"
 #include "zulan/zu_globals.h"
@@ -40,34 +41,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// `cmake --install` of this build into a fresh folder, once per process: its output
-// lines and the folder that plays the installed prefix.
-struct stage_t {
-  zu_test::temp_dir_t root;
-  std::vector<std::string> lines;
-  int status = -1;
-  std::string datadir() const { return root.path() + RAVLO_DATADIR; }
-};
-
-const stage_t& stage() {
-  static stage_t* const staged = [] {
-    auto* s = new stage_t;
-    // DESTDIR keeps every destination, the absolute ones included, inside the folder.
-    const std::string command = "DESTDIR='" + s->root.path() + "' '" CMAKE_PROGRAM "' --install '" RAVLO_BINARY_DIR
-                                "' 2>&1";
-    FILE* out = popen(command.c_str(), "r");
-    if (out == nullptr) return s;
-    char line[4096];
-    while (std::fgets(line, sizeof line, out) != nullptr) {
-      std::string text(line);
-      if (!text.empty() && text.back() == '\n') text.pop_back();
-      s->lines.push_back(text);
-    }
-    s->status = pclose(out);
-    return s;
-  }();
-  return *staged;
-}
+using zu_test::stage;
 
 std::string read(const std::string& path) { return zu_test::read_file(path); }
 
@@ -94,8 +68,7 @@ TEST(StagedInstall, EveryFileIsInstalledFromOnePlace) {
   EXPECT_FALSE(installed.empty());
 }
 
-// Each page installs its own interface file, byte for byte, and only the Scanner page
-// still has a stand-in.
+// Each page installs its own interface file, byte for byte.
 TEST(StagedInstall, EveryPageInterfaceIsTheRealOne) {
   ASSERT_EQ(stage().status, 0);
   const struct {
