@@ -94,7 +94,11 @@ private:
   void neutralize();
   void apply_to_selected(void (sc_results_peers_if::*action)(file_result_t&));
   void new_scanning();
-  void set_scanning_label(const char* text) { set_markup(w("scanning_label"), scanning_markup, text); }
+  void set_scanning_label(const std::string& text) {
+    if (text == scanning_text_) return;
+    scanning_text_ = text;
+    set_markup(w("scanning_label"), scanning_markup, text);
+  }
   void show_pause(bool pause) {
     gtk_widget_set_visible(w("pause_button"), pause);
     gtk_widget_set_visible(w("continue_button"), !pause);
@@ -118,6 +122,8 @@ private:
   std::unique_ptr<sc_results_stats_t> stats_;
   zu_animation_t animation_;
   std::string last_checked_file_;
+  int shown_percent_ = -1;
+  std::string scanning_text_;
   guint timer_id_ = 0;
   active_t new_scanning_active_;
   gsignals_holder_t signals_;
@@ -196,9 +202,14 @@ void sc_results_t::impl::set_progress(double fraction) {
   double const shown = sc_shown_progress(fraction);
   gtk_widget_show(w("scanning_vbox"));
   gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(w("scanner_progressbar")), shown < 0 ? 0 : shown);
-  gtk_label_set_markup(GTK_LABEL(w("percent_label")),
-                       (boost::format("<span size=\"large\" color=\"#777777\"><b> - %d %%</b></span>") %
-                        sc_percent(fraction)).str().c_str());
+  // Every result comes with a progress; the labels are parsed again only when they change.
+  int const percent = sc_percent(fraction);
+  if (percent != shown_percent_) {
+    shown_percent_ = percent;
+    gtk_label_set_markup(GTK_LABEL(w("percent_label")),
+                         (boost::format("<span size=\"large\" color=\"#777777\"><b> - %d %%</b></span>") %
+                          percent).str().c_str());
+  }
   set_scanning_label(gettext("Scanning"));
 }
 
@@ -215,9 +226,12 @@ void sc_results_t::impl::add(const file_result_t& result, const std::vector<repo
       boost::optional<report::entry_info_t> const info =
           sc_counted_info(word, entry, has_error, entry.path == last_checked_file_);
       if (info) stats_->add(*info);
-      if (word.empty()) peers_->set_scanner_scanned(stats_->scanner_scanned());
     });
   }
+  // The Results page shows the running total; nothing is drawn between the entries, so
+  // it learns the total once per result.
+  if (word.empty() && !entries.empty())
+    guarded("sc_results::add", [&] { peers_->set_scanner_scanned(stats_->scanner_scanned()); });
   stats_->update_view();
   last_checked_file_ = result.path;
 }

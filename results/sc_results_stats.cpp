@@ -47,10 +47,20 @@ const row_widgets_t rows[sc_stripe_count] = {
 class sc_results_stats_t::impl {
 public:
   impl(const glade_xml_t* form, const std::string& path);
+  ~impl() {
+    if (save_source_ == 0) return;
+    g_source_remove(save_source_);
+    save();
+  }
   impl(const impl&) = delete;
   impl& operator=(const impl&) = delete;
 
   void update_view(bool force);
+  void save();
+  // A scan reports far faster than a disk takes a synced file: while results arrive the
+  // file is rewritten once a second at most, and at once on a forced refresh.
+  void save_soon();
+  static gboolean save_due(gpointer data);
 
   const glade_xml_t* form_;
   report::report_stats_t stats_;
@@ -59,7 +69,27 @@ public:
   std::vector<stats_stripe_t> stripes_;
   unsigned refresh_ = 0;
   std::string path_;
+  guint save_source_ = 0;  // a save waiting for its turn
 };
+
+void sc_results_stats_t::impl::save() {
+  try {
+    file_->save();
+  } catch (const std::exception& e) {
+    log_at(level_alert, "cannot save " + path_ + ": " + e.what());
+  }
+}
+
+void sc_results_stats_t::impl::save_soon() {
+  if (save_source_ == 0) save_source_ = g_timeout_add(1000, &impl::save_due, this);
+}
+
+gboolean sc_results_stats_t::impl::save_due(gpointer data) {
+  impl* me = static_cast<impl*>(data);
+  me->save_source_ = 0;
+  me->save();
+  return FALSE;
+}
 
 sc_results_stats_t::impl::impl(const glade_xml_t* form, const std::string& path) : form_(form), path_(path) {
   file_.reset(new restored_t<report::report_stats_t>(&stats_, path, false));
@@ -88,10 +118,12 @@ void sc_results_stats_t::impl::update_view(bool force) {
                                            suspicious};
   for (int r = 0; r < sc_stripe_count; ++r)
     gtk_label_set_text(GTK_LABEL(labels_[r]), std::to_string(values[r]).c_str());
-  try {
-    file_->save();
-  } catch (const std::exception& e) {
-    log_at(level_alert, "cannot save " + path_ + ": " + e.what());
+  if (force) {
+    if (save_source_ != 0) g_source_remove(save_source_);
+    save_source_ = 0;
+    save();
+  } else {
+    save_soon();
   }
   ++refresh_;
   if (!force && refresh_ < 10) return;

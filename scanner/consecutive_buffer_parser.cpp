@@ -98,10 +98,9 @@ void consecutive_buffer_parser_t::operator()(const std::string& chunk) {
   for (const std::string& record : records) {
     if (record.empty()) continue;
     release_store(record);
-    if ((record.find("\n\n") != std::string::npos || record == "\n") && scan_active_()) {
-      finished_signal();
-      divider_ = report::divider_t();
-    }
+    // The divider already holds what follows the batch end (a batch added to the scan
+    // under way): it is kept for the next records.
+    if ((record.find("\n\n") != std::string::npos || record == "\n") && scan_active_()) finished_signal();
   }
 }
 

@@ -122,12 +122,15 @@ TEST(ConsecutiveBufferParser, TwoBatchEndsFireOnce) {
   ASSERT_EQ(f.results.size(), 2u);  // records already cut are still reported
 }
 
-TEST(ConsecutiveBufferParser, ScanEndDropsTheUnfinishedTail) {
+// What follows a batch end is the next batch's output: an object reported there is
+// never dropped with the end of the scan.
+TEST(ConsecutiveBufferParser, ScanEndKeepsTheUnfinishedTail) {
   parser_fixture_t f;
   f.parser("/a - Ok\n\n/b - Ok\n");
   EXPECT_EQ(f.finished, 1);
   f.parser("/c - Ok\n");
-  ASSERT_EQ(f.results.size(), 1u);
+  ASSERT_EQ(f.results.size(), 2u);
+  EXPECT_EQ(f.results[1].path, "/b");
 }
 
 namespace {
@@ -224,5 +227,22 @@ TEST(ConsecutiveBufferParser, GrammarRowsGiveTheirResultsInAnyPieces) {
         if (e.kind == zu::notify::errors) errors.push_back(e.text);
       EXPECT_EQ(errors, row.journal_errors);
     }
+  }
+}
+
+// Paths added to a running scan come as a second batch right behind the first; whatever
+// of it has arrived when the first batch ends must not be dropped, in whatever pieces
+// the pipe delivers it.
+TEST(ConsecutiveBufferParser, SecondBatchBehindTheFirstIsKept) {
+  std::string const output = "/a - Ok\n\n/b infected with V\n\n";
+  for (std::size_t cut = 1; cut < output.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    parser_fixture_t f;
+    f.parser(output.substr(0, cut));
+    f.parser(output.substr(cut));
+    ASSERT_EQ(f.results.size(), 2u);
+    EXPECT_EQ(f.results[1].path, "/b");
+    EXPECT_TRUE(f.results[1].infected);
+    EXPECT_EQ(f.finished, 1);
   }
 }
