@@ -7,10 +7,8 @@
 #include "common/storable_map.h"
 #include "common/zu_error.h"
 #include "common/zu_log.h"
+#include "common/zu_translate.h"
 #include "common/zu_utils.h"
-#include "zulan/zu_globals.h"
-#include "zulan/zu_main.h"
-#include "zulan/zu_session.h"
 
 #include <libintl.h>
 
@@ -67,7 +65,7 @@ void zu_conf_t::init_cmd_options(int argc, char* const* argv) {
       case 'b': cmd.backtrace = true; break;
       case 's': cmd.scan = true; break;
       case 'i': do_main_iteraction_t::instance().enabled = true; break;
-      case 'z': set_session_id(optarg); break;
+      case 'z': cmd.session_id = optarg; break;
       case '?': error = true; break;
       default: break;
     }

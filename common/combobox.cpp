@@ -1,7 +1,6 @@
 #include "common/combobox.h"
 
 #include "common/zu_translate.h"
-#include "zulan/zu_globals.h"
 
 #include <gtk/gtk.h>
 

@@ -1,8 +1,7 @@
 #include "common/conf_agent.h"
 
+#include "common/core_links.h"
 #include "common/zu_log.h"
-#include "zulan/zu_agent.h"
-#include "zulan/zu_globals.h"
 
 #include <libintl.h>
 
@@ -79,13 +78,10 @@ void conf_agent_t::save(const std::string& path, bool local_only) {
   send_config(values);
 }
 
-bool conf_agent_t::hq_mode() const { return agent()->get_hq_mode(); }
+bool conf_agent_t::hq_mode() const { return core_links().agent_hq_mode(); }
 
-conf_agent_t::values_t conf_agent_t::fetch_config() const {
-  const boost::shared_ptr<values_t> values = agent()->get_config(app_);
-  return values ? *values : values_t();
-}
+conf_agent_t::values_t conf_agent_t::fetch_config() const { return core_links().agent_config(app_); }
 
-void conf_agent_t::send_config(const values_t& values) const { agent()->set_config(app_, values); }
+void conf_agent_t::send_config(const values_t& values) const { core_links().send_agent_config(app_, values); }
 
 }  // namespace zu

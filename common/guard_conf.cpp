@@ -1,12 +1,11 @@
 #include "common/guard_conf.h"
 
 #include "common/conf_fields.h"
+#include "common/core_links.h"
 #include "common/zu_log.h"
 #include "common/zu_utils.h"
+#include "common/zu_values.h"
 #include "ravlo_config.h"
-#include "zulan/guard_api.h"
-#include "zulan/zu_globals.h"
-#include "zulan/zu_values.h"
 
 #include <libintl.h>
 
@@ -159,7 +158,7 @@ void guard_conf_t::store_config_dont_restart() {
 
 void guard_conf_t::restart_monitor() {
   try {
-    guard_api()->restart();
+    core_links().restart_file_monitor();
   } catch (const std::exception& e) {
     log_at(level_alert, e.what());
   }

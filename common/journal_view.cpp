@@ -3,7 +3,6 @@
 #include "common/zu_mutex.h"
 #include "common/zu_time.h"
 #include "common/zu_translate.h"
-#include "zulan/zu_globals.h"
 
 #include <gtk/gtk.h>
 #include <libintl.h>

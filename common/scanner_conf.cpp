@@ -1,7 +1,7 @@
 #include "common/scanner_conf.h"
 
 #include "common/conf_fields.h"
-#include "zulan/zu_values.h"
+#include "common/zu_values.h"
 
 namespace zu {
 

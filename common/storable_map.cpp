@@ -1,6 +1,8 @@
 #include "common/storable_map.h"
 
 #include "common/restored.h"
+#include "common/zu_utils.h"
+#include "common/zu_values.h"
 
 #include <boost/serialization/map.hpp>
 #include <boost/serialization/string.hpp>
@@ -43,5 +45,12 @@ storable_map_t::~storable_map_t() = default;
 storable_map_t::data_t& storable_map_t::data() { return impl_->data(); }
 
 void storable_map_t::store() { impl_->store(); }
+
+storable_map_t& conditions() {
+  static const storable_map_t::data_t defaults = {{"HQMode", zu_utils::to_str(false)},
+                                                  {"ConfirmQuit", zu_utils::to_str(true)}};
+  static storable_map_t map(values::ravlo_dir() + "/.condition", defaults);
+  return map;
+}
 
 }  // namespace zu

@@ -25,4 +25,8 @@ class storable_map_t {
   boost::shared_ptr<impl> impl_;
 };
 
+// The panel's stored conditions: ".condition" in the user directory, with HQMode "0"
+// and ConfirmQuit "1" by default. Built on first use and kept until the process ends.
+storable_map_t& conditions();
+
 }  // namespace zu

@@ -1,13 +1,12 @@
 #include "common/zu_conf.h"
 
 #include "common/conf_fields.h"
+#include "common/core_links.h"
 #include "common/rights.h"
 #include "common/zu_error.h"
 #include "common/zu_log.h"
 #include "common/zu_utils.h"
 #include "ravlo_config.h"
-#include "zulan/zu_agent.h"
-#include "zulan/zu_globals.h"
 
 #include <libintl.h>
 
@@ -133,7 +132,7 @@ void zu_conf_t::store_config(bool local_only) {
 }
 
 const zu_rights::rights_t& zu_conf_t::get_rights() const {
-  if (agent()->get_hq_mode()) return agent()->get_rights();
+  if (core_links().agent_hq_mode()) return core_links().agent_rights();
   return default_rights;
 }
 

@@ -31,6 +31,7 @@ class zu_conf_t : public common_conf_t {
     bool guard = false;                   // --guard
     bool tray = false;                    // --tray
     bool hq = false;                      // --hq
+    std::string session_id;               // --sessionid ID, from the X session's restart command
   };
 
   // defaults_path: the installed defaults file.

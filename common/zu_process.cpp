@@ -2,10 +2,10 @@
 
 #include "common/child_setup.h"
 #include "common/children_manager.h"
+#include "common/semaphore.h"
 #include "common/zu_error.h"
 #include "common/zu_log.h"
-#include "zulan/semaphore.h"
-#include "zulan/zu_sync.h"
+#include "common/zu_sync.h"
 
 #include <boost/format.hpp>
 #include <boost/weak_ptr.hpp>

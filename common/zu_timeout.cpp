@@ -1,6 +1,6 @@
 #include "common/zu_timeout.h"
 
-#include "zulan/zu_sync.h"
+#include "common/zu_sync.h"
 
 #include <boost/weak_ptr.hpp>
 #include <glib.h>

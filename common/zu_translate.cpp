@@ -1,5 +1,7 @@
 #include "common/zu_translate.h"
 
+#include "common/zu_switcher.h"
+
 #include <boost/algorithm/string/replace.hpp>
 
 #include <libintl.h>
@@ -123,5 +125,14 @@ std::string translate_t::tr_phrase(const std::string& text) const {
   for (auto const& row : phrases) boost::algorithm::replace_all(result, row.first, row.second);
   return result;
 }
+
+translate_t* tr() {
+  static active_t active;
+  switcher_t guard(active, active);
+  static translate_t object;
+  return &object;
+}
+
+std::string project_name() { return gettext("Ravlo Zulan for Linux"); }
 
 }  // namespace zu

@@ -27,4 +27,12 @@ private:
   std::map<std::string, std::string> phrases;
 };
 
+// The phrase table of the language in force at the first call, built on first use and
+// kept until the process ends. Refuses re-entry from its own construction with
+// switcher_except_t.
+translate_t* tr();
+
+// The product title, translated.
+std::string project_name();
+
 }  // namespace zu

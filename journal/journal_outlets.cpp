@@ -1,9 +1,5 @@
 #include "journal/journal_outlets.h"
 
-#include "common/zu_conf.h"
-#include "zulan/zu_globals.h"
-#include "zulan/zu_main.h"
-
 namespace zu {
 
 journal_outlets_t& journal_outlets() {
@@ -12,15 +8,11 @@ journal_outlets_t& journal_outlets() {
 }
 
 bool outlet_notify_enabled() {
-  if (journal_outlets().notify_enabled) return journal_outlets().notify_enabled();
-  zu_conf_t* conf = zu_main()->conf();
-  return conf != nullptr && conf->notify;
+  return journal_outlets().notify_enabled && journal_outlets().notify_enabled();
 }
 
 int outlet_notify_timeout() {
-  if (journal_outlets().notify_timeout) return journal_outlets().notify_timeout();
-  zu_conf_t* conf = zu_main()->conf();
-  return conf != nullptr ? conf->notify_timeout : 0;
+  return journal_outlets().notify_timeout ? journal_outlets().notify_timeout() : 0;
 }
 
 }  // namespace zu

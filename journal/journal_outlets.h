@@ -11,8 +11,7 @@ namespace zu {
 // What the journal and its pop-up reach outside themselves: the notification settings,
 // the sound player, the main window's status line and its Journal page. Start-up fills
 // them on the GTK thread before the first entry is written; an empty one is skipped
-// (no pop-up, no sound, no status text). The settings default to the panel settings of
-// the main object when it has them.
+// (no pop-up, no sound, no status text).
 struct journal_outlets_t {
   boost::function<bool()> notify_enabled;                   // the setting Notify
   boost::function<int()> notify_timeout;                    // NotifyTimeout, seconds
@@ -25,7 +24,7 @@ struct journal_outlets_t {
 // The process-wide outlets; GTK thread only.
 journal_outlets_t& journal_outlets();
 
-// The pieces of the outlets, with their defaults; GTK thread only.
+// The settings through the outlets; without them, no pop-ups. GTK thread only.
 bool outlet_notify_enabled();
 int outlet_notify_timeout();
 

@@ -7,11 +7,11 @@
 #include "common/zu_glade_handlers.h"
 #include "common/zu_log.h"
 #include "common/zu_mutex.h"
+#include "common/zu_sync.h"
 #include "common/zu_translate.h"
 #include "journal/journal_outlets.h"
 #include "journal/jr_notify.h"
 #include "zulan/zu_globals.h"
-#include "zulan/zu_sync.h"
 
 #include <boost/algorithm/string/trim.hpp>
 #include <boost/enable_shared_from_this.hpp>

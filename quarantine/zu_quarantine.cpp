@@ -12,6 +12,7 @@
 #include "common/zu_switcher.h"
 #include "common/zu_translate.h"
 #include "common/zu_utils.h"
+#include "common/zu_values.h"
 #include "journal/notify_id.h"
 #include "quarantine/qu_cleanup.h"
 #include "quarantine/quarantine_gtk.h"
@@ -23,7 +24,6 @@
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
 #include "zulan/zu_parts.h"
-#include "zulan/zu_values.h"
 
 #include <boost/archive/text_oarchive.hpp>
 

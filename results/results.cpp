@@ -4,13 +4,13 @@
 #include "common/glade_xml.h"
 #include "common/gsignals_holder.h"
 #include "common/zu_log.h"
+#include "common/zu_values.h"
 #include "report_parser/report_parser.h"
 #include "results/file_result.h"
 #include "results/results_figures.h"
 #include "results/results_peers.h"
 #include "results/results_stats.h"
 #include "results/results_treeview.h"
-#include "zulan/zu_values.h"
 
 #include <gtk/gtk.h>
 

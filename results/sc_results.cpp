@@ -8,7 +8,9 @@
 #include "common/zu_log.h"
 #include "common/zu_pictures.h"
 #include "common/zu_switcher.h"
+#include "common/zu_sync.h"
 #include "common/zu_time.h"
+#include "common/zu_values.h"
 #include "report_parser/report_parser.h"
 #include "results/file_result.h"
 #include "results/results_treeview.h"
@@ -16,8 +18,6 @@
 #include "results/sc_results_stats.h"
 #include "zulan/notify_id.h"
 #include "zulan/zu_animation.h"
-#include "zulan/zu_sync.h"
-#include "zulan/zu_values.h"
 
 #include <boost/format.hpp>
 #include <boost/weak_ptr.hpp>

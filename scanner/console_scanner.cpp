@@ -3,14 +3,14 @@
 #include "common/children_manager.h"
 #include "common/detail/signal_safe_text.h"
 #include "common/path_selector.h"
+#include "common/semaphore.h"
 #include "common/zu_error.h"
 #include "common/zu_log.h"
+#include "common/zu_sync.h"
 #include "common/zu_sys_utils.h"
 #include "common/zu_utils.h"
+#include "common/zu_values.h"
 #include "scanner/scanner_pages.h"
-#include "zulan/semaphore.h"
-#include "zulan/zu_sync.h"
-#include "zulan/zu_values.h"
 
 #include <boost/algorithm/string/trim.hpp>
 #include <boost/format.hpp>

@@ -5,7 +5,7 @@
 #include "common/restored.h"
 #include "common/zu_log.h"
 #include "common/zu_tree_if.h"
-#include "zulan/zu_values.h"
+#include "common/zu_values.h"
 
 #include <boost/serialization/split_member.hpp>
 

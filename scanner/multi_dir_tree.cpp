@@ -6,7 +6,7 @@
 #include "common/restored.h"
 #include "common/zu_log.h"
 #include "common/zu_utils.h"
-#include "zulan/zu_values.h"
+#include "common/zu_values.h"
 
 #include <boost/serialization/string.hpp>
 #include <boost/serialization/vector.hpp>

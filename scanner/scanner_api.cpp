@@ -5,16 +5,16 @@
 #include "common/zu_error.h"
 #include "common/zu_log.h"
 #include "common/zu_translate.h"
+#include "common/zu_values.h"
 #include "results/file_result.h"
-#include "scanner/console_scanner.h"
 #include "scanner/consecutive_buffer_parser.h"
+#include "scanner/console_scanner.h"
 #include "scanner/progress.h"
 #include "scanner/scanner_pages.h"
 #include "scanner/zu_timer.h"
 #include "zulan/zu_agent.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
-#include "zulan/zu_values.h"
 
 #include <boost/format.hpp>
 #include <boost/signals2/connection.hpp>

@@ -13,6 +13,7 @@
 #include "common/zu_log.h"
 #include "common/zu_menu_items.h"
 #include "common/zu_utils.h"
+#include "common/zu_values.h"
 #include "ravlo_config.h"
 #include "scanner/multi_dir_tree.h"
 #include "settings/crontab.h"
@@ -23,7 +24,6 @@
 #include "settings/settings_peers.h"
 #include "settings/sounds_view.h"
 #include "settings/update_every.h"
-#include "zulan/zu_values.h"
 
 #include <gtk/gtk.h>
 #include <libintl.h>

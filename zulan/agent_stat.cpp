@@ -1,7 +1,7 @@
 #include "zulan/agent_stat.h"
 
 #include "common/zu_log.h"
-#include "zulan/zu_values.h"
+#include "common/zu_values.h"
 
 #include <sstream>
 

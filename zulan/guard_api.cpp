@@ -5,8 +5,8 @@
 #include "common/zu_log.h"
 #include "common/zu_sys_utils.h"
 #include "common/zu_utils.h"
+#include "common/zu_values.h"
 #include "zulan/client.h"
-#include "zulan/zu_values.h"
 
 #include <libintl.h>
 #include <signal.h>

@@ -1,23 +1,23 @@
 #include "zulan/hq_mode.h"
 
+#include "common/agent_app_id.h"
 #include "common/glade_xml.h"
+#include "common/guard_conf.h"
 #include "common/rights.h"
 #include "common/storable_map.h"
-#include "common/agent_app_id.h"
-#include "common/guard_conf.h"
 #include "common/zu_conf.h"
 #include "common/zu_dialogs.h"
 #include "common/zu_log.h"
 #include "common/zu_su.h"
 #include "common/zu_utils.h"
+#include "common/zu_values.h"
+#include "ravlo_config.h"
 #include "zulan/guard_api.h"
 #include "zulan/zu_agent.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
 #include "zulan/zu_panel.h"
 #include "zulan/zu_parts.h"
-#include "zulan/zu_values.h"
-#include "ravlo_config.h"
 
 #include <gtk/gtk.h>
 #include <libintl.h>

@@ -7,13 +7,13 @@
 #include "common/zu_log.h"
 #include "common/zu_switcher.h"
 #include "common/zu_time.h"
+#include "common/zu_values.h"
+#include "ravlo_config.h"
 #include "zulan/ravlo_bases.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
 #include "zulan/zu_panel.h"
 #include "zulan/zu_parts.h"
-#include "zulan/zu_values.h"
-#include "ravlo_config.h"
 
 #include <gtk/gtk.h>
 #include <libintl.h>

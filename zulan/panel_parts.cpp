@@ -1,8 +1,10 @@
 #include "zulan/panel_parts.h"
 
 #include "common/glade_xml.h"
+#include "common/zu_conf.h"
 #include "common/zu_error.h"
 #include "common/zu_switcher.h"
+#include "common/zu_sync.h"
 #include "journal/journal_outlets.h"
 #include "journal/main_journal.h"
 #include "quarantine/zu_quarantine.h"
@@ -21,7 +23,6 @@
 #include "zulan/zu_panel.h"
 #include "zulan/zu_parts.h"
 #include "zulan/zu_sound.h"
-#include "zulan/zu_sync.h"
 
 #include <memory>
 #include <string>
@@ -102,6 +103,14 @@ results_t* results() {
 }
 
 void install_panel_parts(zu_main_t& app) {
+  journal_outlets().notify_enabled = [] {
+    const zu_conf_t* conf = zu_main()->conf();
+    return conf != nullptr && conf->notify;
+  };
+  journal_outlets().notify_timeout = [] {
+    const zu_conf_t* conf = zu_main()->conf();
+    return conf != nullptr ? conf->notify_timeout : 0;
+  };
   journal_outlets().set_status_text = [](const std::string& text) { zu_panel()->set_status_text(text); };
   journal_outlets().show_journal_page = [] { zu_main()->switch_component("Journal"); };
   // The sounds table belongs to the settings window, which hands it to the player.

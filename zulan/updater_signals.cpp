@@ -1,11 +1,11 @@
 #include "zulan/updater_signals.h"
 
 #include "common/zu_log.h"
+#include "common/zu_values.h"
 #include "zulan/ravlo_bases.h"
 #include "zulan/zu_animation.h"
 #include "zulan/zu_tray.h"
 #include "zulan/zu_update.h"
-#include "zulan/zu_values.h"
 
 #include <gtk/gtk.h>
 #include <libintl.h>

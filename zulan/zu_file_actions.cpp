@@ -7,14 +7,14 @@
 #include "common/zu_log.h"
 #include "common/zu_translate.h"
 #include "common/zu_utils.h"
+#include "common/zu_values.h"
 #include "results/file_result.h"
-#include "scanner/console_scanner.h"
 #include "scanner/consecutive_buffer_parser.h"
+#include "scanner/console_scanner.h"
 #include "zulan/zu_agent.h"
-#include "zulan/zu_parts.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
-#include "zulan/zu_values.h"
+#include "zulan/zu_parts.h"
 
 #include <boost/algorithm/string/case_conv.hpp>
 #include <boost/algorithm/string/trim.hpp>

@@ -1,16 +1,12 @@
 #include "zulan/zu_globals.h"
 
 #include "common/guard_conf.h"
-#include "common/storable_map.h"
 #include "common/zu_conf.h"
 #include "common/zu_error.h"
 #include "common/zu_switcher.h"
-#include "common/zu_translate.h"
-#include "common/zu_utils.h"
 #include "zulan/guard_api.h"
 #include "zulan/zu_agent.h"
 #include "zulan/zu_main.h"
-#include "zulan/zu_values.h"
 
 namespace zu {
 
@@ -18,13 +14,6 @@ zu_main_t* zu_main() {
   static active_t active;
   switcher_t guard(active, active);
   static zu_main_t object;
-  return &object;
-}
-
-translate_t* tr() {
-  static active_t active;
-  switcher_t guard(active, active);
-  static translate_t object;
   return &object;
 }
 
@@ -48,13 +37,6 @@ guard_api_t* guard_api() {
     return *conf;
   }());
   return &client;
-}
-
-storable_map_t& conditions() {
-  static const storable_map_t::data_t defaults = {{"HQMode", zu_utils::to_str(false)},
-                                                  {"ConfirmQuit", zu_utils::to_str(true)}};
-  static storable_map_t map(values::ravlo_dir() + "/.condition", defaults);
-  return map;
 }
 
 }  // namespace zu

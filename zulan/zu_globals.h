@@ -7,18 +7,12 @@ namespace zu {
 class zu_main_t;
 class zu_agent_t;
 class guard_api_t;
-class storable_map_t;
-class translate_t;
 
 // Refuses re-entry from its own construction with switcher_except_t.
 zu_main_t* zu_main();
-// The phrase table of the language in force at the first call; same guard.
-translate_t* tr();
 // Built from the panel settings' AgentAddress at the first call.
 zu_agent_t* agent();
 // Built on the main object's file-monitor settings, which it keeps by reference.
 guard_api_t* guard_api();
-// ".condition" in the user directory, with HQMode "0" and ConfirmQuit "1" by default.
-storable_map_t& conditions();
 
 }  // namespace zu

@@ -1,8 +1,12 @@
 #include "zulan/zu_main.h"
 
+#include "common/core_links.h"
 #include "common/guard_conf.h"
 #include "common/zu_conf.h"
 #include "common/zu_log.h"
+#include "zulan/guard_api.h"
+#include "zulan/zu_agent.h"
+#include "zulan/zu_globals.h"
 #include "zulan/zu_parts.h"
 
 #include <libintl.h>
@@ -43,13 +47,33 @@ class no_results_t : public results_if {
   void add_report(const std::string&) override { log_missing("results window"); }
 };
 
+// The settings' way up to the process-wide agent and file-monitor clients.
+class core_links_t : public core_links_if {
+ public:
+  bool agent_hq_mode() override { return agent()->get_hq_mode(); }
+  const zu_rights::rights_t& agent_rights() override { return agent()->get_rights(); }
+  agent_values_t agent_config(const zu_agent::agent_app_id_t& app) override {
+    const boost::shared_ptr<agent_values_t> values = agent()->get_config(app);
+    return values ? *values : agent_values_t();
+  }
+  void send_agent_config(const zu_agent::agent_app_id_t& app, const agent_values_t& values) override {
+    agent()->set_config(app, values);
+  }
+  void restart_file_monitor() override { guard_api()->restart(); }
+};
+
+core_links_if& the_core_links() {
+  static core_links_t links;
+  return links;
+}
+
 }  // namespace
 
 std::string zu_main_t::tray_status::get_str() const {
   return all_ok() ? std::string() : std::string(gettext("Virus databases are out of date"));
 }
 
-zu_main_t::zu_main_t() = default;
+zu_main_t::zu_main_t() { set_core_links(&the_core_links()); }
 
 zu_main_t::~zu_main_t() = default;
 
@@ -76,7 +100,5 @@ results_if& zu_main_t::sc_results() {
   static no_results_t none;
   return sc_results_ ? *sc_results_ : none;
 }
-
-std::string project_name() { return gettext("Ravlo Zulan for Linux"); }
 
 }  // namespace zu

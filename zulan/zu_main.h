@@ -151,9 +151,6 @@ class zu_main_t {
   std::shared_ptr<updater_if> updater_;
 };
 
-// The product title, translated.
-std::string project_name();
-
 // The administrator front-end for root commands: 1 su, 2 sudo. Asks the user unless
 // running as root or a choice was remembered; throws zu_error_t when cancelled.
 int get_zu_su();

@@ -7,6 +7,7 @@
 #include "common/zu_error.h"
 #include "common/zu_log.h"
 #include "common/zu_pictures.h"
+#include "common/zu_translate.h"
 #include "ravlo_config.h"
 #include "zulan/component.h"
 #include "zulan/zu_panel.h"

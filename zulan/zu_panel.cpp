@@ -10,13 +10,13 @@
 #include "common/zu_pictures.h"
 #include "common/zu_switcher.h"
 #include "common/zu_time.h"
+#include "common/zu_values.h"
 #include "zulan/main_handlers.h"
 #include "zulan/ravlo_bases.h"
 #include "zulan/zu_agent.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
 #include "zulan/zu_parts.h"
-#include "zulan/zu_values.h"
 
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/algorithm/string/trim.hpp>

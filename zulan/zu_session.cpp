@@ -3,7 +3,7 @@
 #include "common/file_operations.h"
 #include "common/zu_log.h"
 #include "common/zu_utils.h"
-#include "zulan/zu_values.h"
+#include "common/zu_values.h"
 
 #include "ravlo_config.h"
 

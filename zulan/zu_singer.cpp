@@ -5,12 +5,12 @@
 #include "common/zu_log.h"
 #include "common/zu_message.h"
 #include "common/zu_mutex.h"
+#include "common/zu_sync.h"
 #include "common/zu_translate.h"
 #include "common/zu_utils.h"
 #include "zulan/zu_main.h"
 #include "zulan/zu_panel.h"
 #include "zulan/zu_parts.h"
-#include "zulan/zu_sync.h"
 
 #include <libintl.h>
 #include <pthread.h>

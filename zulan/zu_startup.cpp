@@ -16,8 +16,11 @@
 #include "common/zu_log_signal.h"
 #include "common/zu_pid_file.h"
 #include "common/zu_signals.h"
+#include "common/zu_sync.h"
 #include "common/zu_sys_utils.h"
+#include "common/zu_translate.h"
 #include "common/zu_utils.h"
+#include "common/zu_values.h"
 #include "ipc/RvIpcLog.h"
 #include "zulan/alert_hooks.h"
 #include "zulan/client.h"
@@ -31,8 +34,7 @@
 #include "zulan/zu_globals.h"
 #include "zulan/zu_lang.h"
 #include "zulan/zu_parts.h"
-#include "zulan/zu_sync.h"
-#include "zulan/zu_values.h"
+#include "zulan/zu_session.h"
 
 #include <gtk/gtk.h>
 #include <libintl.h>
@@ -149,6 +151,8 @@ void load_panel_settings(zu_main_t& app) {
   app.set_conf(std::unique_ptr<zu_conf_t>(new zu_conf_t()));
   zu_conf_t& conf = *app.conf();
   conf.init_cmd_options(params::argc, params::argv);
+  // The X session names the panel's earlier self this way when it restarts it.
+  if (!conf.cmd.session_id.empty()) set_session_id(conf.cmd.session_id);
   conf.merge_options();
   conf.init_config(!conf.cmd.conf.empty() ? conf.cmd.conf : values::ravlo_dir() + "/ravlo-zu.conf");
   conf.merge_options();

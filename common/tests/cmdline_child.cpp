@@ -4,7 +4,6 @@
 #include "common/do_main_iteraction.h"
 #include "common/zu_conf.h"
 #include "common/zu_log.h"
-#include "zulan/zu_session.h"
 
 #include <exception>
 #include <iostream>
@@ -40,7 +39,7 @@ int main(int argc, char** argv) {
               << "hq=" << cmd.hq << "\n"
               << "backtrace=" << conf.backtrace << "\n"
               << "iter=" << zu::do_main_iteraction_t::instance().enabled << "\n"
-              << "session=" << zu::session_id() << "\n"
+              << "session=" << cmd.session_id << "\n"
               << "conf_path=" << conf.conf_path << "\n"
               << "agent_address=" << conf.agent_address << "\n"
               << "scan_pathes=" << joined(conf.scan_pathes) << "\n";

@@ -5,7 +5,7 @@
 #include "common/tests/counting_guard_conf.h"
 #include "common/tests/log_capture.h"
 #include "common/zu_error.h"
-#include "zulan/zu_values.h"
+#include "common/zu_values.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "common/scanner_conf.h"
 
 #include "common/tests/conf_test_util.h"
-#include "zulan/zu_values.h"
+#include "common/zu_values.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "common/tests/conf_test_util.h"
 #include "common/tests/counting_guard_conf.h"
 #include "common/zu_conf.h"
-#include "zulan/zu_values.h"
+#include "common/zu_values.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "common/tests/main_loop.h"
 #include "common/tests/temp_dir.h"
 #include "common/zu_log.h"
-#include "zulan/zu_sync.h"
+#include "common/zu_sync.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "common/glade_xml.h"
 #include "common/tests/gui_fixture.h"
-#include "zulan/zu_values.h"
+#include "common/zu_values.h"
 
 #include <glade/glade.h>
 #include <gtest/gtest.h>

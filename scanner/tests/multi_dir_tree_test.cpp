@@ -1,8 +1,8 @@
 #include "scanner/multi_dir_tree.h"
 
 #include "common/tests/gui_fixture.h"
+#include "common/zu_values.h"
 #include "scanner/tests/drop_uris.h"
-#include "zulan/zu_values.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

@@ -4,7 +4,7 @@
 #include "common/tests/gui_fixture.h"
 #include "common/xml_form.h"
 #include "common/zu_pictures.h"
-#include "zulan/zu_values.h"
+#include "common/zu_values.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

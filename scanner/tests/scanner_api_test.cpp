@@ -3,9 +3,9 @@
 #include "common/tests/main_loop.h"
 #include "common/tests/temp_dir.h"
 #include "common/zu_conf.h"
+#include "common/zu_values.h"
 #include "scanner/tests/fake_pages.h"
 #include "zulan/tests/env_guard.h"
-#include "zulan/zu_values.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

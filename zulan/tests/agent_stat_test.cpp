@@ -1,6 +1,6 @@
 #include "zulan/agent_stat.h"
 
-#include "zulan/zu_values.h"
+#include "common/zu_values.h"
 
 #include <gtest/gtest.h>
 

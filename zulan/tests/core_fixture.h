@@ -1,17 +1,17 @@
 #pragma once
 
 #include "common/glade_xml.h"
+#include "common/guard_conf.h"
 #include "common/tests/gui_fixture.h"
 #include "common/tests/temp_dir.h"
-#include "common/guard_conf.h"
 #include "common/zu_conf.h"
+#include "common/zu_sync.h"
 #include "common/zu_sys_utils.h"
 #include "zulan/command_server.h"
 #include "zulan/component.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
 #include "zulan/zu_parts.h"
-#include "zulan/zu_sync.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

@@ -2,8 +2,8 @@
 
 #include "common/guard_conf.h"
 #include "common/tests/temp_dir.h"
+#include "common/zu_values.h"
 #include "zulan/tests/monitor_double.h"
-#include "zulan/zu_values.h"
 
 #include <gtest/gtest.h>
 

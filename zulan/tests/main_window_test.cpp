@@ -3,14 +3,15 @@
 #include "common/tests/log_capture.h"
 #include "common/zu_conf.h"
 #include "common/zu_pictures.h"
+#include "common/zu_translate.h"
+#include "common/zu_values.h"
+#include "ravlo_config.h"
+#include "zulan/guard_api.h"
 #include "zulan/hq_mode.h"
 #include "zulan/main_handlers.h"
-#include "zulan/guard_api.h"
 #include "zulan/tests/core_fixture.h"
 #include "zulan/tests/monitor_double.h"
 #include "zulan/zu_panel.h"
-#include "zulan/zu_values.h"
-#include "ravlo_config.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>

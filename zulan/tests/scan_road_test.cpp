@@ -8,6 +8,7 @@
 #include "common/tests/gui_fixture.h"
 #include "common/tests/temp_dir.h"
 #include "common/zu_conf.h"
+#include "common/zu_sync.h"
 #include "scanner/scanner_api.h"
 #include "scanner/tests/drop_uris.h"
 #include "zulan/component.h"
@@ -19,7 +20,6 @@
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
 #include "zulan/zu_parts.h"
-#include "zulan/zu_sync.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

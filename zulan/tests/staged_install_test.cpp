@@ -1,11 +1,13 @@
 // The panel as `cmake --install` lays it out in an empty folder: every file comes from
 // one place, and every window of the program is built from the staged interface files.
+#include "common/glade_xml.h"
 #include "common/guard_conf.h"
 #include "common/tests/gui_fixture.h"
 #include "common/tests/temp_dir.h"
-#include "common/glade_xml.h"
 #include "common/zu_conf.h"
+#include "common/zu_sync.h"
 #include "quarantine/zu_quarantine.h"
+#include "ravlo_config.h"
 #include "results/file_result.h"
 #include "zulan/component.h"
 #include "zulan/panel_parts.h"
@@ -17,8 +19,6 @@
 #include "zulan/zu_notify.h"
 #include "zulan/zu_panel.h"
 #include "zulan/zu_parts.h"
-#include "zulan/zu_sync.h"
-#include "ravlo_config.h"
 
 #include <glade/glade.h>
 #include <sys/stat.h>

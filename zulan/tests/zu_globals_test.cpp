@@ -6,6 +6,7 @@
 #include "common/storable_map.h"
 #include "common/tests/temp_dir.h"
 #include "common/zu_conf.h"
+#include "common/zu_translate.h"
 #include "zulan/guard_api.h"
 #include "zulan/tests/env_guard.h"
 #include "zulan/zu_agent.h"

@@ -4,9 +4,9 @@
 #include "common/tests/log_capture.h"
 #include "common/tests/main_loop.h"
 #include "common/tests/temp_dir.h"
+#include "common/zu_sync.h"
 #include "zulan/updater_signals.h"
 #include "zulan/zu_animation.h"
-#include "zulan/zu_sync.h"
 #include "zulan/zu_tray.h"
 
 #include <sys/stat.h>

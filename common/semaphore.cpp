@@ -1,4 +1,4 @@
-#include "zulan/semaphore.h"
+#include "common/semaphore.h"
 
 #include <sys/ipc.h>
 #include <sys/sem.h>

@@ -1,4 +1,4 @@
-#include "zulan/zu_sync.h"
+#include "common/zu_sync.h"
 
 #include "common/tests/main_loop.h"
 #include "common/zu_error.h"

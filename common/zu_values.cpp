@@ -1,4 +1,4 @@
-#include "zulan/zu_values.h"
+#include "common/zu_values.h"
 
 #include "common/file_operations.h"
 #include "common/zu_utils.h"
