@@ -33,7 +33,11 @@ public:
   void cont() override { calls.push_back("cont"); }
   void restart() override { calls.push_back("restart"); }
   // The actions succeed and give the result back to the page, as the panel's do.
-  void cure(file_result_t& r) override { act(r, "curing", nullptr); }
+  // A cure only starts here; the file counts as cured once its run reports.
+  void cure(file_result_t& r) override {
+    act(r, "curing", nullptr);
+    paths.cured.push_back(r.path);
+  }
   void move(file_result_t& r) override { act(r, "moved", &paths.moved); }
   void remove(file_result_t& r) override { act(r, "deleted", &paths.removed); }
   zu::sc_action_paths_t take_action_paths() override {
@@ -247,6 +251,18 @@ TEST_F(ScResults, NeutralizeAppliesChosenActionAndSummarises) {
   gtk_menu_item_activate(GTK_MENU_ITEM(w("popup_menuitem_delete")));
   zu_test::pump();
   EXPECT_TRUE(peers_->journal.empty());
+}
+
+// Cures finish in a run of their own: their summary comes some seconds later, not at
+// once.
+TEST_F(ScResults, CureSummaryIsDeferred) {
+  zu::sc_results_t& page = open();
+  page.add(result("/c/one", true), entries_of(result("/c/one", true)));
+  select_all();
+  click("neutralize_button");
+  EXPECT_TRUE(peers_->journal.empty());
+  EXPECT_TRUE(zu_test::wait_for([&] { return !peers_->journal.empty(); }, std::chrono::seconds(15)));
+  EXPECT_EQ(peers_->journal, std::vector<std::string>{"7:cured 1 files: /c/one;"});
 }
 
 // New scanning hands every waiting row to the Results page, as ignored unless it

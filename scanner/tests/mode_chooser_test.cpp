@@ -237,11 +237,19 @@ TEST_F(ModeChooser, RenamingKeepsBuiltInNamesAndIgnoresEmptyText) {
   EXPECT_NE(state_text().find("6 Papers"), std::string::npos) << state_text();
 }
 
+// A damaged file gives only the built-in modes, and what it held is kept aside before
+// the first rewrite.
 TEST_F(ModeChooser, DamagedStateFileGivesOnlyBuiltInModes) {
-  std::ofstream(state_) << "22 serialization::archive 19 0 0 0 0 5 0 0 0 0 1 3 Do";
+  std::string const damaged = "22 serialization::archive 19 0 0 0 0 5 0 0 0 0 1 3 Do";
+  std::ofstream(state_) << damaged;
   zu::mode_chooser_t& chooser = open();
   EXPECT_EQ(rows(), (std::vector<std::string>{"Full scan", "Custom scan"}));
   chooser.add_mode(user_mode("New"));
+  std::ifstream aside(state_ + ".damaged");
+  std::stringstream kept;
+  kept << aside.rdbuf();
+  EXPECT_EQ(kept.str(), damaged);
+  std::remove((state_ + ".damaged").c_str());
   heard_.clear();
   open();
   EXPECT_EQ(rows(), (std::vector<std::string>{"Full scan", "Custom scan", "New"}));

@@ -74,24 +74,15 @@ class ScanRoad : public ::testing::Test {
     ASSERT_EQ(stage().status, 0);
     fs::create_directories(home_ / ".ravlo/quarantine");
     zu::zu_main_t& app = *zu::zu_main();
-    const std::string dir = stage().datadir();
-    app.use_main_form(dir + "/zu_window.glade");
-    std::unique_ptr<zu::zu_conf_t> conf(new zu::zu_conf_t(dir + "/ravlo-zu.conf"));
-    conf->init_config(home_ / ".ravlo/ravlo-zu.conf");
-    conf->to_tray_on_close = false;
+    app.use_main_form(stage().datadir() + "/zu_window.glade");
+    std::unique_ptr<zu::zu_conf_t> conf = zu_test::staged_conf(home_.path());
     conf->scanner = SCANNER_DOUBLE;
     app.set_conf(std::move(conf));
     app.set_guard_conf(std::unique_ptr<zu::guard_conf_t>(new zu::guard_conf_t(home_ / "no-template.conf")));
     zu::install_panel_parts(app);
     app.init_form();
     zu::zu_sync_t::prepare();
-    const zu::component_resources_t components[] = {
-        {(dir + "/journal_window.glade").c_str(), "window1", "Journal", false},
-        {(dir + "/quarantine_window.glade").c_str(), "window1", "Quarantine", true},
-        {(dir + "/scanner_window2.glade").c_str(), "window1", "Scanner Panel", true},
-        {(dir + "/results_window.glade").c_str(), "window1", "Results", true},
-        {(dir + "/settings_window2.glade").c_str(), "window1", "Settings", false}};
-    for (const auto& description : components) app.add_component(description);
+    for (const auto& description : zu_test::staged_components()) app.add_component(description);
     gtk_widget_show(app.xml()->get("window1"));
     app.switch_component("Scanner Panel");
     zu_test::pump();

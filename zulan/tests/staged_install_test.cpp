@@ -162,10 +162,7 @@ TEST_F(StagedPanel, EveryWindowBuildsFromTheStagedFiles) {
   zu::zu_main_t& app = *zu::zu_main();
   const std::string dir = stage().datadir();
   app.use_main_form(dir + "/zu_window.glade");
-  // The panel's settings from the staged defaults, as a first start reads them.
-  std::unique_ptr<zu::zu_conf_t> conf(new zu::zu_conf_t(dir + "/ravlo-zu.conf"));
-  conf->init_config(home_ / ".ravlo/ravlo-zu.conf");
-  conf->to_tray_on_close = false;
+  std::unique_ptr<zu::zu_conf_t> conf = zu_test::staged_conf(home_.path());
   // Important messages pop up; the sounds table that says so belongs to the settings window.
   conf->notify = true;
   conf->sounds = {"0:1:0:"};
@@ -175,13 +172,7 @@ TEST_F(StagedPanel, EveryWindowBuildsFromTheStagedFiles) {
   app.init_form();
   zu::zu_sync_t::prepare();
 
-  const zu::component_resources_t components[] = {
-      {(dir + "/journal_window.glade").c_str(), "window1", "Journal", false},
-      {(dir + "/quarantine_window.glade").c_str(), "window1", "Quarantine", true},
-      {(dir + "/scanner_window2.glade").c_str(), "window1", "Scanner Panel", true},
-      {(dir + "/results_window.glade").c_str(), "window1", "Results", true},
-      {(dir + "/settings_window2.glade").c_str(), "window1", "Settings", false}};
-  for (const auto& description : components) {
+  for (const auto& description : zu_test::staged_components()) {
     SCOPED_TRACE(description.name);
     ASSERT_NO_THROW(app.add_component(description));
     EXPECT_TRUE(app.component(description.name)->inited());

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "common/tests/temp_dir.h"
+#include "common/zu_conf.h"
 #include "ravlo_config.h"
+#include "zulan/component.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,24 @@ inline const stage_t& stage() {
     return s;
   }();
   return *staged;
+}
+
+// The panel's settings from the staged defaults, as a first start in `home` reads them.
+inline std::unique_ptr<zu::zu_conf_t> staged_conf(const std::string& home) {
+  std::unique_ptr<zu::zu_conf_t> conf(new zu::zu_conf_t(stage().datadir() + "/ravlo-zu.conf"));
+  conf->init_config(home + "/.ravlo/ravlo-zu.conf");
+  conf->to_tray_on_close = false;
+  return conf;
+}
+
+// The panel's components on the staged forms, in the order start-up adds them.
+inline std::vector<zu::component_resources_t> staged_components() {
+  const std::string dir = stage().datadir();
+  return {{(dir + "/journal_window.glade").c_str(), "window1", "Journal", false},
+          {(dir + "/quarantine_window.glade").c_str(), "window1", "Quarantine", true},
+          {(dir + "/scanner_window2.glade").c_str(), "window1", "Scanner Panel", true},
+          {(dir + "/results_window.glade").c_str(), "window1", "Results", true},
+          {(dir + "/settings_window2.glade").c_str(), "window1", "Settings", false}};
 }
 
 }  // namespace zu_test
