@@ -216,7 +216,12 @@ void conf_file_t::save_to_stream(std::ostream& out, const std::string& path) con
       const std::pair<std::string, std::string> line = written_line(entry.first, section, key + " = " + value, path);
       sections[line.first].push_back(line.second);
     }
-    if (bom_) out << bom;
+    // A first line that itself begins like a byte-order mark would lose those bytes
+    // to the reader, unless a mark of its own stands before it.
+    const bool first_line_like_bom = !sections.empty() && sections.begin()->first.empty() &&
+                                     !sections.begin()->second.empty() &&
+                                     sections.begin()->second.front().compare(0, 3, bom) == 0;
+    if (bom_ || first_line_like_bom) out << bom;
     for (const auto& lines : sections) {
       section = lines.first;
       if (!section.empty()) {

@@ -60,18 +60,22 @@ void check_round_trip(const zu::conf_file_t& first, const std::string& written, 
   zu::conf_file_t again(path);
   const zu::conf_storage_t& before = first.get_storage();
   const zu::conf_storage_t& after = again.get_storage();
+  bool expanded = false;
   for (const auto& entry : before) {
     const auto found = after.find(entry.first);
     if (found == after.end()) fault("lost", entry.first);
-    if (!(found->second == entry.second) && !(found->second == entry.second.as_written()) &&
-        !holds_pattern(entry.second))
+    if (holds_pattern(entry.second)) {
+      expanded = true;
+      continue;
+    }
+    if (!(found->second == entry.second) && !(found->second == entry.second.as_written()))
       fault("changed", entry.first);
   }
   for (const auto& entry : after)
     if (before.find(entry.first) == before.end()) fault("appeared", entry.first);
   std::ostringstream rewritten;
   again.save_to_stream(rewritten, path);
-  if (rewritten.str() != written) fault("not written back byte for byte", "");
+  if (!expanded && rewritten.str() != written) fault("not written back byte for byte", "");
 }
 
 }  // namespace

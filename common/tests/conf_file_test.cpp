@@ -70,6 +70,8 @@ TEST_F(ConfFile, ReadsLinesAsTheFormatSays) {
       {"SlashInSection", "[A/B]\nk=v\n", "[A]\nB/k = v\n"},
       // cut at its slash, this section would end in a blank that its header loses
       {"BlankBeforeSlashInSection", "[S /x]\nk=v\n", "[S /x]\nk=v\n"},
+      // a key that begins like a byte-order mark gets a mark before it, which the reader takes
+      {"KeyBeginningLikeAByteOrderMark", "# c\n \xEF\xBB\xBFk=v\n", "\xEF\xBB\xBF\xEF\xBB\xBFk = v\n"},
       {"ExtraTextAfterBracket", "[S] tail\nk=v\n", "[S]\nk = v\n"},
   };
   for (const auto& c : cases) {
