@@ -118,15 +118,10 @@ struct verdict_t {
 // the earlier row wins. A file name may hold any of the verdict texts, but the scanner
 // always ends the line with its own, so "/d/evil - Ok.exe infected with V" is a threat
 // in "/d/evil - Ok.exe", and "/d/a infected with V - Ok" a clean file of that name.
-verdict_t find_verdict(const char* line, std::size_t size) {
-  const grammar_t& g = grammar();
-  std::size_t end = size;
-  while (end > 0) {
-    const void* space = ::memrchr(line, ' ', end);
-    if (space == nullptr) break;
-    std::size_t const at = static_cast<std::size_t>(static_cast<const char*>(space) - line);
-    end = at;
-    if (size - at < 4) continue;
+verdict_t find_verdict(const grammar_t& g, const char* line, std::size_t size) {
+  // The blanks are few and the verdict near the end: a plain backward walk beats a call.
+  for (std::size_t at = size; at-- > 0;) {
+    if (line[at] != ' ' || size - at < 4) continue;
     for (std::size_t r : g.by_key[static_cast<unsigned char>(line[at + 3])]) {
       if (!matches_at(line, size, at, g.rows[r])) continue;
       for (const grammar_t::holder_t& h : g.holders[r])
@@ -145,8 +140,8 @@ std::size_t level_of(const char* line, std::size_t size) {
 }
 
 // Fills `entry` from a line (without its newline); false when no pattern occurs in it.
-bool parse_into(const char* line, std::size_t size, entry_t& entry) {
-  verdict_t const v = find_verdict(line, size);
+bool parse_into(const grammar_t& g, const char* line, std::size_t size, entry_t& entry) {
+  verdict_t const v = find_verdict(g, line, size);
   if (v.row == nullptr) return false;
   std::size_t const level = level_of(line, size);
   entry.level = static_cast<unsigned>(level);
@@ -215,45 +210,47 @@ void merge_into(entry_t& last, const entry_t& entry) {
 
 // The end of the object name of a top-level line, or npos when no pattern reads it.
 std::size_t path_end(const char* line, std::size_t size) {
-  verdict_t const v = find_verdict(line, size);
+  verdict_t const v = find_verdict(grammar(), line, size);
   return v.row != nullptr ? v.pos : std::string::npos;
 }
 
 // Whether two consecutive top-level lines (without newlines) report the same object, as
 // "P infected with T" and then "P - cured!" do.
 bool same_object(const char* a, std::size_t a_size, const char* b, std::size_t b_size) {
-  std::size_t common = 0;
-  std::size_t const shorter = a_size < b_size ? a_size : b_size;
-  while (common < shorter && a[common] == b[common]) ++common;
-  // Equal names end where both lines go on with a verdict, which starts with a blank:
-  // without a blank in the shared start, the names differ.
-  if (common == 0 || ::memchr(a, ' ', common) == nullptr) return false;
+  // A name ends where its verdict begins, with a blank: equal names mean equal lines up to
+  // and including the first blank of either. Lines of different files mostly fail here.
+  const void* blank = std::memchr(b, ' ', b_size);
+  if (blank == nullptr) return false;
+  std::size_t const first_blank = static_cast<std::size_t>(static_cast<const char*>(blank) - b);
+  if (first_blank >= a_size || std::memcmp(a, b, first_blank + 1) != 0) return false;
   std::size_t const end = path_end(b, b_size);
-  return end != std::string::npos && end < common && path_end(a, a_size) == end;
+  return end != std::string::npos && end < a_size && path_end(a, a_size) == end &&
+         std::memcmp(a, b, end) == 0;
 }
 
-// Appends the lines of the scanner's output that belong to the report.
-void keep_line(const char* line, std::size_t size, std::string& kept) {
+// Whether a line of the scanner's output (with its newline) belongs to the report; a
+// bracketed note glued to its start is cut off.
+bool report_line(const char*& line, std::size_t& size) {
   if (line[0] == '[') {
     const void* close = std::memchr(line, ']', size);
     if (close != nullptr) {
       std::size_t const skip = static_cast<std::size_t>(static_cast<const char*>(close) - line) + 1;
       // A line of only a bracketed note is progress, not the empty line that ends a batch.
-      if (skip + 1 == size) return;
+      if (skip + 1 == size) return false;
       line += skip;
       size -= skip;
     }
   }
   char const first = line[0];
-  if (first == '/' || first == '>' || first == '\n') kept.append(line, size);
+  return first == '/' || first == '>' || first == '\n';
 }
 
 }  // namespace
 
 const std::vector<pattern_t>& pattern_table() { return grammar().rows; }
 
-std::string divider_t::whole_lines_t::input(const std::string& chunk) {
-  std::string kept;
+template <class Take>
+void divider_t::whole_lines_t::each_line(const std::string& chunk, Take take) {
   const char* p = chunk.data();
   const char* const end = p + chunk.size();
   if (!tail_.empty()) {
@@ -261,15 +258,14 @@ std::string divider_t::whole_lines_t::input(const std::string& chunk) {
     const char* const newline = static_cast<const char*>(std::memchr(p, '\n', chunk.size()));
     if (newline == nullptr) {
       tail_.append(p, chunk.size());
-      return kept;
+      return;
     }
     tail_.append(p, static_cast<std::size_t>(newline + 1 - p));
     p = newline + 1;
-    kept.reserve(tail_.size() + static_cast<std::size_t>(end - p));
-    keep_line(tail_.data(), tail_.size(), kept);
+    const char* line = tail_.data();
+    std::size_t size = tail_.size();
+    if (report_line(line, size)) take(line, size);
     tail_.clear();
-  } else {
-    kept.reserve(chunk.size());
   }
   while (p < end) {
     const char* const newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
@@ -277,73 +273,78 @@ std::string divider_t::whole_lines_t::input(const std::string& chunk) {
       tail_.assign(p, static_cast<std::size_t>(end - p));
       break;
     }
-    keep_line(p, static_cast<std::size_t>(newline + 1 - p), kept);
+    const char* line = p;
+    std::size_t size = static_cast<std::size_t>(newline + 1 - p);
     p = newline + 1;
+    if (report_line(line, size)) take(line, size);
   }
+}
+
+std::string divider_t::whole_lines_t::input(const std::string& chunk) {
+  std::string kept;
+  kept.reserve(tail_.size() + chunk.size());
+  // Lines that follow each other in the chunk are copied as one run.
+  const char* run = nullptr;
+  std::size_t run_size = 0;
+  each_line(chunk, [&](const char* line, std::size_t size) {
+    if (run != nullptr && run + run_size == line) {
+      run_size += size;
+      return;
+    }
+    if (run != nullptr) kept.append(run, run_size);
+    run = nullptr;
+    run_size = 0;
+    // A line completed from the held tail is copied at once: the tail is reused.
+    if (line < chunk.data() || line >= chunk.data() + chunk.size()) {
+      kept.append(line, size);
+      return;
+    }
+    run = line;
+    run_size = size;
+  });
+  if (run != nullptr) kept.append(run, run_size);
   return kept;
+}
+
+void divider_t::add_line(const char* line, std::size_t size, std::vector<std::string>& records) {
+  if (line[0] == '\n') {
+    // An empty line ends the record and stays in it; a lone one is a record of its own.
+    held_.append(line, size);
+    records.push_back(std::move(held_));
+    held_.clear();
+    return;
+  }
+  // A top-level line names a new object, unless it goes on about the object of the
+  // top-level line right before it.
+  if (line[0] == '/' && !held_.empty() &&
+      !(held_[last_line_] == '/' &&
+        same_object(held_.data() + last_line_, held_.size() - 1 - last_line_, line, size - 1))) {
+    records.push_back(std::move(held_));
+    held_.clear();
+  }
+  last_line_ = held_.size();
+  held_.append(line, size);
 }
 
 std::vector<std::string> divider_t::input(const std::string& chunk) {
   std::vector<std::string> records;
-  std::string lines = lines_.input(chunk);
-  if (lines.empty()) return records;
-  // The held text is whole lines of one open record; only the new lines need looking at,
-  // with the line before them for the same-object test.
-  std::size_t at = held_.size();
-  std::size_t previous = std::string::npos;
-  if (at != 0) {
-    const void* before = at > 1 ? ::memrchr(held_.data(), '\n', at - 1) : nullptr;
-    previous = before != nullptr ? static_cast<std::size_t>(static_cast<const char*>(before) - held_.data()) + 1 : 0;
-  }
-  if (held_.empty())
-    held_ = std::move(lines);
-  else
-    held_ += lines;
-
-  std::size_t record = 0;  // start of the open record
-  auto cut = [&](std::size_t end) {
-    if (record == 0 && end == held_.size()) {
-      records.push_back(std::move(held_));
-      held_.clear();
-    } else {
-      records.push_back(held_.substr(record, end - record));
-    }
-    record = end;
-  };
-  const char* const text = held_.data();
-  std::size_t const size = held_.size();
-  while (at < size) {
-    std::size_t const next =
-        static_cast<std::size_t>(static_cast<const char*>(std::memchr(text + at, '\n', size - at)) - text) + 1;
-    char const first = text[at];
-    if (first == '\n') {
-      // An empty line ends the record and stays in it; a lone one is a record of its own.
-      cut(next);
-      previous = std::string::npos;
-    } else {
-      // A top-level line names a new object, unless it goes on about the object of the
-      // top-level line right before it.
-      if (first == '/' && at != record &&
-          !(previous != std::string::npos && text[previous] == '/' &&
-            same_object(text + previous, at - 1 - previous, text + at, next - 1 - at)))
-        cut(at);
-      previous = at;
-    }
-    at = next;
-  }
-  if (record != 0) held_.erase(0, record);
+  records.reserve(chunk.size() / 64 + 1);
+  lines_.each_line(chunk, [&](const char* line, std::size_t size) { add_line(line, size, records); });
   return records;
 }
 
 entry_t parse_line(const std::string& line) {
   entry_t entry;
-  if (!parse_into(line.data(), line.size(), entry)) throw invalid_line(line);
+  if (!parse_into(grammar(), line.data(), line.size(), entry)) throw invalid_line(line);
   return entry;
 }
 
 void parse_report(std::vector<entry_t>& out, const std::string& record) {
+  const grammar_t& g = grammar();
   const char* const text = record.data();
   std::size_t const size = record.size();
+  // The entries get their room at once: growing would copy every entry several times and
+  // leave the list of a long archive record up to twice its size.
   std::size_t lines = 1;
   for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '\n', size - (p - text)))) != nullptr; ++p)
     ++lines;
@@ -359,7 +360,7 @@ void parse_report(std::vector<entry_t>& out, const std::string& record) {
     begin = end + 1;
     out.emplace_back();
     entry_t& entry = out.back();
-    if (!parse_into(line, length, entry)) {
+    if (!parse_into(g, line, length, entry)) {
       // Never dropped: the object the scanner named is reported as not checked.
       report_invalid(line, length);
       unreadable_into(line, length, entry);

@@ -2,6 +2,7 @@
 
 #include "report_parser/entry_type.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ public:
     std::string input(const std::string& chunk);
 
   private:
+    friend class divider_t;
+    // Calls take(line, length) for each report line the held tail and the chunk now
+    // complete, in order; a line may point into the chunk or into the tail.
+    template <class Take>
+    void each_line(const std::string& chunk, Take take);
+
     std::string tail_;
   };
 
@@ -43,8 +50,11 @@ public:
   std::vector<std::string> input(const std::string& chunk);
 
 private:
+  void add_line(const char* line, std::size_t length, std::vector<std::string>& records);
+
   whole_lines_t lines_;
-  std::string held_;
+  std::string held_;             // whole lines of the open record
+  std::size_t last_line_ = 0;    // where the held text's last line starts
 };
 
 // The entry of one line (without its newline); throws invalid_line when no pattern of

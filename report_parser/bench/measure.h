@@ -3,6 +3,8 @@
 // and peak memory, a piece of work run in a child process with the same two figures,
 // and medians over interleaved rounds.
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -68,7 +70,8 @@ inline long status_kib(const char* key) {
 }
 
 // Runs `work` in a child process: its time, and the peak memory it added to the child.
-inline figure_t run_in_child(const std::function<void()>& work) {
+// A child still working after `limit_seconds` is stopped; its time is then negative.
+inline figure_t run_in_child(const std::function<void()>& work, int limit_seconds = 60) {
   int pipe_fds[2];
   figure_t f;
   if (pipe(pipe_fds) != 0) return f;
@@ -92,7 +95,13 @@ inline figure_t run_in_child(const std::function<void()>& work) {
   }
   close(pipe_fds[1]);
   if (pid > 0) {
-    if (read(pipe_fds[0], &f, sizeof f) != sizeof f) f = figure_t();
+    struct pollfd ready = {pipe_fds[0], POLLIN, 0};
+    if (poll(&ready, 1, limit_seconds * 1000) == 1) {
+      if (read(pipe_fds[0], &f, sizeof f) != sizeof f) f = figure_t();
+    } else {
+      kill(pid, SIGKILL);
+      f.millis = -1;
+    }
     waitpid(pid, nullptr, 0);
   }
   close(pipe_fds[0]);
@@ -103,7 +112,11 @@ inline figure_t run_in_child(const std::function<void()>& work) {
 inline std::vector<figure_t> interleaved(int rounds, const std::vector<std::function<figure_t()>>& contenders) {
   std::vector<std::vector<figure_t>> runs(contenders.size());
   for (int r = 0; r < rounds; ++r)
-    for (std::size_t c = 0; c < contenders.size(); ++c) runs[c].push_back(contenders[c]());
+    for (std::size_t c = 0; c < contenders.size(); ++c) {
+      // A contender that ran out of time once is not run again.
+      if (!runs[c].empty() && runs[c].back().millis < 0) continue;
+      runs[c].push_back(contenders[c]());
+    }
   std::vector<figure_t> medians;
   for (std::vector<figure_t>& figures : runs) {
     figure_t m = figures.front();
@@ -114,7 +127,7 @@ inline std::vector<figure_t> interleaved(int rounds, const std::vector<std::func
       if (f.status != m.status) m.status = -1;
     }
     std::sort(times.begin(), times.end());
-    m.millis = times[times.size() / 2];
+    m.millis = times.front() < 0 ? -1 : times[times.size() / 2];
     medians.push_back(m);
   }
   return medians;

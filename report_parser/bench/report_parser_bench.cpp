@@ -102,15 +102,28 @@ std::size_t file_size(const std::string& path) {
   return static_cast<std::size_t>(size);
 }
 
+// How far the work goes, so that each step's cost shows.
+enum stage_t { read_only, cut_records, parse_entries };
+
 // The report grammar over a file read in pieces of `piece` bytes (0: the whole file in
 // one piece): records cut, each record's entries parsed.
-void parse_file(const std::string& path, std::size_t piece) {
+void parse_file(const std::string& path, std::size_t piece, stage_t stage = parse_entries) {
   int const fd = open(path.c_str(), O_RDONLY);
   if (fd < 0) std::exit(1);
   report::divider_t divider;
   std::size_t records = 0, entries = 0;
   auto take = [&](const std::string& chunk) {
+    if (stage == read_only) {
+      records += chunk.size() != 0;
+      entries = 1;
+      return;
+    }
     for (const std::string& record : divider.input(chunk)) {
+      if (stage == cut_records) {
+        ++records;
+        entries = 1;
+        continue;
+      }
       ++records;
       std::vector<report::entry_t> parsed;
       report::parse_report(parsed, record);
@@ -139,16 +152,24 @@ void parse_file(const std::string& path, std::size_t piece) {
   if (records == 0 || entries == 0) std::exit(2);
 }
 
-bench::figure_t parse_in_child(const std::string& path, std::size_t piece) {
-  return bench::run_in_child([&] { parse_file(path, piece); });
+bench::figure_t parse_in_child(const std::string& path, std::size_t piece, stage_t stage = parse_entries) {
+  return bench::run_in_child([&] { parse_file(path, piece, stage); });
 }
 
 void print_pair(const char* what, const bench::figure_t& ours, const bench::figure_t& floor) {
+  if (ours.millis < 0) {
+    std::printf("  %-44s ours over the time limit   wc -l %8.1f ms\n", what, floor.millis);
+    return;
+  }
   std::printf("  %-44s ours %9.1f ms   wc -l %8.1f ms   ratio %6.2f (1/%.1f of its speed)\n", what, ours.millis,
               floor.millis, ours.millis / floor.millis, ours.millis / floor.millis);
 }
 
 void print_growth(const char* what, double mb, const bench::figure_t& f) {
+  if (f.millis < 0) {
+    std::printf("  %-28s %9.2f MB  over the time limit\n", what, mb);
+    return;
+  }
   std::printf("  %-28s %9.2f MB  %9.1f ms  %8.2f ms/MB  peak %8.1f MiB  (%5.2f x the text)\n", what, mb, f.millis,
               f.millis / mb, f.peak_mib, f.peak_mib * 1048576.0 / (mb * 1e6));
 }
@@ -156,6 +177,7 @@ void print_growth(const char* what, double mb, const bench::figure_t& f) {
 }  // namespace
 
 int main() {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::string const dir = bench::temp_folder("report-parser-bench");
   std::vector<std::string> files;
 
@@ -170,6 +192,11 @@ int main() {
   std::printf("realistic report of %.1f MB:\n", report_mb);
   print_pair("in 4095-byte pieces (goal: ratio <= 5)", pieces[0], pieces[1]);
   print_pair("in one piece", pieces[2], pieces[1]);
+  std::vector<bench::figure_t> const steps = bench::interleaved(
+      kRounds, {[&] { return parse_in_child(report, 4095, read_only); },
+                [&] { return parse_in_child(report, 4095, cut_records); }});
+  std::printf("  where the time goes: reading the pieces %.1f ms, cutting records %.1f ms, parsing entries %.1f ms\n",
+              steps[0].millis, steps[1].millis - steps[0].millis, pieces[0].millis - steps[1].millis);
 
   std::printf("growth of the realistic report (time, peak memory):\n");
   for (std::size_t mb : {1u, 10u, 100u}) {
@@ -189,8 +216,10 @@ int main() {
     double const size = write_archive(path, members) / 1e6;
     files.push_back(path);
     std::vector<bench::figure_t> const f =
-        bench::interleaved(members >= 2000000u ? 3 : kRounds, {[&] { return parse_in_child(path, 4095); }});
+        bench::interleaved(members >= 2000000u ? 3 : kRounds, {[&] { return parse_in_child(path, 4095); },
+                                                               [&] { return parse_in_child(path, 4095, cut_records); }});
     print_growth((std::to_string(members) + " members").c_str(), size, f[0]);
+    print_growth("  of which cutting the record", size, f[1]);
   }
 
   for (const std::string& f : files) unlink(f.c_str());

@@ -134,6 +134,19 @@ TEST(WholeLines, HoldsAnUnfinishedLine) {
   EXPECT_EQ(lines.input(" - Ok\n"), "/b - Ok\n");
 }
 
+// Lines completed across pieces come out as whole as those inside one piece.
+TEST(WholeLines, PiecesDoNotChangeTheLines) {
+  std::string const output = "banner\n[1]/a - Ok\n>/a/x - Ok\n[50%]\n/b infected with V\n\nsummary\n";
+  std::string const expected = "/a - Ok\n>/a/x - Ok\n/b infected with V\n\n";
+  for (std::size_t step : {std::size_t(1), std::size_t(2), std::size_t(7), std::size_t(4095)}) {
+    SCOPED_TRACE(step);
+    divider_t::whole_lines_t lines;
+    std::string got;
+    for (std::size_t at = 0; at < output.size(); at += step) got += lines.input(output.substr(at, step));
+    EXPECT_EQ(got, expected);
+  }
+}
+
 TEST(Divider, LineSplitOverThreeChunks) {
   divider_t divider;
   std::string const line = "/home/u/f - Ok";
