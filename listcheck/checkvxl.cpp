@@ -81,17 +81,6 @@ struct text_span {
   size_t length;
 };
 
-class file_closer {
- public:
-  explicit file_closer(FILE* f) : f_(f) {}
-  file_closer(const file_closer&) = delete;
-  file_closer& operator=(const file_closer&) = delete;
-  ~file_closer() { std::fclose(f_); }
-
- private:
-  FILE* f_;
-};
-
 class unmapper {
  public:
   unmapper(void* p, size_t n) : p_(p), n_(n) {}
@@ -104,22 +93,99 @@ class unmapper {
   size_t n_;
 };
 
+// The prefixes are plain ASCII; a letter compares without regard to case.
 bool starts_with_nocase(const char* text, size_t length, const char* prefix, size_t prefix_length) {
-  return length >= prefix_length && strncasecmp(text, prefix, prefix_length) == 0;
+  if (length < prefix_length) return false;
+  for (size_t k = 0; k < prefix_length; ++k) {
+    unsigned char c = static_cast<unsigned char>(text[k]);
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + ('a' - 'A'));
+    if (c != static_cast<unsigned char>(prefix[k])) return false;
+  }
+  return true;
 }
 
-// Reads the next piece of a line into buf (NUL-terminated); returns its
-// length, 0 at the end of the file or on a read error.
-size_t read_piece(FILE* f, char* buf) {
-  size_t n = 0;
-  while (n < kPieceBuffer - 1) {
-    int c = getc_unlocked(f);
-    if (c == EOF) break;
-    buf[n++] = char(c);
-    if (c == '\n') break;
+// Hands out the pieces of lines the checker works on: at most 1022 characters, the
+// line feed included when it falls inside. The file is read in large blocks, so a
+// piece costs a search for the line feed and no call per character.
+class piece_reader {
+ public:
+  explicit piece_reader(int fd) : fd_(fd) {}
+  piece_reader(const piece_reader&) = delete;
+  piece_reader& operator=(const piece_reader&) = delete;
+
+  // The next piece, or false at the end of the file or on a read error (error() says).
+  // Pieces handed out before stay valid until `before_refill` is called.
+  template <class BeforeRefill>
+  bool next(const char** piece, size_t* length, BeforeRefill before_refill) {
+    const char* newline = find_newline();
+    while (newline == nullptr && end_ - begin_ < kPieceLength && !at_end_) {
+      before_refill();
+      fill();
+      newline = find_newline();
+    }
+    if (begin_ == end_) return false;
+    size_t n = end_ - begin_;
+    if (n > kPieceLength) n = kPieceLength;
+    if (newline != nullptr && size_t(newline - (buffer_ + begin_)) < n) n = size_t(newline - (buffer_ + begin_)) + 1;
+    *piece = buffer_ + begin_;
+    *length = n;
+    begin_ += n;
+    return true;
   }
-  buf[n] = '\0';
-  return n;
+  int error() const { return error_; }
+
+ private:
+  static constexpr size_t kPieceLength = kPieceBuffer - 1;
+  static constexpr size_t kBlock = size_t(64) << 10;
+
+  const char* find_newline() const {
+    size_t const n = end_ - begin_ < kPieceLength ? end_ - begin_ : kPieceLength;
+    return static_cast<const char*>(std::memchr(buffer_ + begin_, '\n', n));
+  }
+  void fill() {
+    if (begin_ != 0) {
+      std::memmove(buffer_, buffer_ + begin_, end_ - begin_);
+      end_ -= begin_;
+      begin_ = 0;
+    }
+    for (;;) {
+      const ssize_t n = read(fd_, buffer_ + end_, sizeof buffer_ - end_);
+      if (n > 0) {
+        end_ += size_t(n);
+        return;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error_ = errno ? errno : EIO;
+      at_end_ = true;
+      return;
+    }
+  }
+
+  int fd_;
+  char buffer_[kBlock + kPieceBuffer];
+  size_t begin_ = 0;
+  size_t end_ = 0;
+  bool at_end_ = false;
+  int error_ = 0;
+};
+
+class fd_closer {
+ public:
+  explicit fd_closer(int fd) : fd_(fd) {}
+  fd_closer(const fd_closer&) = delete;
+  fd_closer& operator=(const fd_closer&) = delete;
+  ~fd_closer() { close(fd_); }
+
+ private:
+  int fd_;
+};
+
+// What identifies the file's content for the second reading: any write changes the
+// change time, and the descriptor keeps the same file even if the name is replaced.
+bool same_content(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 // One or two characters read as a hexadecimal byte the way strtoul reads them.
@@ -148,48 +214,149 @@ void HexStringToBuf(const char* hex, size_t length, unsigned char* out) {
   for (size_t k = 0; k < kSignatureBytes && 2 * k < length; ++k) out[k] = hex_pair(hex + 2 * k, 2);
 }
 
-int LineListCheckSign(const char* filename, const char* prefix, const char* what) {
-  FILE* f = std::fopen(filename, "rb");
-  if (f == nullptr) return read_failed(filename, errno);
-  errno = 0;
-  grow_array<char> signed_text;
-  grow_array<text_span> payloads;
-  unsigned char signature[kSignatureBytes] = {0};
+namespace {
+
+// What the first reading of a line file found.
+struct line_scan {
+  HASHSTRUCT hash;
+  size_t payloads = 0;
   bool have_signature = false;
-  {
-    file_closer closer(f);
-    // The signed text is at most the file: one allocation instead of a
-    // series of copies. Only a hint; a failure here is retried while reading.
-    struct stat st;
-    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) signed_text.reserve(size_t(st.st_size));
-    char piece[kPieceBuffer];
-    for (;;) {
-      const size_t n = read_piece(f, piece);
-      if (n == 0) break;
-      if (starts_with_nocase(piece, n, prefix, kPrefixLength)) {
-        const text_span span{signed_text.size() + kPrefixLength, n - kPrefixLength};
-        if (!signed_text.append(piece, n) || !payloads.append(&span, 1)) return read_failed(filename, ENOMEM);
-      } else if (starts_with_nocase(piece, n, kSignPrefix, kSignPrefixLength)) {
-        HexStringToBuf(piece + kSignPrefixLength, n - kSignPrefixLength, signature);
-        have_signature = true;
-        break;
+  unsigned char signature[kSignatureBytes] = {0};
+};
+
+// Reads pieces up to the first signature line: payload pieces go into the digest (and,
+// when `kept` is given, are kept for printing), the signature is decoded.
+int scan_line_file(int fd, const char* filename, const char* prefix, line_scan* scan, grow_array<char>* kept,
+                   grow_array<text_span>* spans) {
+  piece_reader reader(fd);
+  InitHash(&scan->hash);
+  // Payload pieces that follow each other in the read buffer are hashed as one run.
+  const char* run = nullptr;
+  size_t run_length = 0;
+  auto hash_run = [&] {
+    if (run_length != 0) HashBuf(run, run_length, &scan->hash);
+    run = nullptr;
+    run_length = 0;
+  };
+  const char* piece = nullptr;
+  size_t n = 0;
+  while (reader.next(&piece, &n, hash_run)) {
+    if (starts_with_nocase(piece, n, prefix, kPrefixLength)) {
+      if (run + run_length != piece) {
+        hash_run();
+        run = piece;
       }
+      run_length += n;
+      ++scan->payloads;
+      if (kept != nullptr) {
+        const text_span span{kept->size() + kPrefixLength, n - kPrefixLength};
+        if (!kept->append(piece, n) || !spans->append(&span, 1)) return read_failed(filename, ENOMEM);
+      }
+    } else if (starts_with_nocase(piece, n, kSignPrefix, kSignPrefixLength)) {
+      hash_run();
+      HexStringToBuf(piece + kSignPrefixLength, n - kSignPrefixLength, scan->signature);
+      scan->have_signature = true;
+      break;
     }
-    if (std::ferror(f)) return read_failed(filename, errno ? errno : EIO);
   }
-  if (!have_signature ||
-      CheckBufferSign(signed_text.data(), signed_text.size(), PublicKey, signature) != kSignValid) {
-    std::printf("Error: file %s does not contain a valid Ravlo signature.\n", filename);
-    return kExitSoftware;
+  hash_run();
+  if (reader.error() != 0) return read_failed(filename, reader.error());
+  EndHash(&scan->hash);
+  return kExitOk;
+}
+
+// Collects output and writes it in large blocks.
+class output_buffer {
+ public:
+  output_buffer() = default;
+  output_buffer(const output_buffer&) = delete;
+  output_buffer& operator=(const output_buffer&) = delete;
+  ~output_buffer() { flush(); }
+
+  void add(const char* text, size_t length) {
+    if (length > sizeof buffer_ - used_) flush();
+    if (length > sizeof buffer_) {
+      std::fwrite(text, 1, length, stdout);
+      return;
+    }
+    std::memcpy(buffer_ + used_, text, length);
+    used_ += length;
   }
-  if (payloads.size() == 0) {
+  void flush() {
+    if (used_ != 0) std::fwrite(buffer_, 1, used_, stdout);
+    used_ = 0;
+  }
+
+ private:
+  char buffer_[size_t(64) << 10];
+  size_t used_ = 0;
+};
+
+// Prints the payload texts of a file read a second time, up to its signature line;
+// kExitSoftware when the file no longer holds as many payload lines as were signed.
+int print_payloads(int fd, const char* filename, const char* prefix, size_t payloads) {
+  if (lseek(fd, 0, SEEK_SET) != 0) return read_failed(filename, errno);
+  piece_reader reader(fd);
+  output_buffer out;
+  const char* piece = nullptr;
+  size_t n = 0;
+  size_t printed = 0;
+  while (reader.next(&piece, &n, [] {})) {
+    if (starts_with_nocase(piece, n, prefix, kPrefixLength)) {
+      if (++printed > payloads) break;
+      out.add(piece + kPrefixLength, n - kPrefixLength);
+    } else if (starts_with_nocase(piece, n, kSignPrefix, kSignPrefixLength)) {
+      break;
+    }
+  }
+  out.flush();
+  if (reader.error() != 0) return read_failed(filename, reader.error());
+  return printed == payloads ? kExitOk : kExitSoftware;
+}
+
+int invalid_signature(const char* filename) {
+  std::printf("Error: file %s does not contain a valid Ravlo signature.\n", filename);
+  return kExitSoftware;
+}
+
+}  // namespace
+
+int LineListCheckSign(const char* filename, const char* prefix, const char* what) {
+  const int fd = open(filename, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return read_failed(filename, errno);
+  fd_closer closer(fd);
+  // A regular file is read twice: once for the digest, once for printing what it
+  // verified. So memory stays the same whatever the file's size. Anything else (a pipe)
+  // is read once and its payload kept.
+  struct stat before;
+  const bool twice = fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
+  grow_array<char> kept;
+  grow_array<text_span> spans;
+  line_scan scan;
+  if (const int failed = scan_line_file(fd, filename, prefix, &scan, twice ? nullptr : &kept, &spans)) return failed;
+  unsigned char digest[20];
+  HashDigest(&scan.hash, digest);
+  if (!scan.have_signature || CheckSignature(PublicKey, scan.signature, digest) != kSignValid)
+    return invalid_signature(filename);
+  if (scan.payloads == 0) {
     std::printf("Error: file %s does not contain any %s\n", filename, what);
     return kExitDataErr;
   }
-  for (size_t k = 0; k < payloads.size(); ++k) {
-    const text_span& span = payloads.data()[k];
-    std::fwrite(signed_text.data() + span.offset, 1, span.length, stdout);
+  if (!twice) {
+    for (size_t k = 0; k < spans.size(); ++k) {
+      const text_span& span = spans.data()[k];
+      std::fwrite(kept.data() + span.offset, 1, span.length, stdout);
+    }
+    return kExitOk;
   }
+  // The second reading prints only what the first one verified: a file changed in
+  // between (or while printing) is refused, and its exit code says so.
+  struct stat now;
+  if (fstat(fd, &now) != 0 || !same_content(before, now)) return invalid_signature(filename);
+  if (const int failed = print_payloads(fd, filename, prefix, scan.payloads))
+    return failed == kExitSoftware ? invalid_signature(filename) : failed;
+  std::fflush(stdout);
+  if (fstat(fd, &now) != 0 || !same_content(before, now)) return invalid_signature(filename);
   return kExitOk;
 }
 

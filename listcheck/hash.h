@@ -17,6 +17,10 @@ void InitHash(HASHSTRUCT* h);
 void HashBuf(const void* bytes, size_t length, HASHSTRUCT* h);
 void EndHash(HASHSTRUCT* h);
 
+// Whether the processor's SHA instructions do the work; they do when it has them. Asking
+// for them where they are missing keeps the portable code. Returns what is now used.
+bool UseHashInstructions(bool use);
+
 // The 20 digest bytes as the signature check reads them: H0 first, each word
 // least significant byte first.
 void HashDigest(const HASHSTRUCT* h, unsigned char digest[20]);

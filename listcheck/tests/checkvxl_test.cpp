@@ -95,6 +95,18 @@ std::vector<line_case> line_cases() {
     v.push_back(L("line of 1022 characters: its line feed is a piece of its own", "vxl", head + "\n", head, 0,
                  std::string(1018, 'x')));
   }
+  {
+    // The file is read in blocks far larger than a piece: pieces go on across them.
+    const std::string junk(70 * 1022, 'y');
+    v.push_back(L("long line across reading blocks: a piece that begins with the prefix is payload", "vxl",
+                 "url=http://a.example/\r\n" + junk + "url=http://hidden.example/\r\n",
+                 "url=http://a.example/\r\nurl=http://hidden.example/\r\n", 0,
+                 "http://a.example/\r\nhttp://hidden.example/\r\n"));
+    std::string many;
+    for (int k = 0; k < 5000; ++k) many += "url=http://m" + std::to_string(k) + ".example/\r\n";
+    std::string many_out = replace_all(many, "url=", "");
+    v.push_back(L("many lines across reading blocks", "vxl", many, many, 0, many_out));
+  }
   v.push_back(L("signed text differs from the file", "vxl", ab, "url=http://a.example/\r\nurl=http://c.example/\r\n", 70, kInvalid));
   {
     line_case c = L("signed over the big-endian digest", "vxl", ab, ab, 70, kInvalid);
@@ -162,6 +174,18 @@ TEST_F(CheckVxl, LineFilesGiveTheExpectedOutputAndExitCode) {
     EXPECT_EQ(r.out, replace_all(c.out, "%F", file));
     EXPECT_EQ(r.err, "");
   }
+}
+
+// A list that cannot be read twice (a pipe) is checked and printed all the same.
+TEST_F(CheckVxl, ListFromAPipeIsCheckedAndPrinted) {
+  const std::string body = "# list\r\nurl=http://a.example/\r\nurl=http://b.example/\r\n";
+  const std::string signed_text = "url=http://a.example/\r\nurl=http://b.example/\r\n";
+  run_result r = run({LISTCHECK_TEST_PROGRAM, "vxl", "/dev/stdin"}, body + "sign=" + sign_text(signed_text) + "\r\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "http://a.example/\r\nhttp://b.example/\r\n");
+  r = run({LISTCHECK_TEST_PROGRAM, "vxl", "/dev/stdin"}, body + "sign=" + std::string(80, '1') + "\r\n");
+  EXPECT_EQ(r.exit_code, 70);
+  EXPECT_EQ(r.out, "Error: file /dev/stdin does not contain a valid Ravlo signature.\n");
 }
 
 TEST_F(CheckVxl, UnreadableFilesExitWith74) {

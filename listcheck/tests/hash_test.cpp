@@ -53,13 +53,20 @@ const vector_case kVectors[] = {
 
 TEST(Hash, MatchesKnownVectorsFedInAnyPieces) {
   // Feeding in pieces that straddle block boundaries catches a lost or
-  // doubled byte in the partial-block buffer.
-  for (const vector_case& v : kVectors) {
-    for (size_t step : {size_t(1), size_t(3), size_t(63), size_t(64), size_t(65), size_t(1) << 20}) {
-      SCOPED_TRACE(std::string(v.name) + ", pieces of " + std::to_string(step));
-      EXPECT_EQ(sha1(v.text, step), v.digest);
+  // doubled byte in the partial-block buffer. Both the portable code and, where
+  // the processor has them, its SHA instructions must give the same digests.
+  const bool instructions = UseHashInstructions(true);
+  for (bool use : {false, true}) {
+    if (use && !instructions) continue;
+    UseHashInstructions(use);
+    for (const vector_case& v : kVectors) {
+      for (size_t step : {size_t(1), size_t(3), size_t(63), size_t(64), size_t(65), size_t(1) << 20}) {
+        SCOPED_TRACE(std::string(v.name) + ", pieces of " + std::to_string(step) + (use ? ", instructions" : ""));
+        EXPECT_EQ(sha1(v.text, step), v.digest);
+      }
     }
   }
+  UseHashInstructions(true);
 }
 
 TEST(Hash, DigestBytesAreEachWordLeastSignificantFirst) {
