@@ -6,7 +6,7 @@ function(ravlo_add_tests target)
     set(T_TIMEOUT 60)
   endif()
   add_executable(${target} ${T_SOURCES})
-  target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
   set(props LABELS unit TIMEOUT ${T_TIMEOUT})
   if(T_GUI)
     # GTK, fontconfig and X keep process-lifetime allocations that are not ours.

@@ -3,7 +3,7 @@
 #include "base/RvTime.h"
 #include "base/RvTimeout.h"
 
-#include "temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "utc_zone.h"
 
 #include <fcntl.h>
@@ -18,6 +18,7 @@
 #include <string>
 
 using namespace ravlo::base;
+using zu_test::temp_dir_t;
 
 namespace {
 

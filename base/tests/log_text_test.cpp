@@ -6,7 +6,7 @@
 #include "ipc/RvIpcLog.h"
 #include "log/LogClass.h"
 
-#include "temp_dir.h"
+#include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <vector>
 
 using namespace ravlo::base;
+using zu_test::temp_dir_t;
 using log4cxx::Level;
 
 namespace {

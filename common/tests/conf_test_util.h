@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/tests/temp_dir.h"
 #include "ravlo_config.h"
+#include "test_support/temp_dir.h"
 #include "zulan/tests/env_guard.h"
 
 #include <fstream>

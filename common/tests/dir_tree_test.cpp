@@ -1,7 +1,7 @@
 #include "common/dir_tree.h"
 #include "common/tests/log_capture.h"
-#include "common/tests/temp_dir.h"
 #include "common/tests/widget_form.h"
+#include "test_support/temp_dir.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "test_support/wait_until.h"
+
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -18,15 +20,12 @@ inline void pump() {
 // Pumps events until the condition holds or the deadline passes; gives the condition.
 inline bool wait_for(const std::function<bool()>& condition,
                      std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
-  auto const end = std::chrono::steady_clock::now() + deadline;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
+  return wait_until(condition, deadline, [] {
     if (gtk_events_pending())
       gtk_main_iteration();
     else
       g_usleep(2000);
-  }
-  return true;
+  });
 }
 
 // Saves the window as <artifacts>/<Suite>.<Test><suffix>.png and records the path in the

@@ -3,7 +3,7 @@
 // the page would offer that is not whole.
 #include "common/quarantine_model.h"
 
-#include "common/tests/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ class other_file_system_t {
     make_folder(mount_point_);
   }
   ~other_file_system_t() {
-    if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
+    if (!path.empty()) zu_test::remove_tree(path);
     if (mounted_) ::umount2(mount_point_.c_str(), MNT_DETACH);
   }
 

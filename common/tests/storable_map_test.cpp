@@ -1,8 +1,8 @@
 #include "common/storable_map.h"
 
 #include "common/tests/file_size_limit.h"
-#include "common/tests/temp_dir.h"
 #include "ravlo_config.h"
+#include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "common/zu_glade_handlers.h"
 #include "common/tests/gui_fixture.h"
-#include "common/tests/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 #include <glade/glade.h>
 #include <gtk/gtk.h>

@@ -1,7 +1,7 @@
 #include "common/zu_log.h"
 #include "common/zu_log_signal.h"
 #include "common/zu_time.h"
-#include "common/tests/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
 #include "common/zu_error.h"
 #include "common/zu_log.h"
-#include "common/tests/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <thread>
 #include <vector>

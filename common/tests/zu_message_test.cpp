@@ -1,7 +1,7 @@
 #include "common/tests/catalogue.h"
-#include "common/tests/temp_dir.h"
 #include "common/zu_message.h"
 #include "common/zu_translate.h"
+#include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "common/zu_mutex.h"
 #include "common/zu_switcher.h"
+#include "test_support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,6 @@ namespace {
 
 pthread_mutex_t test_mutex = PTHREAD_MUTEX_INITIALIZER;
 zu::mutex_wrapper_t test_wrapper(test_mutex);
-
-// Waits for a condition with a deadline instead of sleeping for a fixed time.
-template <class F>
-bool wait_for(F condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-  auto const deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
 
 TEST(MutexBlock, RelockInOneThreadThrowsAndFirstBlockStillUnlocks) {
   {
@@ -55,11 +45,11 @@ TEST(MutexBlock, SecondThreadWaitsUntilTheFirstBlockEnds) {
       taken = true;
       locked_in_second = test_wrapper.is_locked();
     });
-    ASSERT_TRUE(wait_for([&] { return waiting.load(); }));
+    ASSERT_TRUE(zu_test::wait_until([&] { return waiting.load(); }));
     // The second thread cannot get past the lock while this block lives.
     EXPECT_FALSE(taken);
   }
-  ASSERT_TRUE(wait_for([&] { return taken.load(); }));
+  ASSERT_TRUE(zu_test::wait_until([&] { return taken.load(); }));
   second.join();
   EXPECT_TRUE(locked_in_second);
   EXPECT_FALSE(test_wrapper.is_locked());

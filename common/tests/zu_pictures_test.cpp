@@ -1,6 +1,6 @@
 #include "common/zu_pictures.h"
 #include "common/tests/log_capture.h"
-#include "common/tests/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>

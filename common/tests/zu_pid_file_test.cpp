@@ -1,7 +1,7 @@
 #include "common/zu_pid_file.h"
 
-#include "common/tests/temp_dir.h"
 #include "common/zu_error.h"
+#include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

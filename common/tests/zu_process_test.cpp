@@ -2,9 +2,9 @@
 
 #include "common/tests/children.h"
 #include "common/tests/main_loop.h"
-#include "common/tests/temp_dir.h"
 #include "common/zu_log.h"
 #include "common/zu_sync.h"
+#include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/tests/temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "common/zu_error.h"
 #include "common/zu_utils.h"
 

@@ -1,8 +1,8 @@
 #include "common/zu_values.h"
 
 #include "common/file_operations.h"
-#include "common/tests/temp_dir.h"
 #include "ravlo_config.h"
+#include "test_support/temp_dir.h"
 #include "zulan/tests/env_guard.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "journal/main_journal.h"
 
-#include "common/tests/temp_dir.h"
 #include "common/zu_translate.h"
 #include "journal/tests/journal_fixture.h"
+#include "test_support/temp_dir.h"
 #include "zulan/zu_globals.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "quarantine/qu_cleanup.h"
 
-#include "common/tests/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

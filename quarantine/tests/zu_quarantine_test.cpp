@@ -3,12 +3,12 @@
 #include "common/glade_xml.h"
 #include "common/quarantine_model.h"
 #include "common/tests/gui_fixture.h"
-#include "common/tests/temp_dir.h"
 #include "common/xml_form.h"
 #include "results/file_result.h"
+#include "test_support/temp_dir.h"
+#include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
 #include "zulan/zu_parts.h"
-#include "zulan/zu_globals.h"
 
 #include <boost/archive/text_iarchive.hpp>
 

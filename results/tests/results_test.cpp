@@ -4,11 +4,12 @@
 #include "common/glade_xml.h"
 #include "common/tests/gui_fixture.h"
 #include "common/xml_form.h"
+#include "report_parser/entry_type.h"
 #include "results/file_result.h"
 #include "results/global_stat.h"
 #include "results/results_peers.h"
 #include "results/results_stats.h"
-#include "report_parser/entry_type.h"
+#include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -63,15 +64,14 @@ class Results : public zu_test::gui_test_t {
 protected:
   void SetUp() override {
     gui_test_t::SetUp();
-    char pattern[] = "/tmp/results_page_XXXXXX";
-    dir_ = mkdtemp(pattern);
+    dir_ = zu_test::make_temp_dir("results_page_");
     peers_.reset(new fake_peers_t);
   }
   void TearDown() override {
     if (form_) zu_test::screenshot(window());
     page_.reset();
     close();
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    zu_test::remove_tree(dir_);
   }
   void close() {
     if (form_) gtk_widget_destroy(window());

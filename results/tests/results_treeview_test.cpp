@@ -3,6 +3,7 @@
 #include "common/tests/gui_fixture.h"
 #include "common/zu_time.h"
 #include "results/file_result.h"
+#include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -48,8 +49,7 @@ class ResultsTreeview : public zu_test::gui_test_t {
 protected:
   void SetUp() override {
     gui_test_t::SetUp();
-    char pattern[] = "/tmp/results_treeview_XXXXXX";
-    dir_ = mkdtemp(pattern);
+    dir_ = zu_test::make_temp_dir("results_treeview_");
     file_ = dir_ + "/.results";
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window_), 700, 300);
@@ -65,7 +65,7 @@ protected:
     view_.reset();
     gtk_widget_destroy(menu_);
     gtk_widget_destroy(window_);
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    zu_test::remove_tree(dir_);
   }
   results_treeview_t& open() {
     view_.reset();

@@ -4,6 +4,7 @@
 #include "common/tests/gui_fixture.h"
 #include "common/xml_form.h"
 #include "report_parser/entry_type.h"
+#include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -20,13 +21,12 @@ class ScResultsStats : public zu_test::gui_test_t {
 protected:
   void SetUp() override {
     gui_test_t::SetUp();
-    char pattern[] = "/tmp/sc_results_stats_XXXXXX";
-    dir_ = mkdtemp(pattern);
+    dir_ = zu_test::make_temp_dir("sc_results_stats_");
   }
   void TearDown() override {
     if (form_) zu_test::screenshot(form_->xml()->get("window1"));
     close();
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    zu_test::remove_tree(dir_);
   }
   void close() {
     stats_.reset();

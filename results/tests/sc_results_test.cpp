@@ -5,6 +5,7 @@
 #include "common/xml_form.h"
 #include "report_parser/report_parser.h"
 #include "results/file_result.h"
+#include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -98,14 +99,13 @@ class ScResults : public zu_test::gui_test_t {
 protected:
   void SetUp() override {
     gui_test_t::SetUp();
-    char pattern[] = "/tmp/sc_results_XXXXXX";
-    dir_ = mkdtemp(pattern);
+    dir_ = zu_test::make_temp_dir("sc_results_");
     peers_.reset(new fake_peers_t);
   }
   void TearDown() override {
     if (form_) zu_test::screenshot(w("window1"));
     close();
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    zu_test::remove_tree(dir_);
   }
   void close() {
     page_.reset();

@@ -5,8 +5,8 @@
 // Beside it, the same report through the output parser alone, in the pipe's 4095-byte
 // pieces. Usage: scan_pages_bench [objects]. Without a display it runs itself under
 // xvfb-run.
-#include "common/xml_form.h"
 #include "common/glade_xml.h"
+#include "common/xml_form.h"
 #include "common/zu_conf.h"
 #include "results/file_result.h"
 #include "results/results.h"
@@ -15,6 +15,7 @@
 #include "scanner/consecutive_buffer_parser.h"
 #include "scanner/scanner_api.h"
 #include "scanner/scanner_pages.h"
+#include "test_support/temp_dir.h"
 
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -209,6 +210,6 @@ int main(int argc, char** argv) {
   std::printf("  output parser alone      %10.1f ms   (%zu records)\n", parse_ms, parsed);
   std::printf("  ratio road / parser      %10.1f\n", parse_ms > 0 ? road_ms / parse_ms : 0.0);
   api.terminate();
-  std::system(("rm -rf '" + std::string(home) + "'").c_str());
+  zu_test::remove_tree(std::string(home));
   return 0;
 }

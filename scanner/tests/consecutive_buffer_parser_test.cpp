@@ -1,8 +1,8 @@
 #include "scanner/consecutive_buffer_parser.h"
 
-#include "common/tests/temp_dir.h"
 #include "results/file_result.h"
 #include "scanner/tests/fake_pages.h"
+#include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "scanner/console_scanner.h"
 
 #include "common/tests/main_loop.h"
-#include "common/tests/temp_dir.h"
 #include "scanner/tests/fake_pages.h"
+#include "test_support/temp_dir.h"
 #include "zulan/tests/env_guard.h"
 
 #include <gtest/gtest.h>

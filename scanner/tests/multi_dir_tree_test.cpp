@@ -3,6 +3,7 @@
 #include "common/tests/gui_fixture.h"
 #include "common/zu_values.h"
 #include "scanner/tests/drop_uris.h"
+#include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -31,8 +32,7 @@ class MultiDirTree : public zu_test::gui_test_t {
 protected:
   void SetUp() override {
     gui_test_t::SetUp();
-    char pattern[] = "/tmp/multi_tree_XXXXXX";
-    dir_ = mkdtemp(pattern);
+    dir_ = zu_test::make_temp_dir("multi_tree_");
     for (const char* sub : {"/a", "/a/inner", "/c", "/sp ace", "/win", "/win/disk1", "/win/disk2"})
       g_mkdir_with_parents((dir_ + sub).c_str(), 0700);
     g_mkdir_with_parents(zu::values::ravlo_dir().c_str(), 0700);
@@ -45,7 +45,7 @@ protected:
       zu_test::screenshot(window_);
     }
     close();
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    zu_test::remove_tree(dir_);
     std::system(("rm -f '" + state_ + "'*").c_str());
   }
   void close() {

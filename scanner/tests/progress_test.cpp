@@ -1,7 +1,8 @@
 #include "scanner/progress.h"
 
-#include "common/tests/temp_dir.h"
 #include "common/zu_error.h"
+#include "test_support/temp_dir.h"
+#include "test_support/wait_until.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,20 +16,13 @@ namespace {
 
 // Polls until the fraction reaches the value or the deadline passes.
 bool wait_fraction(const zu::progress_t& p, double value) {
-  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (p.progress() == value) return true;
-    std::this_thread::yield();
-  }
-  return p.progress() == value;
+  return zu_test::wait_until([&] { return p.progress() == value; });
 }
 
 // Workers are detached: a test ends only after its workers, so nothing of theirs is
 // still running when the process exits.
 bool wait_idle(const zu::progress_t& p) {
-  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (p.counting() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-  return !p.counting();
+  return zu_test::wait_until([&] { return !p.counting(); });
 }
 
 // dir/ with a/, a/f1..f3, b/ with b/g1..g3 and link -> a: ten objects with dir itself.

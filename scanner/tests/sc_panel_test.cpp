@@ -5,6 +5,7 @@
 #include "common/xml_form.h"
 #include "common/zu_pictures.h"
 #include "common/zu_values.h"
+#include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -49,8 +50,7 @@ class ScPanel : public zu_test::gui_test_t {
 protected:
   void SetUp() override {
     gui_test_t::SetUp();
-    char pattern[] = "/tmp/sc_panel_XXXXXX";
-    dir_ = mkdtemp(pattern);
+    dir_ = zu_test::make_temp_dir("sc_panel_");
     for (const char* sub : {"/win/a", "/win/b"}) g_mkdir_with_parents((dir_ + sub).c_str(), 0700);
     g_mkdir_with_parents(zu::values::ravlo_dir().c_str(), 0700);
     std::system(("rm -f '" + zu::values::ravlo_dir() + "/.mode_chooser' '" + zu::values::ravlo_dir() + "/.multi_tree'").c_str());
@@ -60,7 +60,7 @@ protected:
     if (form_) zu_test::screenshot(w("window1"));
     page_.reset();
     if (form_) gtk_widget_destroy(w("window1"));
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    zu_test::remove_tree(dir_);
   }
   zu::sc_panel_t& open() {
     form_.reset(new zu::xml_form_t(std::string(ZU_FORMS_DIR) + "/scanner_window2.glade"));

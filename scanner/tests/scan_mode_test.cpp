@@ -2,6 +2,7 @@
 
 #include "common/path_selector.h"
 #include "common/restored.h"
+#include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,10 @@ namespace {
 class ScanModeFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/scan_mode_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = zu_test::make_temp_dir("scan_mode_test.");
     path_ = dir_ + "/.mode_chooser";
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void TearDown() override { zu_test::remove_tree(dir_); }
 
   std::string read_file() const {
     std::ifstream in(path_);

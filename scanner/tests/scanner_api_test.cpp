@@ -1,10 +1,10 @@
 #include "scanner/scanner_api.h"
 
 #include "common/tests/main_loop.h"
-#include "common/tests/temp_dir.h"
 #include "common/zu_conf.h"
 #include "common/zu_values.h"
 #include "scanner/tests/fake_pages.h"
+#include "test_support/temp_dir.h"
 #include "zulan/tests/env_guard.h"
 
 #include <gtest/gtest.h>

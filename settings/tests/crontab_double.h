@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/tests/temp_dir.h"
 #include "settings/crontab.h"
+#include "test_support/temp_dir.h"
 
 #include <cstdlib>
 #include <filesystem>

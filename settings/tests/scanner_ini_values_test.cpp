@@ -2,8 +2,8 @@
 
 #include "common/guard_conf.h"
 #include "common/scanner_conf.h"
-#include "common/tests/temp_dir.h"
 #include "common/zu_conf.h"
+#include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include "common/glade_xml.h"
 #include "common/guard_conf.h"
 #include "common/tests/gui_fixture.h"
-#include "common/tests/temp_dir.h"
 #include "common/zu_conf.h"
 #include "settings/settings_peers.h"
 #include "settings/tests/crontab_double.h"
+#include "test_support/temp_dir.h"
 
 #include <glade/glade.h>
 #include <gtk/gtk.h>

@@ -1,6 +1,6 @@
 #include "zulan/client.h"
 
-#include "common/tests/temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "zulan/tests/monitor_double.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,9 @@
 #include "zulan/guard_api.h"
 
 #include "common/guard_conf.h"
-#include "common/tests/temp_dir.h"
 #include "common/zu_values.h"
+#include "test_support/temp_dir.h"
+#include "test_support/wait_until.h"
 #include "zulan/tests/monitor_double.h"
 
 #include <gtest/gtest.h>
@@ -338,9 +339,7 @@ TEST_F(GuardApi, RestartWithoutDaemonHangsUpTheMonitorProcess) {
   api_.restart();
   EXPECT_EQ(api_.get_error(), "");
   // The signal is delivered before kill returns to a process of ours that waits for it.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (signals_received().empty() && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  zu_test::wait_until([this] { return !signals_received().empty(); }, std::chrono::seconds(5));
   EXPECT_EQ(signals_received(), "HUP\n");
   EXPECT_TRUE(process->alive());
 }

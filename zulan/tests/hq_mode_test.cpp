@@ -1,8 +1,8 @@
 // The central-protection steps on the agent double. The panel's own client never turns
 // the mode on, so the steps of the on path are driven with a client of the test's.
 #include "common/tests/log_capture.h"
-#include "common/tests/temp_dir.h"
 #include "common/zu_conf.h"
+#include "test_support/temp_dir.h"
 #include "zulan/hq_mode.h"
 #include "zulan/tests/agent_double.h"
 #include "zulan/tests/core_fixture.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "test_support/wait_until.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -69,14 +71,5 @@ class panel_process_t {
   pid_t pid_ = -1;
   bool ended_ = false;
 };
-
-inline bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds deadline = std::chrono::seconds(60)) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
 
 }  // namespace zu_test

@@ -1,6 +1,6 @@
 #include "zulan/ravlo_bases.h"
 
-#include "common/tests/temp_dir.h"
+#include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,8 @@
 // connections, or stuck writing to a client that never reads. A small application
 // that echoes each request stands in for the panel's handlers.
 #include "common/tests/log_capture.h"
-#include "common/tests/temp_dir.h"
+#include "test_support/temp_dir.h"
+#include "test_support/wait_until.h"
 #include "zulan/rvipc_wrapper.h"
 #include "zulan/server.h"
 #include "zulan/tests/raw_client.h"
@@ -61,15 +62,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using zu_test::raw_client_t;
-
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 10s) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(10ms);  // polling another thread's progress
-  }
-  return true;
-}
+using zu_test::wait_until;
 
 bool echoes(raw_client_t& client, const std::string& line) {
   return client.request(line) && client.reply() == std::make_pair(std::string("success"), line);

@@ -1,7 +1,7 @@
 // The program itself on its staged tree, as a new user starts it: a first start with
 // --scan, the console scanner, the crontab helpers and the sound player played by
 // doubles.
-#include "common/tests/temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "zulan/tests/panel_process.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/tests/temp_dir.h"
 #include "common/zu_conf.h"
 #include "ravlo_config.h"
+#include "test_support/temp_dir.h"
 #include "zulan/component.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The real program, started twice under one home folder: one instance per user,
 // the second hands its request over to the first.
 #include "common/tests/gui_fixture.h"
-#include "common/tests/temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "zulan/tests/panel_process.h"
 
 #include <gtest/gtest.h>

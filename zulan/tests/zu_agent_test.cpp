@@ -1,7 +1,7 @@
 #include "zulan/zu_agent.h"
 
-#include "common/tests/temp_dir.h"
 #include "ipc/kelpd/RvStatRecords.h"
+#include "test_support/temp_dir.h"
 #include "zulan/tests/agent_double.h"
 
 #include <gtest/gtest.h>

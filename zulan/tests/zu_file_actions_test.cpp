@@ -5,6 +5,7 @@
 #include "common/zu_conf.h"
 #include "results/file_result.h"
 #include "scanner/console_scanner.h"
+#include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -63,8 +64,7 @@ std::string read(const std::string& path) {
 class FileActions : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/file_actions_XXXXXX";
-    home_ = mkdtemp(pattern);
+    home_ = zu_test::make_temp_dir("file_actions_");
     ::setenv("HOME", home_.c_str(), 1);
     ::mkdir((home_ + "/.ravlo").c_str(), 0700);
     ::mkdir((home_ + "/.ravlo/quarantine").c_str(), 0700);
@@ -80,7 +80,7 @@ protected:
   void TearDown() override {
     zu_actions::set_environment(boost::shared_ptr<zu_actions::actions_env_if>(new fake_env_t));
     ::chmod((home_ + "/files").c_str(), 0700);
-    std::system(("rm -rf '" + home_ + "'").c_str());
+    zu_test::remove_tree(home_);
   }
   file_result_t infected_file(const std::string& name, const std::string& kind = "infected",
                               const std::string& content = "payload") {

@@ -3,14 +3,15 @@
 #include "common/guard_conf.h"
 #include "common/tests/gui_fixture.h"
 #include "common/tests/log_capture.h"
-#include "common/tests/temp_dir.h"
 #include "common/zu_error.h"
+#include "test_support/temp_dir.h"
 #include "zulan/tests/monitor_double.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
 
 #include <glade/glade.h>
 
+#include <fstream>
 #include <memory>
 
 namespace {

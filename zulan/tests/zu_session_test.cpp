@@ -1,7 +1,7 @@
 #include "zulan/zu_session.h"
 
 #include "common/tests/log_capture.h"
-#include "common/tests/temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "zulan/tests/env_guard.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,10 @@
 #include "zulan/zu_sound.h"
 
 #include "common/tests/log_capture.h"
-#include "common/tests/temp_dir.h"
 #include "common/zu_conf.h"
 #include "common/zu_output.h"
+#include "test_support/temp_dir.h"
+#include "test_support/wait_until.h"
 #include "zulan/dl_loader.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -33,12 +35,7 @@ struct fake_gst_t {
 };
 
 bool wait_for_file(const std::string& path) {
-  auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (zu_test::read_file(path).empty()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::yield();
-  }
-  return true;
+  return zu_test::wait_until([&] { return !zu_test::read_file(path).empty(); });
 }
 
 // CTest runs every test in a process of its own, so the player is not initialised here.

@@ -1,8 +1,8 @@
 #include "zulan/zu_tray.h"
 
 #include "common/tests/gui_fixture.h"
-#include "common/tests/temp_dir.h"
 #include "common/zu_error.h"
+#include "test_support/temp_dir.h"
 #include "zulan/tests/env_guard.h"
 #include "zulan/zu_session.h"
 
