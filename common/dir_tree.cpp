@@ -1,8 +1,8 @@
 #include "common/dir_tree.h"
 
-#include "common/detail/gtk_guard.h"
 #include "common/file_operations.h"
 #include "common/gsignals_holder.h"
+#include "common/guarded.h"
 #include "common/zu_log.h"
 #include "common/zu_pictures.h"
 #include "common/zu_tree_if.h"
@@ -226,7 +226,7 @@ bool dir_tree_t::impl::selected_row(GtkTreeIter* row) {
 }
 
 void dir_tree_t::impl::on_toggled(GtkCellRendererToggle*, gchar* path, gpointer data) {
-  detail::guarded("dir_tree/toggled", [&] {
+  guarded("dir_tree/toggled", [&] {
     impl* self = static_cast<impl*>(data);
     GtkTreeIter row;
     if (!self->sensitive || !gtk_tree_model_get_iter_from_string(self->model(), &row, path)) return;
@@ -237,13 +237,13 @@ void dir_tree_t::impl::on_toggled(GtkCellRendererToggle*, gchar* path, gpointer 
 }
 
 void dir_tree_t::impl::on_row_expanded(GtkTreeView*, GtkTreeIter* row, GtkTreePath*, gpointer data) {
-  detail::guarded("dir_tree/row-expanded", [&] { static_cast<impl*>(data)->expand(row); });
+  guarded("dir_tree/row-expanded", [&] { static_cast<impl*>(data)->expand(row); });
 }
 
 gboolean dir_tree_t::impl::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
   if (event->type != GDK_KEY_PRESS) return FALSE;
   gboolean consumed = FALSE;
-  detail::guarded("dir_tree/key-press", [&] {
+  guarded("dir_tree/key-press", [&] {
     impl* self = static_cast<impl*>(data);
     GtkTreeIter row;
     switch (event->keyval) {
@@ -276,7 +276,7 @@ gboolean dir_tree_t::impl::on_key_press(GtkWidget*, GdkEventKey* event, gpointer
 }
 
 gboolean dir_tree_t::impl::on_button_release(GtkWidget*, GdkEventButton* event, gpointer data) {
-  if (event->button == 3) detail::guarded("dir_tree/popup", [&] { static_cast<impl*>(data)->popup(); });
+  if (event->button == 3) guarded("dir_tree/popup", [&] { static_cast<impl*>(data)->popup(); });
   return FALSE;
 }
 

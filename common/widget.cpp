@@ -1,7 +1,7 @@
 #include "common/widget.h"
 
 #include "common/combobox.h"
-#include "common/detail/gtk_guard.h"
+#include "common/guarded.h"
 
 #include <gtk/gtk.h>
 
@@ -12,7 +12,7 @@ widget_if::~widget_if() = default;
 namespace {
 
 void emit_changed(widget_if* widget) noexcept {
-  detail::guarded("widget changed", [widget] { widget->changed_signal(); });
+  guarded("widget changed", [widget] { widget->changed_signal(); });
 }
 
 template <class Callback>

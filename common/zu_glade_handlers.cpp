@@ -1,5 +1,6 @@
 #include "common/zu_glade_handlers.h"
 
+#include "common/guarded.h"
 #include "common/zu_log.h"
 
 #include <gtk/gtk.h>
@@ -29,26 +30,11 @@ GtkWidget* new_chooser(int kind) {
                                      GTK_RESPONSE_CANCEL, GTK_STOCK_OPEN, GTK_RESPONSE_ACCEPT, nullptr);
 }
 
-void log_error(const char* text) {
-  if (zu::log_admits(zu::level_error)) zu::logger_t::default_logger_instance().log(zu::level_error, text);
-}
-
-template <class F>
-void guarded(F&& f) noexcept {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    log_error(e.what());
-  } catch (...) {
-    log_error("unknown exception");
-  }
-}
-
 }  // namespace
 
 std::string zu_gtk_choose_path(const std::string& initial, int kind) {
   std::string result = initial;
-  guarded([&] {
+  zu::guarded("", zu::level_error, [&] {
     GtkWidget* dialog = new_chooser(kind);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     if (!initial.empty()) {
@@ -94,11 +80,11 @@ void synchronize_range_to_spin(GtkSpinButton* spin, GtkRange* range) {
 }
 
 void set_sensetive_by_toggled(GtkWidget* target, GtkToggleButton* toggle) {
-  guarded([&] { gtk_widget_set_sensitive(target, gtk_toggle_button_get_active(toggle)); });
+  zu::guarded("", zu::level_error, [&] { gtk_widget_set_sensitive(target, gtk_toggle_button_get_active(toggle)); });
 }
 
 void set_sensetive_by_untoggled(GtkWidget* target, GtkToggleButton* toggle) {
-  guarded([&] { gtk_widget_set_sensitive(target, !gtk_toggle_button_get_active(toggle)); });
+  zu::guarded("", zu::level_error, [&] { gtk_widget_set_sensitive(target, !gtk_toggle_button_get_active(toggle)); });
 }
 
 void zu_gtk_entry_open_file(GtkEntry* entry, GtkWidget*) { zu_gtk_set_entry_by_filedialog(entry, zu_gtk_open_file); }

@@ -1,6 +1,7 @@
 #include "journal/jr_notify.h"
 
 #include "common/glade_xml.h"
+#include "common/guarded.h"
 #include "common/zu_dialogs.h"
 #include "common/zu_log.h"
 #include "common/zu_pictures.h"
@@ -41,22 +42,6 @@ public:
 };
 
 namespace {
-
-void log_alert(const char* where, const char* text) {
-  logger_t& log = logger_t::default_logger_instance();
-  if (log_admits(level_alert)) log.log(level_alert, std::string(where) + ": " + text);
-}
-
-template <class F>
-void guarded(const char* where, F&& f) noexcept {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    log_alert(where, e.what());
-  } catch (...) {
-    log_alert(where, "unknown exception");
-  }
-}
 
 jr_notify_t* self_of(gpointer data) { return static_cast<jr_notify_t*>(data); }
 

@@ -2,6 +2,7 @@
 
 #include "common/glade_xml.h"
 #include "common/gsignals_holder.h"
+#include "common/guarded.h"
 #include "common/journal_view.h"
 #include "common/zu_dialogs.h"
 #include "common/zu_glade_handlers.h"
@@ -38,17 +39,6 @@ mutex_wrapper_t sync_journal(sync_journal_mutex);
 
 void log_at(level_t level, const std::string& text) {
   if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
-template <class F>
-void guarded(const char* where, F&& f) noexcept {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    log_at(level_alert, std::string(where) + ": " + e.what());
-  } catch (...) {
-    log_at(level_alert, std::string(where) + ": unknown exception");
-  }
 }
 
 }  // namespace

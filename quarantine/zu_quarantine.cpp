@@ -3,6 +3,7 @@
 #include "common/file_operations.h"
 #include "common/glade_xml.h"
 #include "common/gsignals_holder.h"
+#include "common/guarded.h"
 #include "common/zu_conf.h"
 #include "common/zu_dialogs.h"
 #include "common/zu_error.h"
@@ -251,19 +252,8 @@ private:
       self->show_action(gettext("Restore"), zu_pictures::restore());
   }
 
-  template <class F>
-  static void guarded(F&& f) noexcept {
-    try {
-      f();
-    } catch (const std::exception& e) {
-      log_at(level_alert, e.what());
-    } catch (...) {
-      log_at(level_alert, "unknown exception");
-    }
-  }
-
   static void action_button_clicked(GtkButton*, gpointer data) {
-    guarded([data] {
+    zu::guarded("", [data] {
       impl* self = static_cast<impl*>(data);
       if (self->active("restore_to_radioitem"))
         self->restore_to_activated();
@@ -274,16 +264,16 @@ private:
     });
   }
   static void restore_activated_callback(GtkMenuItem*, gpointer data) {
-    guarded([data] { static_cast<impl*>(data)->restore_activated(); });
+    zu::guarded("", [data] { static_cast<impl*>(data)->restore_activated(); });
   }
   static void restore_to_callback(GtkMenuItem*, gpointer data) {
-    guarded([data] { static_cast<impl*>(data)->restore_to_activated(); });
+    zu::guarded("", [data] { static_cast<impl*>(data)->restore_to_activated(); });
   }
   static void remove_activated_callback(GtkMenuItem*, gpointer data) {
-    guarded([data] { static_cast<impl*>(data)->remove_activated(); });
+    zu::guarded("", [data] { static_cast<impl*>(data)->remove_activated(); });
   }
   static void refresh_callback(GtkWidget*, gpointer data) {
-    guarded([data] { static_cast<impl*>(data)->refresh(); });
+    zu::guarded("", [data] { static_cast<impl*>(data)->refresh(); });
   }
 
   const glade_xml_t* xml_;

@@ -3,6 +3,7 @@
 #include "common/do_main_iteraction.h"
 #include "common/glade_xml.h"
 #include "common/gsignals_holder.h"
+#include "common/guarded.h"
 #include "common/progress_dialog.h"
 #include "common/zu_dialogs.h"
 #include "common/zu_log.h"
@@ -34,17 +35,6 @@ namespace {
 
 void log_at(level_t level, const std::string& text) {
   if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
-template <class F>
-void guarded(const char* where, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    log_at(level_alert, std::string(where) + ": " + e.what());
-  } catch (...) {
-    log_at(level_alert, std::string(where) + ": unknown exception");
-  }
 }
 
 std::string escaped(const std::string& text) {

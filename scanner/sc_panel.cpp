@@ -3,6 +3,7 @@
 #include "common/file_operations.h"
 #include "common/glade_xml.h"
 #include "common/gsignals_holder.h"
+#include "common/guarded.h"
 #include "common/zu_dialogs.h"
 #include "common/zu_glade_handlers.h"
 #include "common/zu_log.h"
@@ -26,17 +27,6 @@ namespace {
 
 void log_at(level_t level, const std::string& text) {
   if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
-template <class F>
-void guarded(const char* where, level_t level, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    log_at(level, std::string(where) + ": " + e.what());
-  } catch (...) {
-    log_at(level, std::string(where) + ": unknown exception");
-  }
 }
 
 std::string joined(const std::vector<std::string>& paths) {

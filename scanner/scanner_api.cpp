@@ -1,5 +1,6 @@
 #include "scanner/scanner_api.h"
 
+#include "common/guarded.h"
 #include "common/rights.h"
 #include "common/zu_conf.h"
 #include "common/zu_error.h"
@@ -29,15 +30,6 @@ namespace {
 
 void log_line(level_t level, const std::string& text) {
   if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
-template <class F>
-void guarded(const char* where, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    log_line(level_alert, std::string(where) + ": " + e.what());
-  }
 }
 
 }  // namespace

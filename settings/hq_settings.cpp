@@ -2,11 +2,11 @@
 
 #include "common/glade_xml.h"
 #include "common/gsignals_holder.h"
+#include "common/guarded.h"
 #include "common/zu_gtk_wrappers.h"
 #include "common/zu_log.h"
 #include "common/zu_output.h"
 #include "ravlo_config.h"
-#include "settings/detail/guarded.h"
 #include "settings/settings_peers.h"
 #include "zulan/zu_agent.h"
 #include "zulan/zu_globals.h"
@@ -109,7 +109,7 @@ public:
   }
 
   static void on_toggled(GtkToggleButton* button, impl* self) {
-    detail::guarded("hq: toggled", [&] {
+    guarded("hq: toggled", [&] {
       self->agent->get_status();
       self->agent->set_hq_mode(gtk_toggle_button_get_active(button) != FALSE);
       bool const mode = self->agent->get_hq_mode();
@@ -130,13 +130,13 @@ public:
   }
 
   static gboolean on_expose(GtkWidget*, GdkEventExpose*, impl* self) {
-    detail::guarded("hq: expose", [&] { self->update_view_now(); });
+    guarded("hq: expose", [&] { self->update_view_now(); });
     return FALSE;
   }
 
   static gboolean on_timer(gpointer data) {
     impl* self = static_cast<impl*>(data);
-    detail::guarded("hq: timer", [&] { self->update_view_now(); });
+    guarded("hq: timer", [&] { self->update_view_now(); });
     return TRUE;
   }
 
@@ -159,7 +159,7 @@ hq_settings_t::hq_settings_t(const glade_xml_t* form, const boost::shared_ptr<hq
   impl_->update_view_now();
   impl* self = impl_.get();
   impl_->status_connection = agent->status_changed.connect([self] {
-    detail::guarded("hq: status", [self] { self->update_view_now(); });
+    guarded("hq: status", [self] { self->update_view_now(); });
   });
   impl_->signals.connect(impl_->mode_button, "toggled", &impl::on_toggled, self);
   impl_->signals.connect(impl_->config_button, "clicked", &impl::on_config, self);

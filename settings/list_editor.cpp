@@ -1,11 +1,11 @@
 #include "settings/list_editor.h"
 
 #include "common/gsignals_holder.h"
+#include "common/guarded.h"
 #include "common/zu_glade_handlers.h"
 #include "common/zu_tree_if.h"
 #include "common/zu_utils.h"
 #include "settings/detail/choose_path.h"
-#include "settings/detail/guarded.h"
 #include "settings/settings_peers.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -113,7 +113,7 @@ public:
   }
 
   static void on_edited(GtkCellRendererText*, gchar* path, gchar* text, impl* self) {
-    detail::guarded("list editor: edited", [&] {
+    guarded("list editor: edited", [&] {
       GtkTreeIter row;
       if (text == nullptr || !gtk_tree_model_get_iter_from_string(self->model(), &row, path)) return;
       if (*text != '\0')
@@ -126,7 +126,7 @@ public:
 
   static gboolean on_button(GtkWidget*, GdkEventButton* event, impl* self) {
     gboolean handled = FALSE;
-    detail::guarded("list editor: button", [&] {
+    guarded("list editor: button", [&] {
       if (event->button != 3) return;
       GtkTreePath* path = nullptr;
       bool over_selected = true;
@@ -141,14 +141,14 @@ public:
   }
 
   static gboolean on_key(GtkWidget*, GdkEventKey* event, impl* self) {
-    detail::guarded("list editor: key", [&] {
+    guarded("list editor: key", [&] {
       if (event->type == GDK_KEY_PRESS && event->keyval == GDK_Delete && self->remove_selected()) self->changed();
     });
     return FALSE;
   }
 
   static void on_selection(GtkTreeSelection*, impl* self) {
-    detail::guarded("list editor: selection", [&] { self->selection_changed(); });
+    guarded("list editor: selection", [&] { self->selection_changed(); });
   }
 
   static gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, impl*) {
@@ -166,7 +166,7 @@ public:
 
   static void on_drag_data(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
                            guint time, impl* self) {
-    detail::guarded("list editor: drop", [&] { self->drop(data); });
+    guarded("list editor: drop", [&] { self->drop(data); });
     // The paths are only recorded: the source never deletes the dropped items.
     gtk_drag_finish(context, TRUE, FALSE, time);
   }

@@ -4,6 +4,7 @@
 #include "common/glade_xml.h"
 #include "common/gsignals_holder.h"
 #include "common/guard_conf.h"
+#include "common/guarded.h"
 #include "common/scanner_conf.h"
 #include "common/widget.h"
 #include "common/widget_group.h"
@@ -17,7 +18,6 @@
 #include "ravlo_config.h"
 #include "scanner/multi_dir_tree.h"
 #include "settings/crontab.h"
-#include "settings/detail/guarded.h"
 #include "settings/hq_settings.h"
 #include "settings/list_editor.h"
 #include "settings/scanner_ini_values.h"
@@ -85,13 +85,13 @@ private:
     gtk_widget_set_sensitive(remove_, selected >= 1);
   }
   static void on_add(GtkButton*, other_useful_class_t* self) {
-    detail::guarded("settings: add path", [self] { self->editor_->add(); });
+    guarded("settings: add path", [self] { self->editor_->add(); });
   }
   static void on_choose(GtkButton*, other_useful_class_t* self) {
-    detail::guarded("settings: choose path", [self] { self->editor_->choose(); });
+    guarded("settings: choose path", [self] { self->editor_->choose(); });
   }
   static void on_remove(GtkButton*, other_useful_class_t* self) {
-    detail::guarded("settings: remove path", [self] { self->editor_->remove(); });
+    guarded("settings: remove path", [self] { self->editor_->remove(); });
   }
 
   boost::shared_ptr<list_editor_t> editor_;
@@ -150,10 +150,10 @@ public:
   }
   static void set_default_clicked_cb(GtkWidget*, impl* self) { self->set_default_clicked(); }
   static void hide_main_window(GtkWidget*, impl* self) {
-    detail::guarded("settings: hide", [self] { gtk_widget_hide(self->get("window1")); });
+    guarded("settings: hide", [self] { gtk_widget_hide(self->get("window1")); });
   }
   static void update_quarantine_size_label_cb(GtkRange* slider, impl* self) {
-    detail::guarded("settings: quarantine size", [&] { self->update_quarantine_size_label(slider); });
+    guarded("settings: quarantine size", [&] { self->update_quarantine_size_label(slider); });
   }
 
 private:

@@ -1,9 +1,9 @@
 #include "settings/sounds_view.h"
 
 #include "common/gsignals_holder.h"
+#include "common/guarded.h"
 #include "common/zu_tree_if.h"
 #include "settings/detail/choose_path.h"
-#include "settings/detail/guarded.h"
 #include "settings/settings_peers.h"
 #include "settings/sound_items.h"
 
@@ -183,19 +183,19 @@ public:
   }
 
   static void on_notify_toggled(GtkCellRendererToggle*, gchar* path, impl* self) {
-    detail::guarded("sounds: notify", [&] { self->toggle_row(path, notify_column, self->notify_master, self->notify_handler); });
+    guarded("sounds: notify", [&] { self->toggle_row(path, notify_column, self->notify_master, self->notify_handler); });
   }
   static void on_sound_toggled(GtkCellRendererToggle*, gchar* path, impl* self) {
-    detail::guarded("sounds: sound", [&] { self->toggle_row(path, sound_column, self->sound_master, self->sound_handler); });
+    guarded("sounds: sound", [&] { self->toggle_row(path, sound_column, self->sound_master, self->sound_handler); });
   }
   static void on_notify_master(GtkToggleButton* button, impl* self) {
-    detail::guarded("sounds: notify master", [&] { self->master_toggled(button, notify_column); });
+    guarded("sounds: notify master", [&] { self->master_toggled(button, notify_column); });
   }
   static void on_sound_master(GtkToggleButton* button, impl* self) {
-    detail::guarded("sounds: sound master", [&] { self->master_toggled(button, sound_column); });
+    guarded("sounds: sound master", [&] { self->master_toggled(button, sound_column); });
   }
   static void on_selection(GtkTreeSelection*, impl* self) {
-    detail::guarded("sounds: selection", [&] {
+    guarded("sounds: selection", [&] {
       GtkTreeIter row;
       if (!self->selected_row(&row)) return;
       gchar* file = nullptr;
@@ -207,7 +207,7 @@ public:
     });
   }
   static void on_combo(GtkComboBox*, impl* self) {
-    detail::guarded("sounds: file", [&] {
+    guarded("sounds: file", [&] {
       std::string const text = self->combo_text();
       GtkTreeIter row;
       if (!text.empty() && self->selected_row(&row))
@@ -216,14 +216,14 @@ public:
     });
   }
   static void on_play(GtkButton*, impl* self) {
-    detail::guarded("sounds: play", [&] {
+    guarded("sounds: play", [&] {
       std::string const text = self->combo_text();
       settings_peers_t const& peers = settings_peers();
       if (!text.empty() && peers.play_file) peers.play_file(text);
     });
   }
   static void on_open(GtkButton*, impl* self) {
-    detail::guarded("sounds: open", [&] { self->select_file(detail::choose_path(self->combo_text(), 0)); });
+    guarded("sounds: open", [&] { self->select_file(detail::choose_path(self->combo_text(), 0)); });
   }
 
   boost::signals2::signal<void()> changed;

@@ -1,6 +1,7 @@
 #include "zulan/main_handlers.h"
 
 #include "common/glade_xml.h"
+#include "common/guarded.h"
 #include "common/zu_check_ptr.h"
 #include "common/zu_conf.h"
 #include "common/zu_desktop.h"
@@ -25,17 +26,6 @@ namespace {
 
 void log_line(zu::level_t level, const std::string& text) {
   if (zu::log_admits(level)) zu::logger_t::default_logger_instance().log(level, text);
-}
-
-template <class F>
-void guarded(F&& work) noexcept {
-  try {
-    work();
-  } catch (const std::exception& e) {
-    log_line(zu::level_alert, e.what());
-  } catch (...) {
-    log_line(zu::level_alert, "unknown exception");
-  }
 }
 
 // The suite's web pages.
@@ -166,7 +156,7 @@ int zu_quit(GtkWidget* widget, void* data) { return zu::zu_main_t::quit(widget, 
 
 int zu_close(GtkWidget* widget, void* data) {
   bool quit = false;
-  guarded([&] {
+  zu::guarded("", [&] {
     zu::zu_main_t& app = *zu::zu_main();
     if (app.conf() != nullptr && app.conf()->to_tray_on_close) {
       app.hide();
@@ -187,16 +177,16 @@ int zu_close(GtkWidget* widget, void* data) {
   return TRUE;
 }
 
-void zu_icon_component_press_3() { guarded([] { zu::zu_main()->switch_component("Journal"); }); }
+void zu_icon_component_press_3() { zu::guarded("", [] { zu::zu_main()->switch_component("Journal"); }); }
 
 void zu_icon_component_press_4() {
-  guarded([] {
+  zu::guarded("", [] {
     zu::zu_main()->switch_component("Quarantine");
     zu::zu_activate_button("togglebutton5");
   });
 }
 
-void zu_icon_component_press_5() { guarded([] { zu::zu_main()->switch_component("Settings"); }); }
+void zu_icon_component_press_5() { zu::guarded("", [] { zu::zu_main()->switch_component("Settings"); }); }
 
 void zu_icon_component_clicked(GtkToggleButton* button) {
   try {

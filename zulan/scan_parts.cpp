@@ -2,6 +2,7 @@
 
 #include "common/do_main_iteraction.h"
 #include "common/glade_xml.h"
+#include "common/guarded.h"
 #include "common/zu_error.h"
 #include "common/zu_log.h"
 #include "results/file_result.h"
@@ -28,16 +29,6 @@
 namespace zu {
 
 namespace {
-
-// One page failing must not keep a result from the others.
-template <class F>
-void guarded(const char* where, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    if (log_admits(level_alert)) logger_t::default_logger_instance().log(level_alert, std::string(where) + ": " + e.what());
-  }
-}
 
 const glade_xml_t* form_of(const char* name) {
   component_t* component = zu_main()->component(name);
@@ -91,7 +82,8 @@ public:
   GtkWindow* main_window() override { return zu::main_window(); }
 };
 
-// The scanner front-end's way to the pages.
+// The scanner front-end's way to the pages. Each call is guarded: one page failing must
+// not keep a result from the others.
 class panel_scanner_pages_t : public scanner_pages_if {
 public:
   void journal_write(const std::string& source, notify::notify_id kind, const std::string& text) override {

@@ -2,6 +2,7 @@
 
 #include "common/eggtrayicon.h"
 #include "common/gsignals_holder.h"
+#include "common/guarded.h"
 #include "common/zu_error.h"
 #include "common/zu_gtk_wrappers.h"
 #include "common/zu_log.h"
@@ -24,17 +25,6 @@ namespace {
 
 void log_at(level_t level, const std::string& text) {
   if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
-template <class F>
-void guarded(const char* where, F&& work) noexcept {
-  try {
-    work();
-  } catch (std::exception const& e) {
-    log_at(level_alert, std::string(where) + ": " + e.what());
-  } catch (...) {
-    log_at(level_alert, std::string(where) + ": unknown exception");
-  }
 }
 
 typedef GtkStatusIcon* (*status_icon_new_f)();
