@@ -3,6 +3,7 @@
 #include "common/file_operations.h"
 #include "common/gsignals_holder.h"
 #include "common/guarded.h"
+#include "common/tree_cell.h"
 #include "common/zu_log.h"
 #include "common/zu_pictures.h"
 #include "common/zu_tree_if.h"
@@ -25,13 +26,7 @@ enum column_t { checked_column, icon_column, name_column, path_column, inconsist
 
 const char* empty_label() { return gettext("(Empty)"); }
 
-std::string string_cell(GtkTreeModel* model, GtkTreeIter* row, int column) {
-  gchar* value = nullptr;
-  gtk_tree_model_get(model, row, column, &value, -1);
-  std::string text = value != nullptr ? value : "";
-  g_free(value);
-  return text;
-}
+std::string string_cell(GtkTreeModel* model, GtkTreeIter* row, int column) { return tree_cell_text(model, row, column); }
 
 bool bool_cell(GtkTreeModel* model, GtkTreeIter* row, int column) {
   gboolean value = FALSE;

@@ -1,5 +1,6 @@
 #include "common/journal_view.h"
 
+#include "common/tree_cell.h"
 #include "common/zu_mutex.h"
 #include "common/zu_time.h"
 #include "common/zu_translate.h"
@@ -22,13 +23,7 @@ std::string right_aligned(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-std::string cell(GtkTreeModel* model, GtkTreeIter* row, int column) {
-  gchar* value = nullptr;
-  gtk_tree_model_get(model, row, column, &value, -1);
-  std::string text = value != nullptr ? value : "";
-  g_free(value);
-  return text;
-}
+std::string cell(GtkTreeModel* model, GtkTreeIter* row, int column) { return tree_cell_text(model, row, column); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "common/file_operations.h"
 #include "common/gsignals_holder.h"
+#include "common/tree_cell.h"
 #include "common/zu_log.h"
 #include "common/zu_pictures.h"
 #include "common/zu_time.h"
@@ -166,10 +167,7 @@ public:
     GtkTreeSelection* selection = gtk_tree_view_get_selection(tree);
     for (gboolean ok = gtk_tree_model_get_iter_first(model, &iter); ok; ok = gtk_tree_model_iter_next(model, &iter)) {
       if (!gtk_tree_selection_iter_is_selected(selection, &iter)) continue;
-      gchar* name = nullptr;
-      gtk_tree_model_get(model, &iter, name_column, &name, -1);
-      names.push_back(last_name(name != nullptr ? name : ""));
-      g_free(name);
+      names.push_back(last_name(tree_cell_text(model, &iter, name_column)));
     }
     return names;
   }

@@ -2,6 +2,7 @@
 
 #include "common/gsignals_holder.h"
 #include "common/restored.h"
+#include "common/tree_cell.h"
 #include "common/zu_log.h"
 #include "common/zu_pictures.h"
 #include "common/zu_time.h"
@@ -66,12 +67,7 @@ void log_at(level_t level, const std::string& text) {
 }
 
 std::string cell_text(GtkTreeModel* model, GtkTreeIter* row, int column, bool* is_null = nullptr) {
-  gchar* value = nullptr;
-  gtk_tree_model_get(model, row, column, &value, -1);
-  if (is_null != nullptr) *is_null = value == nullptr;
-  std::string text = value != nullptr ? value : "";
-  g_free(value);
-  return text;
+  return tree_cell_text(model, row, column, is_null);
 }
 
 file_result_t* cell_record(GtkTreeModel* model, GtkTreeIter* row) {

@@ -2,6 +2,7 @@
 
 #include "common/gsignals_holder.h"
 #include "common/guarded.h"
+#include "common/tree_cell.h"
 #include "common/zu_glade_handlers.h"
 #include "common/zu_tree_if.h"
 #include "common/zu_utils.h"
@@ -70,11 +71,7 @@ public:
   }
 
   std::string value_of(GtkTreeIter* row) const {
-    gchar* text = nullptr;
-    gtk_tree_model_get(model(), row, 0, &text, -1);
-    std::string value = text != nullptr ? text : "";
-    g_free(text);
-    return value;
+    return tree_cell_text(model(), row, 0);
   }
 
   void remove_row(GtkTreeIter* row) {

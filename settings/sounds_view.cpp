@@ -2,6 +2,7 @@
 
 #include "common/gsignals_holder.h"
 #include "common/guarded.h"
+#include "common/tree_cell.h"
 #include "common/zu_tree_if.h"
 #include "settings/detail/choose_path.h"
 #include "settings/settings_peers.h"
@@ -122,11 +123,9 @@ public:
       gboolean sound = FALSE;
       gboolean notify = FALSE;
       gint kind = 0;
-      gchar* file = nullptr;
-      gtk_tree_model_get(model(), &row, sound_column, &sound, notify_column, &notify, kind_column, &kind, file_column,
-                         &file, -1);
-      result.push_back(format_sound_item(sound_item_t{sound != FALSE, notify != FALSE, kind, file ? file : ""}));
-      g_free(file);
+      gtk_tree_model_get(model(), &row, sound_column, &sound, notify_column, &notify, kind_column, &kind, -1);
+      result.push_back(
+          format_sound_item(sound_item_t{sound != FALSE, notify != FALSE, kind, tree_cell_text(model(), &row, file_column)}));
     }
     return result;
   }
@@ -198,12 +197,10 @@ public:
     guarded("sounds: selection", [&] {
       GtkTreeIter row;
       if (!self->selected_row(&row)) return;
-      gchar* file = nullptr;
-      gtk_tree_model_get(self->model(), &row, file_column, &file, -1);
+      const std::string file = tree_cell_text(self->model(), &row, file_column);
       g_signal_handler_block(self->combo.widget, self->combo_handler);
-      self->select_file(file != nullptr ? file : "");
+      self->select_file(file);
       g_signal_handler_unblock(self->combo.widget, self->combo_handler);
-      g_free(file);
     });
   }
   static void on_combo(GtkComboBox*, impl* self) {

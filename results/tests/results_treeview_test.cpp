@@ -1,6 +1,7 @@
 #include "results/results_treeview.h"
 
 #include "common/tests/gui_fixture.h"
+#include "common/tree_cell.h"
 #include "common/zu_time.h"
 #include "results/file_result.h"
 #include "test_support/temp_dir.h"
@@ -35,13 +36,7 @@ file_result_t result(const std::string& path, const std::string& action, const s
   return r;
 }
 
-std::string text(GtkTreeModel* model, GtkTreeIter* row, int column) {
-  gchar* value = nullptr;
-  gtk_tree_model_get(model, row, column, &value, -1);
-  std::string s = value != nullptr ? value : "";
-  g_free(value);
-  return s;
-}
+std::string text(GtkTreeModel* model, GtkTreeIter* row, int column) { return zu::tree_cell_text(model, row, column); }
 
 // A window holding the tree view and a pop-up menu, as the pages give them, over a
 // list file in a folder of the test's own.
