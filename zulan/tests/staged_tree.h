@@ -6,9 +6,12 @@
 #include "zulan/component.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace zu_test {
 
@@ -22,9 +25,28 @@ struct stage_t {
   std::string datadir() const { return root.path() + RAVLO_DATADIR; }
 };
 
+namespace detail {
+inline stage_t*& staged_instance() {
+  static stage_t* instance = nullptr;
+  return instance;
+}
+inline pid_t& stage_owner() {
+  static pid_t owner = 0;
+  return owner;
+}
+// The staged tree is large, and every test runs in a process of its own: it goes when
+// the process that made it ends, never with a forked child that leaves through exit().
+inline void remove_stage() {
+  if (getpid() == stage_owner()) delete staged_instance();
+}
+}  // namespace detail
+
 inline const stage_t& stage() {
   static stage_t* const staged = [] {
     auto* s = new stage_t;
+    detail::staged_instance() = s;
+    detail::stage_owner() = getpid();
+    std::atexit(detail::remove_stage);
     // DESTDIR keeps every destination, the absolute ones included, inside the folder.
     const std::string command = "DESTDIR='" + s->root.path() + "' '" CMAKE_PROGRAM "' --install '" RAVLO_BINARY_DIR
                                 "' 2>&1";
