@@ -1,6 +1,7 @@
 #include "common/glade_xml.h"
 
 #include "common/zu_error.h"
+#include "common/zu_sync.h"
 
 #include <glade/glade.h>
 #include <libintl.h>
@@ -18,6 +19,7 @@ GladeXML* glade_xml_t::get_xml_form() const {
 
 GtkWidget* glade_xml_t::get_widget(const char* name) const {
   assert(name != nullptr);
+  check_gtk_thread("glade_xml_t::get_widget");
   try {
     GtkWidget* widget = glade_xml_get_widget(get_xml_form(), name);
     if (widget == nullptr)

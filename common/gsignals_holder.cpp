@@ -1,5 +1,7 @@
 #include "common/gsignals_holder.h"
 
+#include "common/zu_sync.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -48,6 +50,9 @@ gsignals_holder_t::gsignals_holder_t() : impl_(new impl) {}
 
 gsignals_holder_t::~gsignals_holder_t() = default;
 
-void gsignals_holder_t::record(GObject* instance, unsigned long id) { impl_->record(instance, id); }
+void gsignals_holder_t::record(GObject* instance, unsigned long id) {
+  check_gtk_thread("gsignals_holder_t::record");
+  impl_->record(instance, id);
+}
 
 }  // namespace zu

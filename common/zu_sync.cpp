@@ -13,11 +13,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <list>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace zu {
 
@@ -274,7 +277,32 @@ zu_sync_t::zu_sync_t(const boost::function<void()>& function, long when) {
   handover().push(function, when);
 }
 
-void zu_sync_t::prepare() { handover(); }
+namespace {
+
+// Set once, by prepare() on the GTK thread; read from any thread.
+std::atomic<std::thread::id> gtk_thread{std::thread::id()};
+
+}  // namespace
+
+void zu_sync_t::prepare() {
+  handover();
+  gtk_thread.store(std::this_thread::get_id());
+}
+
+bool zu_sync_t::on_gtk_thread() {
+  const std::thread::id recorded = gtk_thread.load();
+  return recorded == std::thread::id() || recorded == std::this_thread::get_id();
+}
+
+void check_gtk_thread(const char* where) {
+#ifndef NDEBUG
+  if (zu_sync_t::on_gtk_thread()) return;
+  std::fprintf(stderr, "%s: GTK touched off the GTK thread\n", where);
+  std::abort();
+#else
+  (void)where;
+#endif
+}
 
 zu_sync_t::acknowledged_scope_t::acknowledged_scope_t() { ++acknowledged_depth; }
 

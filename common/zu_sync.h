@@ -20,10 +20,14 @@ class zu_sync_t {
 public:
   zu_sync_t(const boost::function<void()>& function, long when);
 
-  // Makes the GLib source on the default main context if it is not there yet. Start-up
-  // calls it on the GTK thread; queueing makes it as well. Throws zu_error_t when the
+  // Makes the GLib source on the default main context if it is not there yet, and
+  // records the calling thread as the GTK thread. Start-up calls it on the GTK thread;
+  // queueing makes the source as well (and records nothing). Throws zu_error_t when the
   // pipe or the source cannot be made (a later call tries again).
   static void prepare();
+
+  // Whether the caller runs on the thread prepare() recorded; true while none is.
+  static bool on_gtk_thread();
 
   // While one lives on a thread, what that thread hands over at once carries a result
   // the panel has acknowledged (a file report or journal message answered "success"),
@@ -43,5 +47,10 @@ public:
   // running hand-over (a quit from a modal dialog's loop).
   static bool run_acknowledged(std::chrono::milliseconds bound);
 };
+
+// Debug builds: ends the process with a message naming `where` when called off the GTK
+// thread, which catches a stray widget call where it happens instead of as a rare
+// crash inside GTK. Release builds: nothing.
+void check_gtk_thread(const char* where);
 
 }  // namespace zu

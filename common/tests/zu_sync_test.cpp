@@ -244,3 +244,30 @@ TEST(ZuSyncAcknowledged, QuitFromInsideAHandOverStillDelivers) {
   EXPECT_TRUE(delivered);
   EXPECT_EQ(ran, (std::vector<std::string>{"report", "dialog", "after"}));
 }
+
+#ifndef NDEBUG
+// A widget call from a thread other than the one start-up recorded stops a debug build
+// at the call, naming it.
+TEST(ZuSyncDeathTest, GtkCallOffTheGtkThreadStops) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_DEATH(
+      {
+        zu::zu_sync_t::prepare();
+        std::thread([] { zu::check_gtk_thread("widget call"); }).join();
+      },
+      "widget call: GTK touched off the GTK thread");
+}
+#endif
+
+// On the recorded thread, and before any thread is recorded, the check lets calls through.
+TEST(ZuSync, GtkCallOnTheGtkThreadPasses) {
+  bool before = false;
+  std::thread([&] { before = zu::zu_sync_t::on_gtk_thread(); }).join();
+  EXPECT_TRUE(before);
+  zu::zu_sync_t::prepare();
+  zu::check_gtk_thread("widget call");
+  EXPECT_TRUE(zu::zu_sync_t::on_gtk_thread());
+  bool other = true;
+  std::thread([&] { other = zu::zu_sync_t::on_gtk_thread(); }).join();
+  EXPECT_FALSE(other);
+}
