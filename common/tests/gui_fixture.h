@@ -130,8 +130,8 @@ protected:
   // A failure here would only skip the tests; SetUp fails them instead. The display of
   // a server that is still starting may refuse the first connection, so try a while.
   static void SetUpTestSuite() {
-    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!gtk_init_check(nullptr, nullptr) && std::chrono::steady_clock::now() < end) g_usleep(100000);
+    wait_until([] { return gtk_init_check(nullptr, nullptr) != FALSE; }, std::chrono::seconds(5),
+               [] { g_usleep(100000); });
   }
 
   void SetUp() override {

@@ -1,6 +1,7 @@
 #include "common/zu_desktop.h"
 #include "common/tests/log_capture.h"
 #include "test_support/temp_dir.h"
+#include "test_support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -101,9 +102,7 @@ protected:
   // The arguments the opener got, once it has written them.
   std::string args_of(const std::string& name) {
     std::string const done = dir_ / (name + ".done");
-    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!std::filesystem::exists(done) && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    zu_test::wait_until([&] { return std::filesystem::exists(done); }, std::chrono::seconds(10));
     return zu_test::read_file(dir_ / (name + ".args"));
   }
 

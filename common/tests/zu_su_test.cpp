@@ -1,6 +1,7 @@
 #include "common/zu_su.h"
 #include "common/tests/log_capture.h"
 #include "test_support/temp_dir.h"
+#include "test_support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -135,9 +136,7 @@ protected:
             fs::remove(rec_ + "/done");
             su.start();
             if (started > i) {
-              auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-              while (!fs::exists(rec_ + "/done") && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              zu_test::wait_until([&] { return fs::exists(rec_ + "/done"); }, std::chrono::seconds(10));
             }
             finder_runs += std::to_string(count_lines(zu_test::read_file(rec_ + "/which.calls"))) + " ";
           }
