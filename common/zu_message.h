@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/format_check.h"
+
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/format.hpp>
 #include <boost/serialization/string.hpp>
@@ -27,13 +29,16 @@ public:
   std::string get_archive() const;
 
   // The worded text. Translator: anything with `std::string operator()(const std::string&) const`.
-  // Throws boost::io::bad_format_string when the translated format cannot be parsed;
-  // missing arguments render empty and extra ones are dropped.
+  // The translated format comes from another process and is checked before the formatter
+  // sees it (check_format): a bad directive, a width beyond the limit or a number of
+  // arguments other than its directives take throws zu_error_t, and nothing is formatted.
   template <class Translator>
   std::string str(const Translator& translate) const {
     std::string plain = format;
     boost::algorithm::replace_all(plain, "%%", "%");
-    boost::format formatter(translate(plain));
+    const std::string translated = translate(plain);
+    check_format(translated, args.size());
+    boost::format formatter(translated);
     formatter.exceptions(boost::io::all_error_bits ^ (boost::io::too_many_args_bit | boost::io::too_few_args_bit));
     for (auto const& arg : args) formatter % translate(arg);
     return formatter.str();

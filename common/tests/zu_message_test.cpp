@@ -1,4 +1,5 @@
 #include "common/tests/catalogue.h"
+#include "common/zu_error.h"
 #include "common/zu_message.h"
 #include "common/zu_translate.h"
 #include "test_support/temp_dir.h"
@@ -26,10 +27,7 @@ TEST(ZuMessage, WordsFormatAndArguments) {
     const char* text;
   } const rows[] = {
       {"Started", "%%s started", {"Marlix Guard"}, "Marlix Guard started"},
-      // a directive without argument renders empty
-      {"NoArguments", "%%s started", {}, " started"},
       {"UnknownArgument", "%%s started", {"/usr/bin/x"}, "/usr/bin/x started"},
-      {"ExtraArgumentsDropped", "%%s started", {"Marlix Guard", "more", "most"}, "Marlix Guard started"},
       {"FormatNotAKey", "file %%s: %%s", {"/tmp/a", "cure"}, "file /tmp/a: cured"},
       {"Positional", "%%2%% then %%1%%", {"a", "b"}, "b then a"},
       {"NoDirective", "plain", {}, "plain"},
@@ -37,6 +35,45 @@ TEST(ZuMessage, WordsFormatAndArguments) {
   for (auto const& r : rows) {
     SCOPED_TRACE(r.name);
     EXPECT_EQ(message(r.format, r.args).str(translate), r.text);
+  }
+}
+
+// A format the checker refuses is never formatted: the reason comes back instead.
+TEST(ZuMessage, RefusesAFormatThatDoesNotFitItsArguments) {
+  zu::translate_t const translate;
+  struct row {
+    const char* name;
+    const char* format;
+    std::vector<std::string> args;
+    const char* reason;
+  } const rows[] = {
+      {"NoArguments", "%%s started", {}, "it takes 1 arguments, given 0"},
+      {"ExtraArguments", "%%s started", {"Marlix Guard", "more", "most"}, "it takes 1 arguments, given 3"},
+      {"HugeWidth", "%%2000000000s", {"x"}, "a width larger than 1024"},
+      {"HugePrecision", "%%.2000000000s", {"x"}, "a precision larger than 1024"},
+  };
+  for (auto const& r : rows) {
+    SCOPED_TRACE(r.name);
+    try {
+      message(r.format, r.args).str(translate);
+      ADD_FAILURE() << "formatted";
+    } catch (const zu::zu_error_t& e) {
+      EXPECT_NE(std::string(e.what()).find(r.reason), std::string::npos) << e.what();
+    }
+  }
+}
+
+// The messages that made the panel build texts of gigabytes: each reads as an archive
+// and is refused before anything is formatted.
+TEST(ZuMessage, RefusesTheLargeWidthReproducers) {
+  zu::translate_t const translate;
+  for (const char* file : {"message_width_two_billion.txt", "message_width_near_int_limit.txt",
+                           "message_two_large_widths.txt"}) {
+    SCOPED_TRACE(file);
+    zu::zu_message_t m;
+    m.load_archive(fixture(file));
+    EXPECT_EQ(m.source, "Marlix");
+    EXPECT_THROW(m.str(translate), zu::zu_error_t);
   }
 }
 
@@ -48,10 +85,11 @@ TEST(ZuMessage, CatalogueWordsFormatAndArgument) {
 
 TEST(ZuMessage, TextConstructorShowsTheTextAsGiven) {
   zu::translate_t const translate;
-  zu::zu_message_t const m("50%s and %d");
+  zu::zu_message_t m("50%s and %d");
   EXPECT_EQ(m.format, "50%%s and %%d");
-  EXPECT_EQ(m.str(translate), "50 and ");  // the directives reach the formatter unchanged
-  EXPECT_THROW(zu::zu_message_t("100%").str(translate), boost::io::bad_format_string);
+  m.args = {"1", "2"};
+  EXPECT_EQ(m.str(translate), "501 and 2");  // the directives reach the formatter unchanged
+  EXPECT_THROW(zu::zu_message_t("100%").str(translate), zu::zu_error_t);
 }
 
 TEST(ZuMessage, ArchiveRoundTripKeepsAllMembers) {
@@ -78,7 +116,8 @@ TEST(ZuMessage, ReadsArchiveFixtures) {
   EXPECT_EQ(m.source, "Scanner");
   EXPECT_EQ(m.extra, "extra");
   EXPECT_EQ(m.args, (std::vector<std::string>{"Scanner", "unused"}));
-  EXPECT_EQ(m.str(translate), "Scanner stopped");
+  // one directive, two arguments: refused rather than worded with one dropped
+  EXPECT_THROW(m.str(translate), zu::zu_error_t);
 }
 
 TEST(ZuMessage, BadArchivesFailAndKeepTheMessage) {

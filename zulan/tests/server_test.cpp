@@ -5,6 +5,7 @@
 #include "zulan/tests/core_fixture.h"
 #include "zulan/tests/raw_client.h"
 #include "zulan/zu_singer.h"
+#include "test_support/temp_dir.h"
 
 #include <arpa/inet.h>
 #include <poll.h>
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -28,6 +30,15 @@ using zu_test::recorded;
 using zu_test::wait_for;
 
 namespace {
+
+// The most this process has held in memory so far (VmHWM), in KiB.
+long peak_memory_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, 6, "VmHWM:") == 0) return std::stol(line.substr(6));
+  return -1;
+}
 
 class Server : public zu_test::core_test_t {
  protected:
@@ -137,6 +148,33 @@ TEST_F(Server, AnswersBadRequestsWithErrorAndCloses) {
     }
     EXPECT_TRUE(client.closed_by_server());
   }
+}
+
+// Messages whose formats ask for widths of gigabytes once made the panel build such
+// texts: each is answered "error" with the reason, nothing reaches the journal, the
+// server goes on serving and the process's peak memory stays where it was.
+TEST_F(Server, RefusesMessagesWithHugeWidthsAndStaysFlat) {
+  EXPECT_EQ(send("hello_world", "").second, "Hello, World!");
+  const long before = peak_memory_kib();
+  ASSERT_GT(before, 0);
+  const std::size_t entries = recorded().locked([] { return recorded().journal.size(); });
+  for (const char* file : {"message_width_two_billion.txt", "message_width_near_int_limit.txt",
+                           "message_two_large_widths.txt"}) {
+    SCOPED_TRACE(file);
+    raw_client_t client(zu_test::socket_path());
+    ASSERT_TRUE(client.connected());
+    ASSERT_TRUE(client.request("0.1 RavloUnixZU zu_main message " +
+                               zu_test::read_file(std::string(ZU_COMMON_TEST_DATA_DIR) + "/" + file)));
+    const auto reply = client.reply();
+    EXPECT_EQ(reply.first, "error");
+    EXPECT_NE(reply.second.find("a width larger than 1024"), std::string::npos) << reply.second;
+    EXPECT_TRUE(client.closed_by_server());
+  }
+  EXPECT_EQ(send("hello_world", "").second, "Hello, World!");
+  zu_test::pump();
+  EXPECT_EQ(recorded().locked([] { return recorded().journal.size(); }), entries);
+  // A single refused width would have cost gigabytes; 64 MiB leaves room for threads.
+  EXPECT_LT(peak_memory_kib() - before, 64 * 1024);
 }
 
 TEST_F(Server, RequestWithoutCommandGetsNoReplyAndKeepsTheConnection) {
