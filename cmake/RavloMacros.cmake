@@ -22,17 +22,23 @@ function(ravlo_add_tests target)
 endfunction()
 
 # ravlo_add_fuzzer(<target> SOURCES ... LIBS ...): built only with RAVLO_FUZZ (clang);
-# `./dev fuzz` runs every program in the build folder's fuzzers/ directory.
+# `./dev fuzz` runs every program in the build folder's fuzzers/ directory, seeded from
+# the folder's fuzz/corpus/<target>/ beside its source.
 function(ravlo_add_fuzzer target)
   if(NOT RAVLO_FUZZ)
     return()
   endif()
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${F_SOURCES})
-  target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${target} PRIVATE ${F_LIBS})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzzers")
+  # `./dev fuzz` builds this one target: the fuzz targets and what they link, nothing else.
+  if(NOT TARGET fuzzers)
+    add_custom_target(fuzzers)
+  endif()
+  add_dependencies(fuzzers ${target})
 endfunction()
 
 # ravlo_add_bench(<target> SOURCES ... LIBS ...): a program printing figures, built with the

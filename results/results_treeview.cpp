@@ -11,10 +11,10 @@
 #include "common/zu_utils.h"
 #include "report_parser/report_parser.h"
 #include "results/file_result.h"
+#include "results/result_list.h"
 #include "zulan/zu_globals.h"
 
 #include <boost/algorithm/string/trim.hpp>
-#include <boost/archive/archive_exception.hpp>
 #include <boost/serialization/split_member.hpp>
 #include <gtk/gtk.h>
 #include <libintl.h>
@@ -143,16 +143,7 @@ void detail::stored_results_t::save(Archive& ar, const unsigned int) const {
 
 template <class Archive>
 void detail::stored_results_t::load(Archive& ar, const unsigned int) {
-  for (;;) {
-    file_result_t record;
-    try {
-      ar & record;
-    } catch (const boost::archive::archive_exception& e) {
-      if (e.code == boost::archive::archive_exception::input_stream_error) return;
-      throw;
-    }
-    owner->add_row(record, false);
-  }
+  load_result_list(ar, [this](const file_result_t& record) { owner->add_row(record, false); });
 }
 
 results_treeview_t::impl::impl(GtkWidget* tree, GtkWidget* menu, const std::string& path)

@@ -2,12 +2,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
 // Scanner output of any shape goes through all three stages: cutting it into lines and
-// records, parsing the records and building their trees must never crash. Invalid lines
-// are reported on standard error, which stays open so that crash reports are seen too.
+// records, parsing the records and building their trees must never crash.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Whatever would be said about a bad line goes nowhere, so the fuzzer's time is spent
+  // parsing. Crash reports are written to the descriptor itself and stay.
+  struct null_buffer_t : std::streambuf {
+    int overflow(int c) override { return c; }
+  };
+  static null_buffer_t quiet;
+  std::cerr.rdbuf(&quiet);
+  std::clog.rdbuf(&quiet);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string const text(reinterpret_cast<const char*>(data), size);
   report::divider_t divider;
