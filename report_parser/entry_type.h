@@ -8,8 +8,10 @@
 // them. Plain values: no threads, no I/O.
 namespace report {
 
-// What a report line says about an object.
-enum entry_type_t {
+// What a report line says about an object. The three kinds are stored as numbers in
+// the statistics files; their fixed underlying type keeps any number read back a valid
+// value, which then counts as no known kind.
+enum entry_type_t : int {
   entry_unknown = 0,
   entry_ok = 1,
   entry_skipped = 2,
@@ -20,7 +22,7 @@ enum entry_type_t {
 };
 
 // The kind of a threat; meaningful with entry_virus only. The values are stored.
-enum entry_virus_type_t {
+enum entry_virus_type_t : int {
   entry_virus_unknown = 0,
   entry_virus_infected = 1,
   entry_virus_modification = 2,
@@ -33,7 +35,7 @@ enum entry_virus_type_t {
 };
 
 // What the scanner or the panel did; meaningful with entry_action only. 5 is unused.
-enum entry_action_type_t {
+enum entry_action_type_t : int {
   entry_action_unknown = 0,
   entry_action_cured = 1,
   entry_action_deleted = 2,

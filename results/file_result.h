@@ -15,7 +15,9 @@ namespace zu {
 // is the archive order and must not change.
 class file_result_t {
 public:
-  enum event_src_t {
+  // A fixed underlying type: a stored or received record may hold any number here, and
+  // every int must stay a valid value (an unknown one reads as no known source).
+  enum event_src_t : int {
     event_src_none = 0,     // an unset record
     event_src_scanner = 1,  // the panel's console scanner
     event_src_guard = 2,    // the file-monitor daemon
