@@ -24,7 +24,7 @@ class format_reader_t {
 public:
   explicit format_reader_t(const std::string& format) : text_(format) {}
 
-  void check(std::size_t arguments) {
+  void check() {
     for (at_ = 0; at_ < text_.size(); ++at_) {
       if (text_[at_] != '%') continue;
       start_ = at_;
@@ -36,10 +36,6 @@ public:
     }
     if (numbered_ > 0 && unnumbered_ > 0)
       fail(gettext("numbered and unnumbered directives are mixed"), std::string::npos);
-    const std::size_t wanted = numbered_ > 0 ? highest_ : unnumbered_;
-    if (wanted != arguments)
-      throw zu_error_t("", gettext("bad format: it takes ") + std::to_string(wanted) + gettext(" arguments, given ") +
-                               std::to_string(arguments));
   }
 
 private:
@@ -126,7 +122,6 @@ private:
   void take_numbered(std::size_t n) {
     limit(n, gettext("an argument number larger than "));
     ++numbered_;
-    highest_ = std::max(highest_, n);
   }
 
   const std::string& text_;
@@ -134,11 +129,10 @@ private:
   std::size_t start_ = 0;
   std::size_t numbered_ = 0;
   std::size_t unnumbered_ = 0;
-  std::size_t highest_ = 0;
 };
 
 }  // namespace
 
-void check_format(const std::string& format, std::size_t arguments) { format_reader_t(format).check(arguments); }
+void check_format(const std::string& format) { format_reader_t(format).check(); }
 
 }  // namespace zu

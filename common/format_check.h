@@ -10,12 +10,13 @@ namespace zu {
 // a message would otherwise build a text of two gigabytes.
 constexpr std::size_t max_format_width = 1024;
 
-// Checks a boost.format text from another process before it is formatted with the given
-// number of arguments. Refuses, with zu_error_t naming the fault and where it is, a width
-// or precision above max_format_width, a directive the formatter would misread or that
-// takes its value from elsewhere ("*", "%n"), numbered and unnumbered directives mixed,
-// and a number of arguments other than the directives take. Numbers are read without
-// overflow, so the formatter never sees one it cannot hold.
-void check_format(const std::string& format, std::size_t arguments);
+// Checks a boost.format text from another process before it is formatted. Refuses, with
+// zu_error_t naming the fault and where it is, a width or precision above
+// max_format_width, a directive the formatter would misread or that takes its value from
+// elsewhere ("*", "%n"), and numbered and unnumbered directives mixed. Numbers are read
+// without overflow, so the formatter never sees one it cannot hold. The number of
+// arguments is not checked: messages of older writers carry more or fewer than their
+// format takes, and the formatter words those safely (missing ones empty, extra dropped).
+void check_format(const std::string& format);
 
 }  // namespace zu

@@ -39,7 +39,7 @@ TEST(FormatCheck, PassesWhatTheFormatterReadsWell) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_NO_THROW(zu::check_format(row.format, row.arguments));
+    EXPECT_NO_THROW(zu::check_format(row.format));
     boost::format formatter(row.format);
     for (std::size_t i = 0; i < row.arguments; ++i) formatter % 7;
     EXPECT_NO_THROW(formatter.str());
@@ -74,15 +74,11 @@ TEST(FormatCheck, RefusesWithTheReason) {
       {"UnclosedBrackets", "%|5s", 1, "a bad directive"},
       {"PositionalInBrackets", "%|1%", 1, "a bad directive"},
       {"Mixed", "%1% and %s", 2, "numbered and unnumbered directives are mixed"},
-      {"TooFewArguments", "%s started", 0, "it takes 1 arguments, given 0"},
-      {"TooManyArguments", "%s started", 3, "it takes 1 arguments, given 3"},
-      {"PositionalTooFew", "%3%", 2, "it takes 3 arguments, given 2"},
-      {"ArgumentsWithoutDirective", "plain", 1, "it takes 0 arguments, given 1"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     try {
-      zu::check_format(row.format, row.arguments);
+      zu::check_format(row.format);
       ADD_FAILURE() << "passed";
     } catch (const zu::zu_error_t& e) {
       EXPECT_NE(std::string(e.what()).find(row.reason), std::string::npos) << e.what();

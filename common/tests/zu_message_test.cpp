@@ -27,7 +27,10 @@ TEST(ZuMessage, WordsFormatAndArguments) {
     const char* text;
   } const rows[] = {
       {"Started", "%%s started", {"Marlix Guard"}, "Marlix Guard started"},
+      // a directive without argument renders empty
+      {"NoArguments", "%%s started", {}, " started"},
       {"UnknownArgument", "%%s started", {"/usr/bin/x"}, "/usr/bin/x started"},
+      {"ExtraArgumentsDropped", "%%s started", {"Marlix Guard", "more", "most"}, "Marlix Guard started"},
       {"FormatNotAKey", "file %%s: %%s", {"/tmp/a", "cure"}, "file /tmp/a: cured"},
       {"Positional", "%%2%% then %%1%%", {"a", "b"}, "b then a"},
       {"NoDirective", "plain", {}, "plain"},
@@ -39,7 +42,7 @@ TEST(ZuMessage, WordsFormatAndArguments) {
 }
 
 // A format the checker refuses is never formatted: the reason comes back instead.
-TEST(ZuMessage, RefusesAFormatThatDoesNotFitItsArguments) {
+TEST(ZuMessage, RefusesAFormatWithAHugeWidthOrPrecision) {
   zu::translate_t const translate;
   struct row {
     const char* name;
@@ -47,8 +50,6 @@ TEST(ZuMessage, RefusesAFormatThatDoesNotFitItsArguments) {
     std::vector<std::string> args;
     const char* reason;
   } const rows[] = {
-      {"NoArguments", "%%s started", {}, "it takes 1 arguments, given 0"},
-      {"ExtraArguments", "%%s started", {"Marlix Guard", "more", "most"}, "it takes 1 arguments, given 3"},
       {"HugeWidth", "%%2000000000s", {"x"}, "a width larger than 1024"},
       {"HugePrecision", "%%.2000000000s", {"x"}, "a precision larger than 1024"},
   };
@@ -85,10 +86,9 @@ TEST(ZuMessage, CatalogueWordsFormatAndArgument) {
 
 TEST(ZuMessage, TextConstructorShowsTheTextAsGiven) {
   zu::translate_t const translate;
-  zu::zu_message_t m("50%s and %d");
+  zu::zu_message_t const m("50%s and %d");
   EXPECT_EQ(m.format, "50%%s and %%d");
-  m.args = {"1", "2"};
-  EXPECT_EQ(m.str(translate), "501 and 2");  // the directives reach the formatter unchanged
+  EXPECT_EQ(m.str(translate), "50 and ");  // the directives reach the formatter unchanged
   EXPECT_THROW(zu::zu_message_t("100%").str(translate), zu::zu_error_t);
 }
 
@@ -116,8 +116,7 @@ TEST(ZuMessage, ReadsArchiveFixtures) {
   EXPECT_EQ(m.source, "Scanner");
   EXPECT_EQ(m.extra, "extra");
   EXPECT_EQ(m.args, (std::vector<std::string>{"Scanner", "unused"}));
-  // one directive, two arguments: refused rather than worded with one dropped
-  EXPECT_THROW(m.str(translate), zu::zu_error_t);
+  EXPECT_EQ(m.str(translate), "Scanner stopped");  // the second argument is dropped
 }
 
 TEST(ZuMessage, BadArchivesFailAndKeepTheMessage) {
