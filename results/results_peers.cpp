@@ -1,33 +1,31 @@
 #include "results/results_peers.h"
 
-#include "common/zu_error.h"
+#include "results/global_stat.h"
 #include "zulan/zu_agent.h"
 #include "zulan/zu_globals.h"
 
-#include <libintl.h>
-
 namespace zu {
 
-namespace {
+client_results_peers_t::client_results_peers_t(boost::function<zu_agent_t*()> agent,
+                                               boost::function<guard_api_t*()> monitor)
+    : agent_(std::move(agent)), monitor_(std::move(monitor)) {}
 
-class panel_peers_t : public results_peers_if {
-public:
-  int monitor_status() override { return guard_api()->get_status(); }
-  guard_api_t::statistics_t monitor_statistics() override { return guard_api()->get_statistics(); }
-  void clear_monitor_stats() override { guard_api()->clear_stats(); }
-  bool hq_mode() override { return agent()->get_hq_mode(); }
-  // The agent client keeps central-protection mode off, so the report stops at
-  // hq_mode() before it gets here; should it ever arrive, it fails loudly instead of
-  // counting the record as sent.
-  void send_global_stat(const zu_agent::agent_app_id_t&, const global_stat_t&) override {
-    throw zu_error_t("", gettext("the agent client cannot send statistics"));
-  }
-};
+int client_results_peers_t::monitor_status() { return monitor_()->get_status(); }
+guard_api_t::statistics_t client_results_peers_t::monitor_statistics() { return monitor_()->get_statistics(); }
+void client_results_peers_t::clear_monitor_stats() { monitor_()->clear_stats(); }
+bool client_results_peers_t::hq_mode() { return agent_()->get_hq_mode(); }
 
-}  // namespace
+void client_results_peers_t::send_stat(const zu_agent::agent_app_id_t& app,
+                                       const std::vector<ravlo::kelpd::ObjectInfoEx>& records) {
+  agent_()->send_stat(app, records);
+}
+
+void client_results_peers_t::send_global_stat(const zu_agent::agent_app_id_t& app, const global_stat_t& record) {
+  agent_()->send_global_stat(app, record);
+}
 
 boost::shared_ptr<results_peers_if> panel_results_peers() {
-  return boost::shared_ptr<results_peers_if>(new panel_peers_t);
+  return boost::shared_ptr<results_peers_if>(new client_results_peers_t(&agent, &guard_api));
 }
 
 }  // namespace zu

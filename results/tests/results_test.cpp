@@ -2,18 +2,26 @@
 
 #include "common/agent_app_id.h"
 #include "common/glade_xml.h"
+#include "common/guard_conf.h"
 #include "common/tests/gui_fixture.h"
+#include "common/tests/log_capture.h"
 #include "common/xml_form.h"
+#include "common/zu_values.h"
+#include "ipc/kelpd/RvStatRecords.h"
 #include "report_parser/entry_type.h"
 #include "results/file_result.h"
 #include "results/global_stat.h"
 #include "results/results_peers.h"
 #include "results/results_stats.h"
 #include "test_support/temp_dir.h"
+#include "zulan/tests/agent_double.h"
+#include "zulan/tests/monitor_double.h"
+#include "zulan/zu_agent.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -35,6 +43,9 @@ public:
     monitor = zu::guard_api_t::statistics_t();
   }
   bool hq_mode() override { return hq; }
+  void send_stat(const zu_agent::agent_app_id_t& app, const std::vector<ravlo::kelpd::ObjectInfoEx>& records) override {
+    records_sent.emplace_back(app.name, records.size());
+  }
   void send_global_stat(const zu_agent::agent_app_id_t& app, const zu::global_stat_t& record) override {
     sent.emplace_back(app.name, record);
   }
@@ -44,6 +55,7 @@ public:
   int clears = 0;
   zu::guard_api_t::statistics_t monitor;
   std::vector<std::pair<std::string, zu::global_stat_t>> sent;
+  std::vector<std::pair<std::string, std::size_t>> records_sent;
 };
 
 file_result_t threat(const std::string& path, const std::string& action,
@@ -82,7 +94,8 @@ protected:
     close();
     form_.reset(new zu::xml_form_t(std::string(ZU_TEST_DATA_DIR) + "/results_window.glade"));
     form_->init_form();
-    page_.reset(new zu::results_t(form_->xml(), dir_ + "/.results", dir_ + "/.results_stats", peers_));
+    boost::shared_ptr<zu::results_peers_if> peers = page_peers_ ? page_peers_ : peers_;
+    page_.reset(new zu::results_t(form_->xml(), dir_ + "/.results", dir_ + "/.results_stats", peers));
     gtk_widget_show(window());
     zu_test::pump();
     return *page_;
@@ -106,6 +119,8 @@ protected:
 
   std::string dir_;
   boost::shared_ptr<fake_peers_t> peers_;
+  // Other peers for the page than the fake ones, when set.
+  boost::shared_ptr<zu::results_peers_if> page_peers_;
   std::unique_ptr<zu::xml_form_t> form_;
   std::unique_ptr<zu::results_t> page_;
 };
@@ -245,6 +260,157 @@ TEST_F(Results, ReportOutsideHqModeSendsNothing) {
   zu::results_stats_t stats(form_->xml(), dir_ + "/.other_stats", peers_);
   stats.report_global_stats();
   EXPECT_TRUE(peers_->sent.empty());
+}
+
+// The panel's own peers over clients of the test's, with central-protection mode on:
+// the agent client keeps the mode off, so this is how the mode's paths are reached.
+class hq_peers_t : public zu::client_results_peers_t {
+public:
+  using client_results_peers_t::client_results_peers_t;
+  bool hq_mode() override { return true; }
+};
+
+// The page in central-protection mode against the agent double and the file-monitor
+// double, which speak the daemon protocol and the command protocol.
+class ResultsWithAgent : public Results {
+protected:
+  void SetUp() override {
+    Results::SetUp();
+    monitor_conf_.socket = "local:" + dir_ + "/task.sock";
+    monitor_conf_.main_socket = "local:" + dir_ + "/main.sock";
+    monitor_conf_.pid_file = dir_ + "/marlix.pid";
+    monitor_client_.reset(new zu::guard_api_t(monitor_conf_));
+    agent_client_.reset(new zu::zu_agent_t(agent_address(), 2));
+    page_peers_.reset(new hq_peers_t([this] { return agent_client_.get(); }, [this] { return monitor_client_.get(); }));
+  }
+  void TearDown() override {
+    Results::TearDown();
+    agent_client_.reset();
+    agent_.reset();
+    monitor_.reset();
+  }
+  std::string agent_address() const { return "local:" + dir_ + "/agent.sock"; }
+
+  // The agent double, with each application's connection announced first, so that
+  // the scanner's requests come on "c0" and the file monitor's on "c1".
+  void start_agent() {
+    agent_.reset(new zu_test::agent_double_t(agent_address()));
+    agent_client_->i_am(zu_agent::scanner_app_id(), "u", "");
+    agent_client_->i_am(zu_agent::marlix_app_id(), "u", "");
+  }
+  // A running monitor whose counters are the "name number" pairs given.
+  void start_monitor(const std::string& counters) {
+    monitor_.reset(new zu_test::monitor_double_t({dir_ + "/task.sock"}));
+    monitor_->answer("status", zu_test::monitor_double_t::reply("success", "0 4711"));
+    monitor_->answer("get_stat", zu_test::monitor_double_t::reply("success", counters));
+  }
+  // The statistics the agent received, announcements left out.
+  std::vector<std::string> stats_received() const {
+    std::vector<std::string> lines;
+    for (const std::string& line : agent_->requests())
+      if (line.find(" i_am ") == std::string::npos) lines.push_back(line);
+    return lines;
+  }
+  std::string record(const std::string& path, const char* threat, unsigned type, unsigned treatment) const {
+    return "virstat_ex " + path + "|0|" + zu::values::user() + "|" + threat + "|" + std::to_string(type) + "|" +
+           std::to_string(treatment);
+  }
+
+  zu::guard_conf_t monitor_conf_;
+  std::unique_ptr<zu_test::monitor_double_t> monitor_;
+  std::unique_ptr<zu::guard_api_t> monitor_client_;
+  std::unique_ptr<zu_test::agent_double_t> agent_;
+  std::unique_ptr<zu::zu_agent_t> agent_client_;
+};
+
+// A threat without an action waits; the action on it later sends one record, built
+// from the waiting threat, on the application's own connection.
+TEST_F(ResultsWithAgent, ThreatWaitsUntilItsActionSendsOneRecord) {
+  start_agent();
+  zu::results_t& page = open();
+  page.add_new(threat("/home/u/f", ""), true);
+  EXPECT_TRUE(stats_received().empty());
+  page.add_new(threat("/home/u/f", "moved"), false);
+  EXPECT_EQ(stats_received(), std::vector<std::string>{"c0 " + record("/home/u/f", "EICAR", 1, 0x400)});
+  // The threat was answered: a second action on it sends nothing.
+  page.add_new(threat("/home/u/f", "deleted"), false);
+  EXPECT_EQ(stats_received().size(), 1u);
+
+  // The file monitor's threat and action go out under the monitor's application.
+  page.add_new(threat("/home/u/g", "", zu::file_result_t::event_src_guard), false);
+  page.add_new(threat("/home/u/g", "cured", zu::file_result_t::event_src_guard), false);
+  ASSERT_EQ(stats_received().size(), 2u);
+  EXPECT_EQ(stats_received()[1], "c1 " + record("/home/u/g", "EICAR", 1, 0x8));
+}
+
+// Every ten minutes only what is new since the last send goes out: the monitor's part
+// first, then the scanner's; a report with nothing new sends nothing.
+TEST_F(ResultsWithAgent, PeriodicReportSendsOnlyTheDifference) {
+  start_agent();
+  start_monitor("scanned 10 viruses 2 skipped 1");
+  open();
+  zu::results_stats_t stats(form_->xml(), dir_ + "/.other_stats", page_peers_);
+  stats.add(report::entry_info_t(report::entry_virus, report::entry_virus_infected), false);
+  stats.report_global_stats();
+  // In the agent's order: cured, errors, checked, infected, moved, deleted, suspicious.
+  EXPECT_EQ(stats_received(), (std::vector<std::string>{"c1 globalstat 4:0 9:1 0:10 1:2 5:0 21:0 3:0",
+                                                        "c0 globalstat 4:0 9:0 0:0 1:1 5:0 21:0 3:0"}));
+  stats.report_global_stats();
+  EXPECT_EQ(stats_received().size(), 2u);
+
+  monitor_->answer("get_stat", zu_test::monitor_double_t::reply("success", "scanned 15 viruses 2 skipped 1 moved 1"));
+  stats.add(report::entry_info_t(report::entry_virus, report::entry_virus_infected), false);
+  stats.report_global_stats();
+  EXPECT_EQ(stats_received(), (std::vector<std::string>{"c1 globalstat 4:0 9:1 0:10 1:2 5:0 21:0 3:0",
+                                                        "c0 globalstat 4:0 9:0 0:0 1:1 5:0 21:0 3:0",
+                                                        "c1 globalstat 4:0 9:0 0:5 1:0 5:1 21:0 3:0",
+                                                        "c0 globalstat 4:0 9:0 0:0 1:1 5:0 21:0 3:0"}));
+}
+
+// Clear first sends what the agent has not had, then empties the list, the figures and
+// the waiting threats: an action on a threat from before the Clear sends no record.
+TEST_F(ResultsWithAgent, ClearSendsFirstThenEmpties) {
+  start_agent();
+  zu::results_t& page = open();
+  page.add_new(threat("/a", ""), false);
+  page.add_new(threat("/b", ""), false);
+  page.add_new(threat("/b", "moved"), false);
+  ASSERT_EQ(stats_received().size(), 1u);
+  gtk_button_clicked(GTK_BUTTON(w("clear_button")));
+  EXPECT_EQ(stats_received()[1], "c0 globalstat 4:0 9:0 0:0 1:2 5:1 21:0 3:0");
+  EXPECT_EQ(rows(), 0);
+  EXPECT_EQ(label("threats_label"), "0");
+  page.add_new(threat("/a", "moved"), false);
+  EXPECT_EQ(stats_received().size(), 2u);
+}
+
+// An agent that cannot be reached costs only the sending: the rows and figures are
+// there, each failed step is logged once, and what was not sent goes out later.
+TEST_F(ResultsWithAgent, UnreachableAgentEndsOnlyTheSending) {
+  start_agent();
+  start_monitor("scanned 4");
+  // The agent's socket file gone: every request fails before it is sent.
+  std::string const socket = dir_ + "/agent.sock";
+  ASSERT_EQ(std::rename(socket.c_str(), (socket + ".away").c_str()), 0);
+  zu_test::log_capture_t log(zu::level_alert);
+  zu::results_t& page = open();
+  page.add_new(threat("/c", ""), false);
+  page.add_new(threat("/c", "deleted"), false);
+  EXPECT_EQ(rows(), 2);
+  EXPECT_EQ(label("cured_label"), "1");
+  EXPECT_EQ(log.count("cannot send Scanner statistics - "), 1u);
+  EXPECT_EQ(log.count("does not exist"), 1u);
+
+  zu::results_stats_t stats(form_->xml(), dir_ + "/.other_stats", page_peers_);
+  stats.add(report::entry_info_t(report::entry_virus, report::entry_virus_infected), false);
+  stats.report_global_stats();
+  // The monitor's part failed and the scanner's was still tried.
+  EXPECT_EQ(log.count("does not exist"), 3u);
+
+  ASSERT_EQ(std::rename((socket + ".away").c_str(), socket.c_str()), 0);
+  stats.report_global_stats();
+  EXPECT_EQ(stats_received(), (std::vector<std::string>{"c1 globalstat 4:0 9:0 0:4 1:0 5:0 21:0 3:0",
+                                                        "c0 globalstat 4:0 9:0 0:0 1:1 5:0 21:0 3:0"}));
 }
 
 }  // namespace
