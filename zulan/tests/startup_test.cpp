@@ -2,7 +2,9 @@
 // the second hands its request over to the first.
 #include "common/tests/gui_fixture.h"
 #include "test_support/temp_dir.h"
+#include "zulan/tests/env_guard.h"
 #include "zulan/tests/panel_process.h"
+#include "zulan/tests/session_manager_double.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -142,6 +145,63 @@ TEST_F(Startup, QuitSignalIsLoggedAndEndsWithItsNumber) {
   kill(first.pid(), SIGQUIT);
   EXPECT_EQ(first.wait_exit(), SIGQUIT);
   EXPECT_NE(log().find("recieved signal"), std::string::npos) << log();
+}
+
+// The panel in the desktop's X session, against a session manager of ours: it offers
+// the previous session's id, registers how to clone and restart it under the id handed
+// out, answers a save at once, and ends when the session manager says die.
+TEST_F(Startup, TakesPartInTheXSession) {
+  typedef std::vector<std::string> args_t;
+  const std::string program = ZU_PANEL_PROGRAM;
+  struct row_t {
+    const char* name;
+    args_t arguments;
+    args_t clone;
+    // The restart command is the clone command, the id, then these.
+    args_t restart_tail;
+  } const rows[] = {
+      {"JoinedIdAddsTray", {"--sessionid=abc"}, {program}, {"--tray"}},
+      // The separate value stays; the tray option is not given twice.
+      {"SeparateIdKeepsShortTray", {"-t", "--sessionid", "abc"}, {program, "-t", "abc"}, {}},
+  };
+  for (const row_t& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::ofstream(log_path(), std::ios::trunc).close();
+    zu_test::session_manager_double_t manager;
+    zu_test::env_guard_t address("SESSION_MANAGER", manager.address().c_str());
+    zu_test::env_guard_t authority("ICEAUTHORITY", (home_.path() + "/ice-authority").c_str());
+    panel_process_t panel(home_.path(), row.arguments, output());
+    ASSERT_TRUE(manager.wait([&] { return manager.properties().count("RestartCommand") != 0; }, 60s))
+        << read_file(output());
+
+    // The manager refuses the id it never knew, so the panel registers anew.
+    EXPECT_EQ(manager.offered_ids(), (args_t{"abc", ""}));
+    const std::string id = manager.client_id();
+    ASSERT_FALSE(id.empty());
+    auto const properties = manager.properties();
+    EXPECT_EQ(properties.at("CloneCommand").type, "LISTofARRAY8");
+    EXPECT_EQ(properties.at("CloneCommand").values, row.clone);
+    args_t restart = row.clone;
+    restart.push_back("--sessionid=" + id);
+    restart.insert(restart.end(), row.restart_tail.begin(), row.restart_tail.end());
+    EXPECT_EQ(properties.at("RestartCommand").values, restart);
+    EXPECT_EQ(properties.at("Program").values, args_t{"ravlo-zu"});
+    EXPECT_EQ(properties.at("ProcessID").values, args_t{std::to_string(panel.pid())});
+    EXPECT_EQ(properties.at("RestartStyleHint").type, "CARD8");
+    EXPECT_EQ(properties.at("RestartStyleHint").values, args_t{std::string(1, '\0')});
+    EXPECT_EQ(properties.count("UserID"), 1u);
+    EXPECT_EQ(properties.count("CurrentDirectory"), 1u);
+
+    manager.save_yourself();
+    ASSERT_TRUE(manager.wait([&] { return !manager.saves_done().empty(); }, 60s)) << log();
+    EXPECT_EQ(manager.saves_done(), std::vector<bool>{true});
+
+    manager.die();
+    EXPECT_EQ(panel.wait_exit(), 0) << log();
+    EXPECT_TRUE(manager.wait([&] { return manager.closed(); }, 10s));
+    EXPECT_NE(log().find("received SaveYourSelf xsmp command"), std::string::npos) << log();
+    EXPECT_NE(log().find("received Die from xsmp command"), std::string::npos) << log();
+  }
 }
 
 }  // namespace
