@@ -199,6 +199,19 @@ void session_manager_double_t::die() {
   });
 }
 
+void session_manager_double_t::drop() {
+  post([this] {
+    if (state_->client == nullptr) return;
+    IceConn ice = SmsGetIceConnection(state_->client);
+    SmsCleanUp(state_->client);
+    state_->client = nullptr;
+    state_->connections.erase(std::remove(state_->connections.begin(), state_->connections.end(), ice),
+                              state_->connections.end());
+    IceSetShutdownNegotiation(ice, False);
+    IceCloseConnection(ice);
+  });
+}
+
 void session_manager_double_t::run() {
   for (;;) {
     std::vector<pollfd> fds;

@@ -34,6 +34,8 @@ public:
 
   void save_yourself();
   void die();
+  // Closes the client's connection without a word, as a manager that crashed.
+  void drop();
 
   // The previous ids offered at registration, "" for none, in order.
   std::vector<std::string> offered_ids() const;

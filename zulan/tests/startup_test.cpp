@@ -204,4 +204,22 @@ TEST_F(Startup, TakesPartInTheXSession) {
   }
 }
 
+// A session manager that goes away: the panel leaves the session and runs on.
+TEST_F(Startup, RunsOnWhenTheSessionManagerGoes) {
+  zu_test::session_manager_double_t manager;
+  zu_test::env_guard_t address("SESSION_MANAGER", manager.address().c_str());
+  zu_test::env_guard_t authority("ICEAUTHORITY", (home_.path() + "/ice-authority").c_str());
+  panel_process_t panel(home_.path(), {"--tray"}, output());
+  ASSERT_TRUE(manager.wait([&] { return manager.properties().count("RestartCommand") != 0; }, 60s))
+      << read_file(output());
+  ASSERT_TRUE(serving()) << read_file(output());
+  manager.drop();
+  EXPECT_TRUE(wait_until([this] { return log().find("failed to process ICE message") != std::string::npos; }))
+      << log();
+  EXPECT_TRUE(wait_until([this] { return log().find("X session closed") != std::string::npos; })) << log();
+  EXPECT_TRUE(serving());
+  kill(panel.pid(), SIGTERM);
+  EXPECT_EQ(panel.wait_exit(), SIGTERM);
+}
+
 }  // namespace
