@@ -63,6 +63,9 @@ class restored_t : private boost::noncopyable {
     loaded_ = true;
   }
 
+  // For an owner that reads the file itself: from now on saves and appends write it.
+  void set_loaded() { loaded_ = true; }
+
   void save() {
     if (!loaded_) return;
     if (damaged_) keep_damaged_copy();

@@ -3,6 +3,7 @@
 #include "common/gsignals_holder.h"
 #include "common/restored.h"
 #include "common/tree_cell.h"
+#include "common/zu_bounded_iarchive.h"
 #include "common/zu_log.h"
 #include "common/zu_pictures.h"
 #include "common/zu_time.h"
@@ -20,24 +21,30 @@
 #include <libintl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <istream>
 #include <list>
 #include <memory>
+#include <streambuf>
+#include <string>
+#include <vector>
 
 namespace zu {
 
 namespace detail {
 
 // The stored form of the list: the top-level rows' records one after the other, with
-// no count, so that single records can be appended to an open archive. Reading stops
-// quietly at the first stream error, which is how the end of the data shows.
+// no count, so that single records can be appended to an open archive. The view reads
+// it back itself, a slice at a time (list_loader_t).
 struct stored_results_t {
   results_treeview_t::impl* owner = nullptr;
 
   template <class Archive>
   void save(Archive& ar, const unsigned int /*version*/) const;
   template <class Archive>
-  void load(Archive& ar, const unsigned int /*version*/);
+  void load(Archive&, const unsigned int) {}
   BOOST_SERIALIZATION_SPLIT_MEMBER()
 };
 
@@ -83,6 +90,53 @@ std::string action_of(const file_result_t& result) {
   return result.error != 0 ? std::string(std::strerror(result.error)) : result.action;
 }
 
+// The cells of one row, given to the store in the step that inserts the row: each
+// step that changes a row makes the store work out the row's path and tell the view.
+class row_values_t {
+public:
+  row_values_t() = default;
+  row_values_t(const row_values_t&) = delete;
+  row_values_t& operator=(const row_values_t&) = delete;
+  ~row_values_t() {
+    for (GValue& v : values_) g_value_unset(&v);
+  }
+
+  void text(int column, const std::string& value) { g_value_set_string(slot(column, G_TYPE_STRING), value.c_str()); }
+  // No picture leaves the cell unset.
+  void pixbuf(int column, GdkPixbuf* value) {
+    if (value != nullptr) g_value_set_object(slot(column, GDK_TYPE_PIXBUF), value);
+  }
+  void pointer(int column, gpointer value) { g_value_set_pointer(slot(column, G_TYPE_POINTER), value); }
+  // The other's cells replace these.
+  void take(const row_values_t& other) {
+    for (std::size_t i = 0; i < other.columns_.size(); ++i) {
+      GValue* value = slot(other.columns_[i], G_VALUE_TYPE(&other.values_[i]));
+      g_value_copy(&other.values_[i], value);
+    }
+  }
+  void insert(GtkTreeStore* store, GtkTreeIter* row, GtkTreeIter* parent, int position) {
+    gtk_tree_store_insert_with_valuesv(store, row, parent, position, columns_.data(), values_.data(),
+                                       static_cast<gint>(values_.size()));
+  }
+
+private:
+  GValue* slot(int column, GType type) {
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+      if (columns_[i] == column) {
+        g_value_unset(&values_[i]);
+        return g_value_init(&values_[i], type);
+      }
+    columns_.push_back(column);
+    values_.push_back(GValue());
+    std::memset(&values_.back(), 0, sizeof(GValue));
+    return g_value_init(&values_.back(), type);
+  }
+
+  // A GValue is a plain struct: the vector may move it as it grows.
+  std::vector<gint> columns_;
+  std::vector<GValue> values_;
+};
+
 }  // namespace
 
 std::string clean_action_word(const std::string& word) {
@@ -102,7 +156,8 @@ public:
   void init_tree() override;
   void clear() override;
 
-  GtkTreeIter add_row(const file_result_t& result, bool select);
+  // A row for the result, at the bottom, or at the top with `at_top`.
+  GtkTreeIter add_row(std::unique_ptr<file_result_t> result, bool select, bool at_top = false);
   void add_new(const file_result_t& result, bool select);
   void add(const file_result_t& result);
   void clear_actions();
@@ -113,8 +168,13 @@ public:
   std::vector<file_result_t> get_selected() const;
   std::vector<const file_result_t*> top_level_records() const;
   void select_first_pending();
+  void select_row(GtkTreeIter* row);
 
   GtkTreeModel* model() const { return GTK_TREE_MODEL(get_store()); }
+
+  // Reads the rest of the list file at once; operations that change or read the rows
+  // in order call it first, so that they see the list as it was stored.
+  void finish_load();
 
   static gboolean filter(GtkTreeSelection*, GtkTreeModel* model, GtkTreePath* path, gboolean selected, gpointer);
   static void selection_changed(GtkTreeSelection* selection, gpointer data);
@@ -124,8 +184,15 @@ public:
   selection_signal_t selection_signal;
 
 private:
-  GtkTreeIter insert_node(const report::archive_t& node, const std::string& prefix, GtkTreeIter* parent);
+  struct list_loader_t;
+
+  GtkTreeIter insert_node(const report::archive_t& node, const std::string& prefix, GtkTreeIter* parent,
+                          bool at_top, const row_values_t* over);
   bool is_pending(GtkTreeIter* row) const;
+  void start_load();
+  bool load_some(std::chrono::steady_clock::time_point until);
+  void end_load();
+  static gboolean load_slice(gpointer data);
 
   GtkWidget* menu_;
   std::string path_;
@@ -133,17 +200,64 @@ private:
   std::list<std::unique_ptr<file_result_t>> records_;
   detail::stored_results_t stored_;
   std::unique_ptr<restored_t<detail::stored_results_t>> file_;
+  std::unique_ptr<list_loader_t> loader_;
+  // Top-level rows whose Action cell is empty, kept as the cells change: counting them
+  // would read every row's cell.
+  int pending_rows_ = 0;
   gsignals_holder_t signals_;
+};
+
+// A read-only stream buffer over text in memory. The bounded archive asks for the
+// position before every string it reads, which a file stream asks of the kernel.
+class text_buffer_t : public std::streambuf {
+public:
+  explicit text_buffer_t(std::string text) : text_(std::move(text)) {
+    char* begin = &text_[0];
+    setg(begin, begin, begin + text_.size());
+  }
+
+protected:
+  pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override {
+    if ((which & std::ios_base::in) == 0) return pos_type(off_type(-1));
+    off_type const base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
+    off_type const position = base + offset;
+    if (position < 0 || position > egptr() - eback()) return pos_type(off_type(-1));
+    setg(eback(), eback() + position, egptr());
+    return pos_type(position);
+  }
+  pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
+    return seekoff(off_type(position), std::ios_base::beg, which);
+  }
+
+private:
+  std::string text_;
+};
+
+// The list file being read. A long list is read on an idle source, a few milliseconds
+// at a time, so that the window stays live while it loads. A tree store finds a row's
+// path by counting the row's elder siblings, and every insertion asks for it: rows
+// added at the bottom one by one cost the whole list each. So all records are read
+// first and then go in from the last to the first, each as the new top row. Meanwhile
+// the store is kept from the view, which would otherwise follow every row (and, with
+// some 65,000 rows shown, GTK 2.24's view stops giving the main loop's idle sources a
+// turn); the view gets the whole store at the end in one step.
+struct results_treeview_t::impl::list_loader_t {
+  explicit list_loader_t(std::string text) : buffer(std::move(text)), in(&buffer) {}
+
+  text_buffer_t buffer;
+  std::istream in;
+  std::unique_ptr<bounded_text_iarchive_t> archive;
+  bool reading = true;
+  std::vector<std::unique_ptr<file_result_t>> read;  // file order
+  // The first pending row of the file: rows go in from the bottom, so the last seen.
+  bool has_pending = false;
+  GtkTreeIter first_pending;
+  guint source = 0;
 };
 
 template <class Archive>
 void detail::stored_results_t::save(Archive& ar, const unsigned int) const {
   for (const file_result_t* record : owner->top_level_records()) ar & *record;
-}
-
-template <class Archive>
-void detail::stored_results_t::load(Archive& ar, const unsigned int) {
-  load_result_list(ar, [this](const file_result_t& record) { owner->add_row(record, false); });
 }
 
 results_treeview_t::impl::impl(GtkWidget* tree, GtkWidget* menu, const std::string& path)
@@ -153,15 +267,122 @@ results_treeview_t::impl::impl(GtkWidget* tree, GtkWidget* menu, const std::stri
   init_tree();
   signals_.connect(tree, "button-press-event", &impl::mouse_event, this);
   signals_.connect(tree, "button-release-event", &impl::mouse_event, this);
+  start_load();
+}
+
+namespace {
+
+// The whole file, or false when it cannot be read (no list yet).
+bool read_whole_file(const std::string& path, std::string* text) {
+  std::ifstream file(path.c_str(), std::ios::in | std::ios::binary);
+  if (!file.good()) return false;
+  file.seekg(0, std::ios::end);
+  std::streamoff const size = file.tellg();
+  file.seekg(0, std::ios::beg);
+  if (size <= 0 || !file.good()) return true;
+  text->resize(static_cast<std::size_t>(size));
+  file.read(&(*text)[0], size);
+  text->resize(static_cast<std::size_t>(file.gcount()));
+  return true;
+}
+
+}  // namespace
+
+void results_treeview_t::impl::start_load() {
+  std::string text;
+  if (!read_whole_file(path_, &text)) {
+    end_load();
+    return;
+  }
+  loader_.reset(new list_loader_t(std::move(text)));
   try {
-    file_->load();
+    // The archive refuses lengths and counts beyond the end of the file.
+    loader_->archive.reset(new bounded_text_iarchive_t(loader_->in, 0));
+    // The list's own preamble, as the archive writes it before the list's first
+    // member: its tracking level and its class version.
+    unsigned tracking = 0, version = 0;
+    if (!(loader_->in >> tracking >> version))
+      throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error);
+    if (version > 0)
+      throw boost::archive::archive_exception(boost::archive::archive_exception::unsupported_class_version);
   } catch (const std::exception& e) {
     log_at(level_alert, "invalid " + path_ + ":" + e.what());
+    end_load();
+    return;
   }
-  select_first_pending();
+  gtk_tree_view_set_model(get_tree(), nullptr);
+  loader_->source = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, &impl::load_slice, this, nullptr);
+}
+
+// Reads records, then shows them, until the time given; true when the list is whole.
+// A stream error is how the end of the data shows (or a record cut short: the rows
+// before it stay); any other error is logged and ends the list where it stands.
+bool results_treeview_t::impl::load_some(std::chrono::steady_clock::time_point until) {
+  list_loader_t& l = *loader_;
+  for (int n = 1; l.reading; ++n) {
+    std::unique_ptr<file_result_t> record(new file_result_t);
+    try {
+      if (!l.archive) throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error);
+      *l.archive >> *record;
+      l.read.push_back(std::move(record));
+    } catch (const boost::archive::archive_exception& e) {
+      if (e.code != boost::archive::archive_exception::input_stream_error)
+        log_at(level_alert, "invalid " + path_ + ":" + e.what());
+      l.reading = false;
+    } catch (const std::exception& e) {
+      log_at(level_alert, "invalid " + path_ + ":" + e.what());
+      l.reading = false;
+    }
+    if (n % 64 == 0 && std::chrono::steady_clock::now() >= until) return false;
+  }
+  for (int n = 1; !l.read.empty(); ++n) {
+    add_row(std::move(l.read.back()), false, true);
+    l.read.pop_back();
+    if (n % 32 == 0 && std::chrono::steady_clock::now() >= until) return false;
+  }
+  return true;
+}
+
+void results_treeview_t::impl::end_load() {
+  bool const has_pending = loader_ && loader_->has_pending;
+  GtkTreeIter first_pending;
+  if (has_pending) first_pending = loader_->first_pending;
+  if (loader_ && loader_->source != 0) g_source_remove(loader_->source);
+  loader_.reset();
+  if (gtk_tree_view_get_model(get_tree()) != GTK_TREE_MODEL(store))
+    gtk_tree_view_set_model(get_tree(), GTK_TREE_MODEL(store));
+  // Only now may the rows be written back.
+  file_->set_loaded();
+  if (has_pending) select_row(&first_pending);
+}
+
+void results_treeview_t::impl::finish_load() {
+  if (!loader_) return;
+  load_some(std::chrono::steady_clock::time_point::max());
+  end_load();
+}
+
+gboolean results_treeview_t::impl::load_slice(gpointer data) {
+  impl* self = static_cast<impl*>(data);
+  try {
+    // A slice short enough that input and redraws between slices are not held up.
+    if (!self->load_some(std::chrono::steady_clock::now() + std::chrono::milliseconds(8))) return TRUE;
+    self->loader_->source = 0;
+    self->end_load();
+  } catch (const std::exception& e) {
+    log_at(level_alert, "results list: " + std::string(e.what()));
+    self->loader_->source = 0;
+    self->end_load();
+  } catch (...) {
+    log_at(level_alert, "results list: unknown exception");
+    self->loader_->source = 0;
+    self->end_load();
+  }
+  return FALSE;
 }
 
 results_treeview_t::impl::~impl() {
+  if (loader_ && loader_->source != 0) g_source_remove(loader_->source);
   // The view may outlive this object: its rows must not point at our records any more.
   if (store != nullptr) {
     gtk_tree_store_clear(store);
@@ -209,6 +430,7 @@ void results_treeview_t::impl::init_tree() {
 void results_treeview_t::impl::clear() {
   zu_tree_if::clear();
   records_.clear();
+  pending_rows_ = 0;
   save();
 }
 
@@ -220,9 +442,7 @@ void results_treeview_t::impl::clear_actions() {
 void results_treeview_t::impl::save() { file_->save(); }
 
 GtkTreeIter results_treeview_t::impl::insert_node(const report::archive_t& node, const std::string& prefix,
-                                                  GtkTreeIter* parent) {
-  GtkTreeIter row;
-  gtk_tree_store_append(store, &row, parent);
+                                                  GtkTreeIter* parent, bool at_top, const row_values_t* over) {
   const report::entry_t& entry = node.entry;
 
   std::string name;
@@ -233,44 +453,39 @@ GtkTreeIter results_treeview_t::impl::insert_node(const report::archive_t& node,
     name = zu_utils::base_name(entry.path);
 
   GdkPixbuf* icon = zu_pictures::entry_type_icon(entry.info);
-  const std::string action = clean_action_word(entry.action_text);
   std::string details = translated(clean_action_word(entry.message)) + " " + entry.rest;
   if (!node.items.empty() && node.find_if(report::find_entry_type(report::entry_virus))) {
     details += std::string(" - ") + gettext("threat detected");
     icon = zu_pictures::archive_threat();
   }
-  gtk_tree_store_set(store, &row, col_name, name.c_str(), col_icon, icon, col_details, details.c_str(), -1);
-  if (entry.info.type == report::entry_action)
-    gtk_tree_store_set(store, &row, col_action, translated(action).c_str(), -1);
+  row_values_t values;
+  values.text(col_name, name);
+  values.pixbuf(col_icon, icon);
+  values.text(col_details, details);
+  if (entry.info.type == report::entry_action) values.text(col_action, translated(clean_action_word(entry.action_text)));
+  if (over != nullptr) values.take(*over);
+  GtkTreeIter row;
+  values.insert(store, &row, parent, at_top ? 0 : -1);
 
-  for (const report::archive_t& item : node.items) insert_node(item, entry.path, &row);
+  // Members go in from the last, each as the first child: a row's path is then found
+  // without counting its elder siblings.
+  for (auto item = node.items.rbegin(); item != node.items.rend(); ++item)
+    insert_node(*item, entry.path, &row, true, nullptr);
   return row;
 }
 
-GtkTreeIter results_treeview_t::impl::add_row(const file_result_t& result, bool select) {
-  records_.emplace_back(new file_result_t(result));
+GtkTreeIter results_treeview_t::impl::add_row(std::unique_ptr<file_result_t> record, bool select, bool at_top) {
+  records_.push_back(std::move(record));
   file_result_t* stored = records_.back().get();
-  std::string word = action_of(result);
+  const file_result_t& result = *stored;
 
-  GtkTreeIter row;
   std::vector<report::entry_t> entries;
   if (!result.report.empty()) report::parse_report(entries, result.report);
-  if (entries.empty()) {
-    // No report, or one in which no line could be read: a row without members.
-    gtk_tree_store_append(store, &row, nullptr);
-  } else {
-    const report::entry_t& first = entries.front();
-    log_at(level_verbose, first.path + ":" + first.message + ":" + first.action_text + ":" + first.rest);
-    report::archive_t root;
-    report::fill_archive(root, entries);
-    log_at(level_debug, "add to results '" + result.path + "'");
-    row = insert_node(root, "", nullptr);
-    if (word.empty()) word = first.action_text;
-  }
-
+  std::string word = action_of(result);
+  if (word.empty() && !entries.empty()) word = entries.front().action_text;
+  word = clean_action_word(word);
   const std::string time =
       zu_utils::get_format_local_time("%Y/%m/%d %H:%M:%S ", std::max(result.time, result.time2));
-  word = clean_action_word(word);
 
   GdkPixbuf* source = nullptr;
   if (result.event_src == file_result_t::event_src_scanner)
@@ -280,9 +495,36 @@ GtkTreeIter results_treeview_t::impl::add_row(const file_result_t& result, bool 
   else
     log_at(level_alert, "unknon source type");
 
-  gtk_tree_store_set(store, &row, col_name, result.path.c_str(), col_time, time.c_str(), col_action,
-                     translated(word).c_str(), col_record, stored, -1);
-  if (source != nullptr) gtk_tree_store_set(store, &row, col_source, source, -1);
+  std::string const shown = translated(word);
+  // The top-level cells; on a row with members they replace what the report's first
+  // entry gives (its name, its action).
+  row_values_t top;
+  top.pixbuf(col_source, source);
+  top.text(col_name, result.path);
+  top.text(col_action, shown);
+  top.text(col_time, time);
+  top.pointer(col_record, stored);
+
+  GtkTreeIter row;
+  if (entries.empty()) {
+    // No report, or one in which no line could be read: a row without members.
+    top.insert(store, &row, nullptr, at_top ? 0 : -1);
+  } else {
+    const report::entry_t& first = entries.front();
+    if (log_admits(level_verbose))
+      log_at(level_verbose, first.path + ":" + first.message + ":" + first.action_text + ":" + first.rest);
+    report::archive_t root;
+    report::fill_archive(root, entries);
+    if (log_admits(level_debug)) log_at(level_debug, "add to results '" + result.path + "'");
+    row = insert_node(root, "", nullptr, at_top, &top);
+  }
+  if (shown.empty()) {
+    ++pending_rows_;
+    if (loader_) {
+      loader_->has_pending = true;
+      loader_->first_pending = row;
+    }
+  }
 
   file_->append(*stored);
   if (select) select_first_pending();
@@ -292,7 +534,7 @@ GtkTreeIter results_treeview_t::impl::add_row(const file_result_t& result, bool 
 void results_treeview_t::impl::add_new(const file_result_t& result, bool select) {
   GtkTreeIter first;
   const bool had_first = gtk_tree_model_get_iter_first(model(), &first);
-  GtkTreeIter row = add_row(result, select);
+  GtkTreeIter row = add_row(std::unique_ptr<file_result_t>(new file_result_t(result)), select);
   // A sorted store keeps its own order; the newest row then goes where the sort puts it.
   gint sort_column = 0;
   GtkSortType order;
@@ -314,7 +556,9 @@ void results_treeview_t::impl::add(const file_result_t& result) {
   if (found) {
     std::string text = action_of(result);
     if (text == "report") text.clear();  // the row waits for a decision again
-    gtk_tree_store_set(store, &row, col_action, translated(clean_action_word(text)).c_str(), -1);
+    std::string const shown = translated(clean_action_word(text));
+    pending_rows_ += (shown.empty() ? 1 : 0) - (is_pending(&row) ? 1 : 0);
+    gtk_tree_store_set(store, &row, col_action, shown.c_str(), -1);
     // The stored record follows the cell, so a restart shows the same action.
     if (file_result_t* stored = cell_record(model(), &row)) {
       stored->action = result.action == "report" ? std::string() : result.action;
@@ -322,7 +566,7 @@ void results_treeview_t::impl::add(const file_result_t& result) {
     }
     save();
   } else {
-    add_row(result, true);
+    add_row(std::unique_ptr<file_result_t>(new file_result_t(result)), true);
   }
   select_first_pending();
 }
@@ -331,20 +575,7 @@ bool results_treeview_t::impl::is_pending(GtkTreeIter* row) const {
   return cell_text(model(), row, col_action).empty();
 }
 
-int results_treeview_t::impl::number_of_notifies() const {
-  struct counter_t {
-    int count = 0;
-    static gboolean visit(GtkTreeModel* model, GtkTreePath* path, GtkTreeIter* row, gpointer data) {
-      bool no_name = false;
-      cell_text(model, row, col_name, &no_name);
-      if (!no_name && gtk_tree_path_get_depth(path) == 1 && cell_text(model, row, col_action).empty())
-        ++static_cast<counter_t*>(data)->count;
-      return FALSE;
-    }
-  } counter;
-  gtk_tree_model_foreach(model(), &counter_t::visit, &counter);
-  return counter.count;
-}
+int results_treeview_t::impl::number_of_notifies() const { return pending_rows_; }
 
 std::vector<const file_result_t*> results_treeview_t::impl::top_level_records() const {
   std::vector<const file_result_t*> records;
@@ -393,12 +624,16 @@ void results_treeview_t::impl::select_first_pending() {
   for (bool more = gtk_tree_model_get_iter_first(model(), &row); more;
        more = gtk_tree_model_iter_next(model(), &row)) {
     if (is_pending(&row)) {
-      GtkTreeSelection* selection = gtk_tree_view_get_selection(get_tree());
-      gtk_tree_selection_unselect_all(selection);
-      gtk_tree_selection_select_iter(selection, &row);
+      select_row(&row);
       return;
     }
   }
+}
+
+void results_treeview_t::impl::select_row(GtkTreeIter* row) {
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(get_tree());
+  gtk_tree_selection_unselect_all(selection);
+  gtk_tree_selection_select_iter(selection, row);
 }
 
 gboolean results_treeview_t::impl::filter(GtkTreeSelection*, GtkTreeModel* model, GtkTreePath* path,
@@ -456,12 +691,27 @@ results_treeview_t::results_treeview_t(GtkWidget* tree, GtkWidget* menu, const s
 
 results_treeview_t::~results_treeview_t() = default;
 
-void results_treeview_t::add_new(const file_result_t& result, bool select) { impl_->add_new(result, select); }
-void results_treeview_t::add(const file_result_t& result) { impl_->add(result); }
-void results_treeview_t::clear_actions() { impl_->clear_actions(); }
-void results_treeview_t::clear() { impl_->clear(); }
+void results_treeview_t::add_new(const file_result_t& result, bool select) {
+  impl_->finish_load();
+  impl_->add_new(result, select);
+}
+void results_treeview_t::add(const file_result_t& result) {
+  impl_->finish_load();
+  impl_->add(result);
+}
+void results_treeview_t::clear_actions() {
+  impl_->finish_load();
+  impl_->clear_actions();
+}
+void results_treeview_t::clear() {
+  impl_->finish_load();
+  impl_->clear();
+}
 int results_treeview_t::number_of_notifies() const { return impl_->number_of_notifies(); }
-std::vector<file_result_t> results_treeview_t::get_notifies() const { return impl_->get_notifies(); }
+std::vector<file_result_t> results_treeview_t::get_notifies() const {
+  impl_->finish_load();
+  return impl_->get_notifies();
+}
 std::vector<file_result_t> results_treeview_t::get_selected() const { return impl_->get_selected(); }
 
 }  // namespace zu

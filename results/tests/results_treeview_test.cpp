@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -308,6 +309,71 @@ TEST_F(ResultsTreeview, ClearEmptiesListAndFile) {
   EXPECT_EQ(view.number_of_notifies(), 0);
   open();
   EXPECT_TRUE(names().empty());
+}
+
+// Writes a list of `count` rows "/f0" to "/f<count-1>" through a view; every fifth is
+// an archive with one member, and the rows named in `pending` have no action.
+void write_long_list(const std::string& file, GtkWidget* tree, int count, const std::vector<int>& pending) {
+  results_treeview_t view(tree, nullptr, file);
+  zu_test::pump();
+  for (int i = 0; i < count; ++i) {
+    std::string const path = "/f" + std::to_string(i);
+    bool const waits = std::find(pending.begin(), pending.end(), i) != pending.end();
+    view.add_new(result(path, waits ? "" : "moved", i % 5 == 0 ? path + " - archive\n>" + path + "/x infected with EICAR\n\n" : ""),
+                 false);
+  }
+}
+
+// A long list is read while the main loop runs: the view shows no row until the list
+// is whole, then every row in the file's order, archive members below their rows, and
+// the first waiting row selected.
+TEST_F(ResultsTreeview, LongListLoadsWhileTheLoopRunsInFileOrder) {
+  int const count = 400;
+  write_long_list(file_, tree_, count, {170, 250});
+  gtk_widget_show_all(window_);
+  view_.reset(new results_treeview_t(tree_, menu_, file_));
+  EXPECT_EQ(model(), nullptr);
+  EXPECT_EQ(view_->number_of_notifies(), 0);
+  zu_test::pump();
+  std::vector<std::string> const shown = names();
+  ASSERT_EQ(shown.size(), std::size_t(count));
+  for (int i : {0, 1, 169, 170, 399}) EXPECT_EQ(shown[std::size_t(i)], "/f" + std::to_string(i));
+  GtkTreeIter archive = top(5);
+  ASSERT_EQ(gtk_tree_model_iter_n_children(model(), &archive), 1);
+  GtkTreeIter member;
+  gtk_tree_model_iter_children(model(), &member, &archive);
+  EXPECT_EQ(text(model(), &member, col_name), "x");
+  EXPECT_EQ(view_->number_of_notifies(), 2);
+  EXPECT_EQ(selected_paths(), std::vector<std::string>{"/f170"});
+}
+
+// A change that comes before the list is whole waits for the rest of it, so no row of
+// the file is lost when the file is written again.
+TEST_F(ResultsTreeview, ChangeDuringTheLoadKeepsEveryRow) {
+  write_long_list(file_, tree_, 300, {});
+  gtk_widget_show_all(window_);
+  view_.reset(new results_treeview_t(tree_, menu_, file_));
+  view_->add_new(result("/new", ""), true);
+  std::vector<std::string> shown = names();
+  ASSERT_EQ(shown.size(), 301u);
+  EXPECT_EQ(shown.front(), "/new");
+  EXPECT_EQ(shown[1], "/f0");
+  EXPECT_EQ(selected_paths(), std::vector<std::string>{"/new"});
+  open();
+  shown = names();
+  ASSERT_EQ(shown.size(), 301u);
+  EXPECT_EQ(shown.front(), "/f0");
+  EXPECT_EQ(shown.back(), "/new");
+}
+
+// Closing the view before its list is whole writes nothing: the file keeps every row.
+TEST_F(ResultsTreeview, ClosingDuringTheLoadLeavesTheFileWhole) {
+  write_long_list(file_, tree_, 300, {});
+  view_.reset(new results_treeview_t(tree_, menu_, file_));
+  view_.reset();
+  zu_test::pump();
+  open();
+  EXPECT_EQ(names().size(), 300u);
 }
 
 }  // namespace
