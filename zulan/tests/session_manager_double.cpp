@@ -111,28 +111,24 @@ void delete_properties(SmsConn, SmPointer, int count, char** names) {
 
 void get_properties(SmsConn connection, SmPointer) { SmsReturnProperties(connection, 0, nullptr); }
 
+template <class Slot, class Callback>
+void bind_callback(Slot& slot, Callback callback, SmPointer data) {
+  slot.callback = callback;
+  slot.manager_data = data;
+}
+
 Status new_client(SmsConn, SmPointer data, unsigned long* mask, SmsCallbacks* callbacks, char**) {
   std::memset(callbacks, 0, sizeof *callbacks);
-  callbacks->register_client.callback = &register_client;
-  callbacks->register_client.manager_data = data;
-  callbacks->interact_request.callback = &interact_request;
-  callbacks->interact_request.manager_data = data;
-  callbacks->interact_done.callback = &interact_done;
-  callbacks->interact_done.manager_data = data;
-  callbacks->save_yourself_request.callback = &save_yourself_request;
-  callbacks->save_yourself_request.manager_data = data;
-  callbacks->save_yourself_phase2_request.callback = &save_yourself_phase2_request;
-  callbacks->save_yourself_phase2_request.manager_data = data;
-  callbacks->save_yourself_done.callback = &save_yourself_done;
-  callbacks->save_yourself_done.manager_data = data;
-  callbacks->close_connection.callback = &close_connection;
-  callbacks->close_connection.manager_data = data;
-  callbacks->set_properties.callback = &set_properties;
-  callbacks->set_properties.manager_data = data;
-  callbacks->delete_properties.callback = &delete_properties;
-  callbacks->delete_properties.manager_data = data;
-  callbacks->get_properties.callback = &get_properties;
-  callbacks->get_properties.manager_data = data;
+  bind_callback(callbacks->register_client, &register_client, data);
+  bind_callback(callbacks->interact_request, &interact_request, data);
+  bind_callback(callbacks->interact_done, &interact_done, data);
+  bind_callback(callbacks->save_yourself_request, &save_yourself_request, data);
+  bind_callback(callbacks->save_yourself_phase2_request, &save_yourself_phase2_request, data);
+  bind_callback(callbacks->save_yourself_done, &save_yourself_done, data);
+  bind_callback(callbacks->close_connection, &close_connection, data);
+  bind_callback(callbacks->set_properties, &set_properties, data);
+  bind_callback(callbacks->delete_properties, &delete_properties, data);
+  bind_callback(callbacks->get_properties, &get_properties, data);
   *mask = SmsRegisterClientProcMask | SmsInteractRequestProcMask | SmsInteractDoneProcMask |
           SmsSaveYourselfRequestProcMask | SmsSaveYourselfP2RequestProcMask | SmsSaveYourselfDoneProcMask |
           SmsCloseConnectionProcMask | SmsSetPropertiesProcMask | SmsDeletePropertiesProcMask |
