@@ -63,8 +63,12 @@ class restored_t : private boost::noncopyable {
     loaded_ = true;
   }
 
-  // For an owner that reads the file itself: from now on saves and appends write it.
-  void set_loaded() { loaded_ = true; }
+  // For an owner that reads the file itself: from now on saves and appends write it;
+  // `damaged` as load() would have found it.
+  void set_loaded(bool damaged) {
+    loaded_ = true;
+    damaged_ = damaged;
+  }
 
   void save() {
     if (!loaded_) return;

@@ -90,6 +90,22 @@ std::string action_of(const file_result_t& result) {
   return result.error != 0 ? std::string(std::strerror(result.error)) : result.action;
 }
 
+// The word a top-level row shows before translation: the action text, else that of
+// the report's first entry (`entries` the report's, or null to parse it here); empty
+// for a row that waits for a decision.
+std::string action_word(const file_result_t& result, const std::vector<report::entry_t>* entries) {
+  std::string word = action_of(result);
+  if (word.empty() && !result.report.empty()) {
+    std::vector<report::entry_t> parsed;
+    if (entries == nullptr) {
+      report::parse_report(parsed, result.report);
+      entries = &parsed;
+    }
+    if (!entries->empty()) word = entries->front().action_text;
+  }
+  return clean_action_word(word);
+}
+
 // The cells of one row, given to the store in the step that inserts the row: each
 // step that changes a row makes the store work out the row's path and tell the view.
 class row_values_t {
@@ -163,7 +179,7 @@ public:
   void clear_actions();
   void save();
 
-  int number_of_notifies() const;
+  int number_of_notifies();
   std::vector<file_result_t> get_notifies() const;
   std::vector<file_result_t> get_selected() const;
   std::vector<const file_result_t*> top_level_records() const;
@@ -249,6 +265,10 @@ struct results_treeview_t::impl::list_loader_t {
   std::unique_ptr<bounded_text_iarchive_t> archive;
   bool reading = true;
   std::vector<std::unique_ptr<file_result_t>> read;  // file order
+  // Records read that will be pending rows, not yet shown.
+  int waiting = 0;
+  // The file's content failed to read (not merely ended): kept aside before a rewrite.
+  bool damaged = false;
   // The first pending row of the file: rows go in from the bottom, so the last seen.
   bool has_pending = false;
   GtkTreeIter first_pending;
@@ -307,6 +327,7 @@ void results_treeview_t::impl::start_load() {
       throw boost::archive::archive_exception(boost::archive::archive_exception::unsupported_class_version);
   } catch (const std::exception& e) {
     log_at(level_alert, "invalid " + path_ + ":" + e.what());
+    loader_->damaged = true;
     end_load();
     return;
   }
@@ -324,13 +345,17 @@ bool results_treeview_t::impl::load_some(std::chrono::steady_clock::time_point u
     try {
       if (!l.archive) throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error);
       *l.archive >> *record;
+      if (action_word(*record, nullptr).empty()) ++l.waiting;
       l.read.push_back(std::move(record));
     } catch (const boost::archive::archive_exception& e) {
-      if (e.code != boost::archive::archive_exception::input_stream_error)
+      if (e.code != boost::archive::archive_exception::input_stream_error) {
         log_at(level_alert, "invalid " + path_ + ":" + e.what());
+        l.damaged = true;
+      }
       l.reading = false;
     } catch (const std::exception& e) {
       log_at(level_alert, "invalid " + path_ + ":" + e.what());
+      l.damaged = true;
       l.reading = false;
     }
     if (n % 64 == 0 && std::chrono::steady_clock::now() >= until) return false;
@@ -344,6 +369,7 @@ bool results_treeview_t::impl::load_some(std::chrono::steady_clock::time_point u
 }
 
 void results_treeview_t::impl::end_load() {
+  bool const damaged = loader_ && loader_->damaged;
   bool const has_pending = loader_ && loader_->has_pending;
   GtkTreeIter first_pending;
   if (has_pending) first_pending = loader_->first_pending;
@@ -352,7 +378,7 @@ void results_treeview_t::impl::end_load() {
   if (gtk_tree_view_get_model(get_tree()) != GTK_TREE_MODEL(store))
     gtk_tree_view_set_model(get_tree(), GTK_TREE_MODEL(store));
   // Only now may the rows be written back.
-  file_->set_loaded();
+  file_->set_loaded(damaged);
   if (has_pending) select_row(&first_pending);
 }
 
@@ -481,9 +507,7 @@ GtkTreeIter results_treeview_t::impl::add_row(std::unique_ptr<file_result_t> rec
 
   std::vector<report::entry_t> entries;
   if (!result.report.empty()) report::parse_report(entries, result.report);
-  std::string word = action_of(result);
-  if (word.empty() && !entries.empty()) word = entries.front().action_text;
-  word = clean_action_word(word);
+  std::string const word = action_word(result, &entries);
   const std::string time =
       zu_utils::get_format_local_time("%Y/%m/%d %H:%M:%S ", std::max(result.time, result.time2));
 
@@ -521,6 +545,7 @@ GtkTreeIter results_treeview_t::impl::add_row(std::unique_ptr<file_result_t> rec
   if (shown.empty()) {
     ++pending_rows_;
     if (loader_) {
+      --loader_->waiting;
       loader_->has_pending = true;
       loader_->first_pending = row;
     }
@@ -575,7 +600,17 @@ bool results_treeview_t::impl::is_pending(GtkTreeIter* row) const {
   return cell_text(model(), row, col_action).empty();
 }
 
-int results_treeview_t::impl::number_of_notifies() const { return pending_rows_; }
+int results_treeview_t::impl::number_of_notifies() {
+  if (!loader_) return pending_rows_;
+  // Callers decide on the count: the records not read yet are read now (the rows
+  // still go in a slice at a time).
+  if (loader_->reading) {
+    std::chrono::steady_clock::time_point const now = std::chrono::steady_clock::now();
+    while (!load_some(now) && loader_->reading) {
+    }
+  }
+  return pending_rows_ + loader_->waiting;
+}
 
 std::vector<const file_result_t*> results_treeview_t::impl::top_level_records() const {
   std::vector<const file_result_t*> records;

@@ -143,6 +143,8 @@ struct run_t {
   clock_type::time_point last_tick;
   double longest_stall = 0;
   bool started = false;
+  bool ask_count = false;
+  int pending = -1;
   bool loaded = false;
   double shown_ms = -1;
   GMainLoop* loop = nullptr;
@@ -169,6 +171,8 @@ gboolean start_load(gpointer data) {
   run->started = true;
   run->start = clock_type::now();
   run->view.reset(new zu::results_treeview_t(run->tree, nullptr, run->path));
+  // The status panel builds the Results page by asking for this count.
+  if (run->ask_count) run->pending = run->view->number_of_notifies();
   return FALSE;
 }
 
@@ -197,22 +201,12 @@ gboolean give_up(gpointer data) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!gtk_init_check(&argc, &argv)) {
-    std::fprintf(stderr, "results_load_bench: needs a display\n");
-    return 1;
-  }
-  int const count = argc > 1 ? std::atoi(argv[1]) : 100000;
-  char pattern[] = "/tmp/results_load_bench_XXXXXX";
-  std::string const dir = mkdtemp(pattern);
-  std::string const path = dir + "/.results";
-  write_list(path, realistic_records(count));
-
-  double const floor = floor_ms(path);
-
+// One load into a fresh window; false when the list was not shown in time.
+bool measure(const std::string& path, int count, bool ask_count, double floor) {
   run_t run;
   run.expected = count;
   run.path = path;
+  run.ask_count = ask_count;
   run.loop = g_main_loop_new(nullptr, FALSE);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 900, 600);
@@ -225,23 +219,42 @@ int main(int argc, char** argv) {
   while (gtk_events_pending()) gtk_main_iteration();
 
   run.last_tick = clock_type::now();
-  g_timeout_add(1, &probe, &run);
+  guint const probe_id = g_timeout_add(1, &probe, &run);
   g_idle_add(&start_load, &run);
-  g_timeout_add_seconds(600, &give_up, &run);
+  guint const give_up_id = g_timeout_add_seconds(600, &give_up, &run);
   g_main_loop_run(run.loop);
-
+  g_source_remove(probe_id);
   if (run.shown_ms < 0) {
     std::printf("results list load, %d records: not shown within 600 s\n", count);
-    return 1;
+    return false;
   }
-  std::printf("results list load, %d records: ours %.0f ms, floor (plain read into a detached GtkListStore) "
+  g_source_remove(give_up_id);
+  std::printf("results list load, %d records%s: ours %.0f ms, floor (plain read into a detached GtkListStore) "
               "%.0f ms, ratio %.2f\n",
-              count, run.shown_ms, floor, run.shown_ms / floor);
-  std::printf("longest main-loop stall from the start of the load to %u ms after the list was shown: %.0f ms "
+              count, ask_count ? ", count of waiting rows asked at once as the panel does" : ", the view alone",
+              run.shown_ms, floor, run.shown_ms / floor);
+  std::printf("  longest main-loop stall from the start of the load to %u ms after the list was shown: %.0f ms "
               "(goal: under 100 ms)\n",
               after_shown_ms, run.longest_stall);
   run.view.reset();
   gtk_widget_destroy(window);
+  g_main_loop_unref(run.loop);
+  return true;
+}
+
+int main(int argc, char** argv) {
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "results_load_bench: needs a display\n");
+    return 1;
+  }
+  int const count = argc > 1 ? std::atoi(argv[1]) : 100000;
+  char pattern[] = "/tmp/results_load_bench_XXXXXX";
+  std::string const dir = mkdtemp(pattern);
+  std::string const path = dir + "/.results";
+  write_list(path, realistic_records(count));
+
+  double const floor = floor_ms(path);
+  bool const shown = measure(path, count, false, floor) && measure(path, count, true, floor);
   std::system(("rm -rf '" + dir + "'").c_str());
-  return 0;
+  return shown ? 0 : 1;
 }

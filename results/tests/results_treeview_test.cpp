@@ -326,14 +326,15 @@ void write_long_list(const std::string& file, GtkWidget* tree, int count, const 
 
 // A long list is read while the main loop runs: the view shows no row until the list
 // is whole, then every row in the file's order, archive members below their rows, and
-// the first waiting row selected.
+// the first waiting row selected; the count of waiting rows is right all along.
 TEST_F(ResultsTreeview, LongListLoadsWhileTheLoopRunsInFileOrder) {
   int const count = 400;
   write_long_list(file_, tree_, count, {170, 250});
   gtk_widget_show_all(window_);
   view_.reset(new results_treeview_t(tree_, menu_, file_));
+  // Callers decide on the count of waiting rows, so it is whole at once.
+  EXPECT_EQ(view_->number_of_notifies(), 2);
   EXPECT_EQ(model(), nullptr);
-  EXPECT_EQ(view_->number_of_notifies(), 0);
   zu_test::pump();
   std::vector<std::string> const shown = names();
   ASSERT_EQ(shown.size(), std::size_t(count));
