@@ -280,7 +280,6 @@ protected:
     monitor_conf_.main_socket = "local:" + dir_ + "/main.sock";
     monitor_conf_.pid_file = dir_ + "/marlix.pid";
     monitor_client_.reset(new zu::guard_api_t(monitor_conf_));
-    agent_client_.reset(new zu::zu_agent_t(agent_address(), 2));
     page_peers_.reset(new hq_peers_t([this] { return agent_client_.get(); }, [this] { return monitor_client_.get(); }));
   }
   void TearDown() override {
@@ -295,6 +294,8 @@ protected:
   // the scanner's requests come on "c0" and the file monitor's on "c1".
   void start_agent() {
     agent_.reset(new zu_test::agent_double_t(agent_address()));
+    // The client after the agent, so that its sessions connect at once.
+    agent_client_.reset(new zu::zu_agent_t(agent_address(), 2));
     agent_client_->i_am(zu_agent::scanner_app_id(), "u", "");
     agent_client_->i_am(zu_agent::marlix_app_id(), "u", "");
   }
