@@ -80,6 +80,7 @@ public:
   zu::guard_api_t::statistics_t monitor_statistics() override { return zu::guard_api_t::statistics_t(); }
   void clear_monitor_stats() override {}
   bool hq_mode() override { return false; }
+  void send_stat(const zu_agent::agent_app_id_t&, const std::vector<ravlo::kelpd::ObjectInfoEx>&) override {}
   void send_global_stat(const zu_agent::agent_app_id_t&, const zu::global_stat_t&) override {}
 };
 
