@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -255,6 +256,7 @@ int main(int argc, char** argv) {
 
   double const floor = floor_ms(path);
   bool const shown = measure(path, count, false, floor) && measure(path, count, true, floor);
-  std::system(("rm -rf '" + dir + "'").c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
   return shown ? 0 : 1;
 }
