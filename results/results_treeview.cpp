@@ -12,7 +12,6 @@
 #include "common/zu_utils.h"
 #include "report_parser/report_parser.h"
 #include "results/file_result.h"
-#include "results/result_list.h"
 #include "zulan/zu_globals.h"
 
 #include <boost/algorithm/string/trim.hpp>
