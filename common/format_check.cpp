@@ -105,6 +105,9 @@ private:
       if (conversion == 't' || conversion == 'T') {
         // A tabulation: its width is a column, and it takes no argument.
         if (conversion == 'T' && ++at_ >= text_.size()) fail(gettext("a directive is not finished"), start_);
+        // The formatter sizes its directive table by counting "%%" as a plain "%", so a
+        // "%" as the fill character would make it write past that table.
+        if (conversion == 'T' && peek() == '%') fail(gettext("a bad directive"), start_);
         if (position != 0) fail(gettext("a bad directive"), start_);
         takes_argument = false;
       } else if (!one_of("budiXxpoAaEeFfGgCcSs", conversion)) {

@@ -74,6 +74,8 @@ TEST(FormatCheck, RefusesWithTheReason) {
       {"UnclosedBrackets", "%|5s", 1, "a bad directive"},
       {"PositionalInBrackets", "%|1%", 1, "a bad directive"},
       {"Mixed", "%1% and %s", 2, "numbered and unnumbered directives are mixed"},
+      // found by the message fuzzer: the formatter wrote past its directive table
+      {"TabulationFilledWithPercent", "!es%pt%s0%3T%%T.", 2, "a bad directive at character 10"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
