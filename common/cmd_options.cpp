@@ -41,10 +41,6 @@ const struct option long_options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-void log_at(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
 }  // namespace
 
 void zu_conf_t::init_cmd_options(int argc, char* const* argv) {

@@ -80,10 +80,6 @@ int truncated(double value) {
   return static_cast<int>(value);
 }
 
-void log_at(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
 }  // namespace
 
 guard_conf_t::guard_conf_t(const std::string& template_path) : template_path_(template_path) {}

@@ -77,10 +77,6 @@ void each_key(Conf& c, F&& f) {
   f("MarlixPid", c.marlix_pid, true);
 }
 
-void log_at(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
 bool is_limit(const std::string& key) { return key == "QuarantineTimeout" || key == "QuarantineSize"; }
 
 // A clean-up limit takes only a whole number of zero or more; anything else (a

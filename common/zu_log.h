@@ -96,6 +96,11 @@ inline bool log_admits(level_t level) {
   return level <= logger_t::default_logger_instance().threshold;
 }
 
+// Writes a line through the default logger when its level is admitted.
+inline void log_at(level_t level, const std::string& text) {
+  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
+}
+
 // Logs "name =>" at trace when made and "name <=" when destroyed.
 class tracer_t {
 public:

@@ -37,10 +37,6 @@ pthread_mutex_t sync_journal_mutex = PTHREAD_MUTEX_INITIALIZER;
 // the same thread finds it held and is dropped instead of deadlocking.
 mutex_wrapper_t sync_journal(sync_journal_mutex);
 
-void log_at(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
 }  // namespace
 
 class journal_t::impl : public boost::enable_shared_from_this<journal_t::impl> {

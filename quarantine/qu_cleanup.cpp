@@ -12,10 +12,6 @@
 namespace zu {
 namespace {
 
-void log_at(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
 long days_of(std::time_t time) {
   struct tm broken {};
   localtime_r(&time, &broken);

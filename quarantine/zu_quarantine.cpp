@@ -40,10 +40,6 @@ namespace {
 
 char const source[] = "Quarantine";
 
-void log_at(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
 void journal_write(notify::notify_id kind, const std::string& text) { zu_main()->journal().write(source, kind, text); }
 
 GtkWindow* main_window() {

@@ -68,10 +68,6 @@ enum column_t {
   column_count
 };
 
-void log_at(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
 std::string cell_text(GtkTreeModel* model, GtkTreeIter* row, int column, bool* is_null = nullptr) {
   return tree_cell_text(model, row, column, is_null);
 }

@@ -33,10 +33,6 @@ namespace zu {
 
 namespace {
 
-void log_at(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
 std::string escaped(const std::string& text) {
   gchar* safe = g_markup_escape_text(text.c_str(), -1);
   std::string const out = safe;

@@ -18,10 +18,6 @@ namespace zu {
 
 namespace {
 
-void log_at(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
 std::string picture(const char* side, const char* colour) {
   return std::string(RAVLO_DATADIR) + "/" + side + "_" + colour + ".png";
 }

@@ -30,10 +30,6 @@ void require(bool condition, const char* what) {
   std::abort();
 }
 
-void log_at(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
 // The name column is markup; a mode's name is the user's own text.
 std::string markup(const std::string& name) {
   gchar* escaped = g_markup_escape_text(name.c_str(), -1);

@@ -21,10 +21,6 @@ std::string& scripts_dir() {
   return dir;
 }
 
-void log_at(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
 std::string escape_asterisks(const std::string& fields) {
   std::string escaped;
   for (char c : fields) {

@@ -38,10 +38,6 @@ int const journal_errors = 6;
 int const journal_info = 7;
 char const* const source = "Scanner";
 
-void log_at(zu::level_t level, const std::string& text) {
-  if (zu::log_admits(level)) zu::logger_t::default_logger_instance().log(level, text);
-}
-
 boost::shared_ptr<actions_env_if>& environment() {
   static boost::shared_ptr<actions_env_if> env(new panel_env_t);
   return env;

@@ -26,10 +26,6 @@ namespace zu {
 
 namespace {
 
-void log_at(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
 }  // namespace
 
 std::string notify_interface_file() { return RAVLO_DATADIR "/zu_notify.glade"; }

@@ -22,10 +22,6 @@ namespace zu {
 
 namespace {
 
-void log_at(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
 std::mutex session_lock;
 
 std::string& stored_id() {

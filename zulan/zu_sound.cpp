@@ -20,10 +20,6 @@ namespace zu {
 
 namespace {
 
-void log_at(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
 // Runs on a detached thread of its own, with its own copy of the line.
 void play_by_command(const std::string& line) {
   if (std::system(line.c_str()) != 0)

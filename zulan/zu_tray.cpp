@@ -23,10 +23,6 @@ namespace zu {
 
 namespace {
 
-void log_at(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
 typedef GtkStatusIcon* (*status_icon_new_f)();
 typedef void (*status_icon_set_from_pixbuf_f)(GtkStatusIcon*, GdkPixbuf*);
 

@@ -13,10 +13,6 @@ namespace zu {
 
 namespace {
 
-void log_at(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
 }  // namespace
 
 std::string updater_script() { return RAVLO_PREFIX "/scripts/ravlo-zu/update.sh"; }
