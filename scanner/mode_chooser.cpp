@@ -5,6 +5,7 @@
 #include "common/restored.h"
 #include "common/zu_log.h"
 #include "common/zu_tree_if.h"
+#include "common/zu_utils.h"
 #include "common/zu_values.h"
 
 #include <boost/serialization/split_member.hpp>
@@ -184,9 +185,7 @@ class mode_chooser_t::impl : public zu_tree_if {
     if (log_admits(level_debug)) {
       log_at(level_debug, "selected mode '" + mode->name() + "'");
       for (const path_list_t& list : mode->path_lists_const()) {
-        std::string joined;
-        for (const std::string& path : list.list()) joined += (joined.empty() ? "" : ", ") + path;
-        log_at(level_debug, "select: " + joined);
+        log_at(level_debug, "select: " + zu_utils::to_str(list.list(), ", "));
       }
     }
     const path_selector_templ<std::vector> set = paths_of(*mode);

@@ -18,16 +18,6 @@
 
 namespace zu {
 
-namespace {
-
-std::string joined(const std::vector<std::string>& paths) {
-  std::string text;
-  for (const std::string& path : paths) text += (text.empty() ? "" : ", ") + path;
-  return text;
-}
-
-}  // namespace
-
 multi_dir_tree_t::selection_t dropped_paths(const std::vector<std::string>& uris) {
   multi_dir_tree_t::selection_t set;
   for (const std::string& uri : uris) {
@@ -71,7 +61,7 @@ public:
 
   void select(const selection_t& paths, bool sensitive) {
     if (log_admits(level_debug))
-      log_at(level_debug, "scanner panel: multi tree selected: " + joined(paths.get_store()));
+      log_at(level_debug, "scanner panel: multi tree selected: " + zu_utils::to_str(paths.get_store(), ", "));
     tree_.select(paths);
     tree_.set_sensitive(sensitive);
   }

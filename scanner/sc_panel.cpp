@@ -10,6 +10,7 @@
 #include "common/zu_menu_items.h"
 #include "common/zu_pictures.h"
 #include "common/zu_switcher.h"
+#include "common/zu_utils.h"
 #include "scanner/mode_chooser.h"
 #include "scanner/multi_dir_tree.h"
 #include "zulan/notify_id.h"
@@ -24,12 +25,6 @@
 namespace zu {
 
 namespace {
-
-std::string joined(const std::vector<std::string>& paths) {
-  std::string text;
-  for (const std::string& path : paths) text += (text.empty() ? "" : ", ") + path;
-  return text;
-}
 
 // Guards the start button against a second press from a nested main-loop turn.
 active_t& start_active() {
@@ -155,7 +150,7 @@ void sc_panel_t::impl::button_start_clicked_impl() {
     (file_operations::file_or_link_exists(path) ? present : absent).push_back(path);
   if (!absent.empty())
     peers_->journal_write("Scanner", notify::errors,
-                          (boost::format(gettext("these paths are absent: %s")) % joined(absent)).str());
+                          (boost::format(gettext("these paths are absent: %s")) % zu_utils::to_str(absent, ", ")).str());
   if (present.empty()) return;
   peers_->make_results_page();
   bool const automatic = !gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(w("menuitem_manual")));
