@@ -35,14 +35,6 @@ bool qu_file_list_find_by_basename::operator()(const boost::shared_ptr<qu_file_t
   return zu_utils::base_name(record->status.quarantine_name) == name;
 }
 
-int threat_class_of(const std::string& type) {
-  static char const* const words[] = {"infected", "modifications", "suspicious", "adware",
-                                      "dialers",  "jokes",         "riskware",   "hacktools"};
-  for (int i = 0; i < 8; ++i)
-    if (type == words[i]) return i + 1;
-  return 0;
-}
-
 double get_qu_size(const qu_file_list_t& list) {
   double total = 0;
   for (auto const& record : list) total += static_cast<double>(record->size());

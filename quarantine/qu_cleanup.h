@@ -30,10 +30,6 @@ struct qu_file_removed {
   bool operator()(const boost::shared_ptr<qu_file_t>& record) const { return record->current_path.empty(); }
 };
 
-// The threat class of a record's type word: 1 "infected" to 8 "hacktools", 0 for any
-// other word.
-int threat_class_of(const std::string& type);
-
 // The bytes the entries hold.
 double get_qu_size(const qu_file_list_t& list);
 

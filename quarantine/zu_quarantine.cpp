@@ -291,8 +291,7 @@ void zu_quarantine_t::impl::refresh() {
   stats_->clear();
   for (auto const& record : list) {
     tree_->add(record->status);
-    stats_->add(report::entry_info_t(report::entry_virus,
-                                     static_cast<report::entry_virus_type_t>(threat_class_of(record->status.type))));
+    stats_->add(report::entry_info_t(report::entry_virus, report::virus_type_of_word(record->status.type)));
   }
   stats_->set_quarantine_size(get_qu_size(list));
   stats_->set_quarantine_size_percent(limited ? used_share(list, size) : 0);

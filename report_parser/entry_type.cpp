@@ -5,6 +5,27 @@
 
 namespace report {
 
+namespace {
+
+// Indexed by entry_virus_type_t; the words are stored in records and settings files.
+const char* const virus_words[] = {"",        "infected", "modifications", "suspicious", "adware",
+                                   "dialers", "jokes",    "riskware",      "hacktools"};
+constexpr int virus_word_count = sizeof virus_words / sizeof virus_words[0];
+
+}  // namespace
+
+const char* virus_type_word(entry_virus_type_t virus) {
+  int const index = static_cast<int>(virus);
+  return index > 0 && index < virus_word_count ? virus_words[index] : "";
+}
+
+entry_virus_type_t virus_type_of_word(const std::string& word) {
+  if (word.empty()) return entry_virus_unknown;
+  for (int i = 1; i < virus_word_count; ++i)
+    if (word == virus_words[i]) return static_cast<entry_virus_type_t>(i);
+  return entry_virus_unknown;
+}
+
 entry_info_t::entry_info_t(entry_type_t t) : type(t) {
   assert(type != entry_action);
   assert(type != entry_virus);

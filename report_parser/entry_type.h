@@ -34,6 +34,13 @@ enum entry_virus_type_t : int {
   entry_virus_hacktool = 8,
 };
 
+// The word a threat kind goes by in result records, quarantine records and the action
+// settings ("infected", "modifications", ... "hacktools"); "" for entry_virus_unknown
+// and any number outside the kinds.
+const char* virus_type_word(entry_virus_type_t virus);
+// The kind a word names, matched exactly; entry_virus_unknown for any other word.
+entry_virus_type_t virus_type_of_word(const std::string& word);
+
 // What the scanner or the panel did; meaningful with entry_action only. 5 is unused.
 enum entry_action_type_t : int {
   entry_action_unknown = 0,

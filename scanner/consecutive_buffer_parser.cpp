@@ -2,6 +2,7 @@
 
 #include "common/file_operations.h"
 #include "common/zu_log.h"
+#include "report_parser/entry_type.h"
 #include "results/file_result.h"
 #include "scanner/scanner_api.h"
 #include "scanner/scanner_pages.h"
@@ -18,20 +19,6 @@
 namespace zu {
 
 namespace {
-
-const char* virus_type_word(report::entry_virus_type_t virus) {
-  switch (virus) {
-    case report::entry_virus_infected: return "infected";
-    case report::entry_virus_modification: return "modifications";
-    case report::entry_virus_suspicious: return "suspicious";
-    case report::entry_virus_adware: return "adware";
-    case report::entry_virus_dialer: return "dialers";
-    case report::entry_virus_joke: return "jokes";
-    case report::entry_virus_riskware: return "riskware";
-    case report::entry_virus_hacktool: return "hacktools";
-    default: return "";
-  }
-}
 
 // The status line shows the path of a complete line: from its first '/' up to " - Ok"
 // or the end of the line.
@@ -62,7 +49,7 @@ file_result_t make_file_result(const std::string& record,
         return e.info.type == report::entry_virus || e.info.virus != report::entry_virus_unknown;
       });
   result.infected = threat != entries.end();
-  if (result.infected) result.virus_type = virus_type_word(threat->info.virus);
+  if (result.infected) result.virus_type = report::virus_type_word(threat->info.virus);
   result.time = std::time(nullptr);
   result.program = "ravlo-zu";
 

@@ -2,6 +2,7 @@
 
 #include "common/guard_conf.h"
 #include "common/zu_error.h"
+#include "report_parser/entry_type.h"
 
 #include <libintl.h>
 
@@ -83,23 +84,21 @@ std::string action_label(guard_api_t::action_t action) {
 }
 
 bool store_action_for_type(guard_conf_t& conf, const std::string& virus_type, const std::string& word) {
-  struct row_t {
-    const char* type;
-    std::string guard_conf_t::*setting;
-  };
-  static const row_t rows[] = {
-      {"infected", &guard_conf_t::infected_files},   {"suspicious", &guard_conf_t::suspicious_files},
-      {"modifications", &guard_conf_t::incurable_files}, {"adware", &guard_conf_t::action_adware},
-      {"dialers", &guard_conf_t::action_dialers},    {"jokes", &guard_conf_t::action_jokes},
-      {"riskware", &guard_conf_t::action_riskware},  {"hacktools", &guard_conf_t::action_hacktools},
-  };
-  for (auto const& row : rows) {
-    if (virus_type == row.type) {
-      conf.*row.setting = word;
-      return true;
-    }
+  std::string guard_conf_t::*setting = nullptr;
+  switch (report::virus_type_of_word(virus_type)) {
+    case report::entry_virus_infected: setting = &guard_conf_t::infected_files; break;
+    case report::entry_virus_modification: setting = &guard_conf_t::incurable_files; break;
+    case report::entry_virus_suspicious: setting = &guard_conf_t::suspicious_files; break;
+    case report::entry_virus_adware: setting = &guard_conf_t::action_adware; break;
+    case report::entry_virus_dialer: setting = &guard_conf_t::action_dialers; break;
+    case report::entry_virus_joke: setting = &guard_conf_t::action_jokes; break;
+    case report::entry_virus_riskware: setting = &guard_conf_t::action_riskware; break;
+    case report::entry_virus_hacktool: setting = &guard_conf_t::action_hacktools; break;
+    case report::entry_virus_unknown: return false;
   }
-  return false;
+  if (setting == nullptr) return false;
+  conf.*setting = word;
+  return true;
 }
 
 }  // namespace zu

@@ -131,30 +131,21 @@ void apply_action_by_name(file_result_t& result, const std::string& name) {
 
 std::string get_action_name_from_virus_type(const std::string& word) {
   const zu::zu_conf_t& conf = env().conf();
-  if (word == "infected") return conf.scanner_infected_files;
-  if (word == "incurable" || word == "modifications") return conf.scanner_incurable_files;
-  if (word == "suspicious") return conf.scanner_suspicious_files;
-  if (word == "adware") return conf.scanner_action_adware;
-  if (word == "dialers") return conf.scanner_action_dialers;
-  if (word == "jokes") return conf.scanner_action_jokes;
-  if (word == "hacktools") return conf.scanner_action_hacktools;
-  if (word == "riskware") return conf.scanner_action_riskware;
+  // "incurable" is no kind of its own: it names what a failed cure leaves, which the
+  // incurable files' setting handles like a modification.
+  switch (word == "incurable" ? report::entry_virus_modification : report::virus_type_of_word(word)) {
+    case report::entry_virus_infected: return conf.scanner_infected_files;
+    case report::entry_virus_modification: return conf.scanner_incurable_files;
+    case report::entry_virus_suspicious: return conf.scanner_suspicious_files;
+    case report::entry_virus_adware: return conf.scanner_action_adware;
+    case report::entry_virus_dialer: return conf.scanner_action_dialers;
+    case report::entry_virus_joke: return conf.scanner_action_jokes;
+    case report::entry_virus_hacktool: return conf.scanner_action_hacktools;
+    case report::entry_virus_riskware: return conf.scanner_action_riskware;
+    case report::entry_virus_unknown: break;
+  }
   log_at(zu::level_alert, zu_utils::format("unknown virus type:'%s'", word.c_str()));
   return "";
-}
-
-std::string get_virus_type(report::entry_virus_type_t type) {
-  switch (type) {
-    case report::entry_virus_infected: return "infected";
-    case report::entry_virus_modification: return "modifications";
-    case report::entry_virus_suspicious: return "suspicious";
-    case report::entry_virus_adware: return "adware";
-    case report::entry_virus_dialer: return "dialers";
-    case report::entry_virus_joke: return "jokes";
-    case report::entry_virus_riskware: return "riskware";
-    case report::entry_virus_hacktool: return "hacktools";
-    default: return "";
-  }
 }
 
 void rename(file_result_t& result) {

@@ -66,7 +66,6 @@ void cure_result_handler(const zu::file_result_t& result, const std::vector<repo
 // The configured action for a threat kind word ("infected", "incurable", ...); empty
 // for an unknown word.
 std::string get_action_name_from_virus_type(const std::string& word);
-std::string get_virus_type(report::entry_virus_type_t type);
 
 zu::qu_file_t get_qu_file(const zu::file_result_t& result);
 zu::file_result_t get_file_result(const zu::qu_file_t& record);

@@ -25,14 +25,6 @@ std::time_t local_time(int year, int month, int day, int hour) {
   return std::mktime(&broken);
 }
 
-TEST(QuCleanup, ThreatWordsGiveTheirClass) {
-  struct row { char const* word; int cls; } const rows[] = {
-      {"infected", 1}, {"modifications", 2}, {"suspicious", 3}, {"adware", 4}, {"dialers", 5},
-      {"jokes", 6},    {"riskware", 7},      {"hacktools", 8},  {"", 0},       {"Infected", 0},
-  };
-  for (auto const& r : rows) EXPECT_EQ(zu::threat_class_of(r.word), r.cls) << r.word;
-}
-
 TEST(QuCleanup, BackupsAgeByCalendarDays) {
   struct row { char const* name; char const* state; std::time_t made; std::time_t now; int days; bool obsolete; } const rows[] = {
       {"three days with timeout two", "temp", local_time(2025, 3, 10, 12), local_time(2025, 3, 13, 1), 2, true},

@@ -64,3 +64,34 @@ TEST(InvalidLine, CarriesTheLine) {
   EXPECT_EQ(e.line(), "garbage");
   EXPECT_NE(std::string(e.what()).find("garbage"), std::string::npos);
 }
+
+// The words are stored in result and quarantine records and name the action settings:
+// a kind mapped to a neighbour's word would apply the wrong action and count a record
+// under the wrong class.
+TEST(VirusTypeWord, EachKindHasItsOwnWordBothWays) {
+  struct row_t {
+    entry_virus_type_t kind;
+    const char* word;
+  } const rows[] = {
+      {entry_virus_infected, "infected"}, {entry_virus_modification, "modifications"},
+      {entry_virus_suspicious, "suspicious"}, {entry_virus_adware, "adware"},
+      {entry_virus_dialer, "dialers"},    {entry_virus_joke, "jokes"},
+      {entry_virus_riskware, "riskware"}, {entry_virus_hacktool, "hacktools"},
+  };
+  for (const row_t& row : rows) {
+    SCOPED_TRACE(row.word);
+    EXPECT_STREQ(virus_type_word(row.kind), row.word);
+    EXPECT_EQ(virus_type_of_word(row.word), row.kind);
+  }
+}
+
+TEST(VirusTypeWord, NoKindHasNoWord) {
+  EXPECT_STREQ(virus_type_word(entry_virus_unknown), "");
+  // A number read back from a stored record that names no kind.
+  EXPECT_STREQ(virus_type_word(static_cast<entry_virus_type_t>(9)), "");
+  EXPECT_STREQ(virus_type_word(static_cast<entry_virus_type_t>(-1)), "");
+  for (const char* word : {"", "Infected", "infected ", "incurable", "threat"}) {
+    SCOPED_TRACE(word);
+    EXPECT_EQ(virus_type_of_word(word), entry_virus_unknown);
+  }
+}

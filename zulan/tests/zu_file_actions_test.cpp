@@ -350,7 +350,7 @@ TEST_F(FileActions, VirusTypeWordsAndSettings) {
   };
   for (const row_t& row : rows) {
     SCOPED_TRACE(row.word);
-    EXPECT_EQ(zu_actions::get_virus_type(row.type), row.word);
+    EXPECT_STREQ(report::virus_type_word(row.type), row.word);
     EXPECT_EQ(zu_actions::get_action_name_from_virus_type(row.word), row.action);
   }
   EXPECT_EQ(zu_actions::get_action_name_from_virus_type("incurable"), "Move");
