@@ -16,6 +16,7 @@
 #include "common/zu_values.h"
 #include "journal/notify_id.h"
 #include "quarantine/qu_cleanup.h"
+#include "quarantine/qu_result.h"
 #include "quarantine/quarantine_gtk.h"
 #include "quarantine/quarantine_stats.h"
 #include "report_parser/entry_type.h"
@@ -93,21 +94,6 @@ struct settings_t {
     }
   }
 };
-
-file_result_t restored_result(const qu_file_t& record) {
-  file_result_t result;
-  result.path = record.status.original_name;
-  result.event_src =
-      record.status.process == "ravlo-zu" ? file_result_t::event_src_scanner : file_result_t::event_src_guard;
-  result.time = record.status.time;
-  result.report = record.status.report;
-  result.virus_type = record.status.type;
-  result.size = static_cast<std::uint32_t>(record.size());
-  result.infected = true;
-  result.action = "restored";
-  result.time2 = std::time(nullptr);
-  return result;
-}
 
 }  // namespace
 
@@ -189,7 +175,7 @@ private:
     std::ostringstream archive;
     {
       boost::archive::text_oarchive out(archive);
-      file_result_t const result = restored_result(record);
+      file_result_t const result = restored_result(record, std::time(nullptr));
       out << result;
     }
     zu_main()->results().add_report(archive.str());

@@ -8,6 +8,7 @@
 #include "common/zu_translate.h"
 #include "common/zu_utils.h"
 #include "common/zu_values.h"
+#include "quarantine/qu_result.h"
 #include "results/file_result.h"
 #include "scanner/consecutive_buffer_parser.h"
 #include "scanner/console_scanner.h"
@@ -241,26 +242,8 @@ void cure_result_handler(const file_result_t& result, const std::vector<report::
 zu::qu_file_t get_qu_file(const file_result_t& result) {
   zu::qu_file_t record;
   if (readable_writable_or_missing(result.path) == 0) record = zu::qu_file_t(result.path, false);
-  record.current_path = result.path;
-  record.status.original_name = result.path;
-  record.status.process = result.program;
-  record.status.time = static_cast<std::int32_t>(std::time(nullptr));
-  record.status.report = result.report;
-  record.status.type = result.virus_type.empty() ? std::string("infected") : result.virus_type;
+  zu::describe_entry(record, result, std::time(nullptr));
   return record;
-}
-
-file_result_t get_file_result(const zu::qu_file_t& record) {
-  file_result_t result;
-  result.path = record.status.original_name;
-  result.event_src =
-      record.status.process == "ravlo-zu" ? file_result_t::event_src_scanner : file_result_t::event_src_guard;
-  result.time = record.status.time;
-  result.report = record.status.report;
-  result.virus_type = record.status.type;
-  result.size = static_cast<std::uint32_t>(record.size());
-  result.infected = true;
-  return result;
 }
 
 zu::quarantine_model_t* quarantine() {

@@ -68,7 +68,6 @@ void cure_result_handler(const zu::file_result_t& result, const std::vector<repo
 std::string get_action_name_from_virus_type(const std::string& word);
 
 zu::qu_file_t get_qu_file(const zu::file_result_t& result);
-zu::file_result_t get_file_result(const zu::qu_file_t& record);
 
 // The store of the user's quarantine directory, made on the first call.
 zu::quarantine_model_t* quarantine();

@@ -3,6 +3,7 @@
 #include "common/quarantine_model.h"
 #include "common/tests/main_loop.h"
 #include "common/zu_conf.h"
+#include "quarantine/qu_result.h"
 #include "results/file_result.h"
 #include "scanner/console_scanner.h"
 #include "test_support/temp_dir.h"
@@ -212,7 +213,7 @@ TEST_F(FileActions, MoveStoresFileAndCollectsPath) {
   EXPECT_EQ(env_->results.size(), 1u);
   EXPECT_EQ(env_->sc_results.size(), 1u);
   // Back from the quarantine record, the result names the original.
-  file_result_t const back = zu_actions::get_file_result(stored[0]);
+  file_result_t const back = zu::entry_result(stored[0]);
   EXPECT_EQ(back.path, r.path);
   EXPECT_EQ(back.event_src, file_result_t::event_src_scanner);
   EXPECT_EQ(back.virus_type, "infected");
