@@ -9,7 +9,7 @@
 #include "common/zu_values.h"
 #include "report_parser/report_parser.h"
 #include "results/file_result.h"
-#include "results/results_figures.h"
+#include "results/results_counting.h"
 #include "results/results_peers.h"
 #include "results/results_stats.h"
 #include "results/results_treeview.h"
@@ -22,10 +22,6 @@
 #include <vector>
 
 namespace zu {
-
-namespace {
-
-}  // namespace
 
 class results_t::impl {
 public:
@@ -78,17 +74,11 @@ void results_t::impl::add_new(const file_result_t& result, bool select) {
   } catch (const std::exception& e) {
     log_at(level_alert, e.what());
   }
-  report::entry_action_type_t const code = results_action_code(copy.action);
-  bool const counted = copy.action != "curing" && copy.action != "restored" && copy.action != "not found";
   for (report::entry_t& entry : entries) {
     do_main_iteraction_t::instance().do_all();
     try {
-      if (code != report::entry_action_unknown) entry.info.action = code;
-      if (entry.info.action != report::entry_action_unknown) entry.info.type = report::entry_action;
-      if (entry.info.type != report::entry_virus && entry.info.type != report::entry_action &&
-          entry.info.type != report::entry_error)
-        continue;
-      if (counted) stats_->add(entry.info, from_file_monitor);
+      entry.info = results_entry_info(copy.action, entry.info);
+      if (results_counts(copy.action, entry.info)) stats_->add(entry.info, from_file_monitor);
     } catch (const std::exception& e) {
       log_at(level_alert, e.what());
     }

@@ -10,6 +10,7 @@
 #include "common/zu_timeout.h"
 #include "report_parser/report_stats.h"
 #include "results/global_stat.h"
+#include "results/results_counting.h"
 #include "results/results_figures.h"
 #include "results/results_peers.h"
 
@@ -69,6 +70,9 @@ public:
 private:
   unsigned scanner_figure() const { return scanner_total_ + running_; }
   void set_scanned_labels();
+  // Sends what of `totals` the agent has not had; an exception leaves it unsent.
+  void send_growth(unsent_stat_t& unsent, const global_stat_t& totals, const zu_agent::agent_app_id_t& app,
+                   const char* name);
   void read_monitor_count();
 
   static void on_show(GtkWidget*, gpointer data);
@@ -86,8 +90,8 @@ private:
   unsigned running_ = 0;
   unsigned scanner_total_ = 0;
   unsigned guard_scanned_ = 0;
-  global_stat_t sent_guard_;
-  global_stat_t sent_scanner_;
+  unsent_stat_t unsent_guard_;
+  unsent_stat_t unsent_scanner_;
   guint refresh_source_ = 0;
   zu_timeout_t report_timer_;
   boost::signals2::scoped_connection report_connection_;
@@ -109,8 +113,7 @@ results_stats_t::impl::impl(const glade_xml_t* form, const std::string& path,
 
   try {
     file_->load();
-    auto const scanner = stats_.named_counts.find("scanner");
-    scanner_total_ = scanner != stats_.named_counts.end() ? scanner->second : 0;
+    scanner_total_ = stored_scanner_total(stats_);
   } catch (const std::exception& e) {
     // The field the reader failed on holds whatever the stream left in it (a number
     // too large reads as the largest one): a damaged file starts from zero.
@@ -164,12 +167,7 @@ gboolean results_stats_t::impl::on_refresh_tick(gpointer data) {
 }
 
 void results_stats_t::impl::add(const report::entry_info_t& info, bool from_file_monitor) {
-  if (from_file_monitor && info.virus != report::entry_virus_unknown) {
-    report::entry_info_t threat = info;
-    threat.type = report::entry_virus;
-    stats_.add(threat);
-  }
-  stats_.add(info);
+  for (const report::entry_info_t& counted : results_counted_infos(info, from_file_monitor)) stats_.add(counted);
 }
 
 void results_stats_t::impl::read_monitor_count() {
@@ -188,7 +186,7 @@ void results_stats_t::impl::update_view(bool force) {
   for (int f = 0; f < results_figures_t::figure_count; ++f)
     gtk_label_set_text(GTK_LABEL(labels_[f]), std::to_string(figures.values[f]).c_str());
 
-  stats_.named_counts["scanner"] = figures.values[results_figures_t::scanner];
+  store_scanner_total(stats_, figures.values[results_figures_t::scanner]);
   try {
     file_->save();
   } catch (const std::exception& e) {
@@ -223,8 +221,8 @@ void results_stats_t::impl::save_scanner_scanned() {
 void results_stats_t::impl::clear() {
   if (peers_->hq_mode()) {
     report_global_stats();
-    sent_guard_.clear();
-    sent_scanner_.clear();
+    unsent_guard_.clear();
+    unsent_scanner_.clear();
   }
   stats_ = report::report_stats_t();
   scanner_total_ = 0;
@@ -235,6 +233,16 @@ void results_stats_t::impl::clear() {
     log_at(level_alert, e.what());
   }
   update_view(true);
+}
+
+void results_stats_t::impl::send_growth(unsent_stat_t& unsent, const global_stat_t& totals,
+                                        const zu_agent::agent_app_id_t& app, const char* name) {
+  global_stat_t const growth = unsent.of(totals);
+  if (!growth.all_zero()) {
+    peers_->send_global_stat(app, growth);
+    log_at(level_debug, growth.log_text(name));
+  }
+  unsent.sent(growth);
 }
 
 void results_stats_t::impl::report_global_stats() {
@@ -254,24 +262,14 @@ void results_stats_t::impl::report_global_stats() {
       record[global_stat_t::suspicious] = monitor.suspicious;
       record[global_stat_t::moved] = monitor.moved;
       record[global_stat_t::deleted] = monitor.deleted;
-      record -= sent_guard_;
-      if (!record.all_zero()) {
-        peers_->send_global_stat(zu_agent::marlix_app_id(), record);
-        log_at(level_debug, record.log_text("guard"));
-      }
-      sent_guard_ += record;
+      send_growth(unsent_guard_, record, zu_agent::marlix_app_id(), "guard");
     }
   } catch (const std::exception& e) {
     log_at(level_alert, e.what());
   }
   try {
-    global_stat_t record = global_stat_t::from_scanner(stats_, scanner_figure());
-    record -= sent_scanner_;
-    if (!record.all_zero()) {
-      peers_->send_global_stat(zu_agent::scanner_app_id(), record);
-      log_at(level_debug, record.log_text("scanner"));
-    }
-    sent_scanner_ += record;
+    send_growth(unsent_scanner_, global_stat_t::from_scanner(stats_, scanner_figure()), zu_agent::scanner_app_id(),
+                "scanner");
   } catch (const std::exception& e) {
     log_at(level_alert, e.what());
   }

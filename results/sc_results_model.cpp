@@ -57,18 +57,28 @@ std::string fill(const std::string& format, std::size_t count, const std::string
 
 }  // namespace
 
+std::vector<unsigned> sc_figures(const report::report_stats_t& stats) {
+  std::vector<unsigned> out(sc_stripe_count);
+  out[sc_scanned] = stats.total();
+  out[sc_skipped] = stats.errors();
+  out[sc_infected] = stats.infected();
+  out[sc_malicious] = stats.malicious();
+  out[sc_suspicious] = stats.suspicious();
+  out[sc_threats] = out[sc_infected] + out[sc_malicious] + out[sc_suspicious];
+  out[sc_cured] = stats.neutralized();
+  return out;
+}
+
 std::vector<stripe_layout_t> sc_stripes(const report::report_stats_t& stats) {
+  std::vector<unsigned> const v = sc_figures(stats);
   std::vector<stripe_layout_t> out(sc_stripe_count);
-  unsigned const infected = stats.infected();
-  unsigned const malicious = stats.malicious();
-  unsigned const suspicious = stats.suspicious();
-  pair(out, sc_scanned, stats.total(), sc_skipped, stats.errors());
-  pair(out, sc_threats, infected + malicious + suspicious, sc_cured, stats.neutralized());
-  pair(out, sc_infected, infected, sc_malicious, malicious);
+  pair(out, sc_scanned, v[sc_scanned], sc_skipped, v[sc_skipped]);
+  pair(out, sc_threats, v[sc_threats], sc_cured, v[sc_cured]);
+  pair(out, sc_infected, v[sc_infected], sc_malicious, v[sc_malicious]);
   // Suspicious pairs with infected too; infected keeps its size and length from the
   // pair with malicious.
   stripe_layout_t const keep = out[sc_infected];
-  pair(out, sc_infected, infected, sc_suspicious, suspicious);
+  pair(out, sc_infected, v[sc_infected], sc_suspicious, v[sc_suspicious]);
   out[sc_infected] = keep;
   return out;
 }

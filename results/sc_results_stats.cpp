@@ -106,12 +106,7 @@ sc_results_stats_t::impl::impl(const glade_xml_t* form, const std::string& path)
 }
 
 void sc_results_stats_t::impl::update_view(bool force) {
-  unsigned const infected = stats_.infected();
-  unsigned const malicious = stats_.malicious();
-  unsigned const suspicious = stats_.suspicious();
-  unsigned const values[sc_stripe_count] = {stats_.total(),        stats_.errors(), infected + malicious + suspicious,
-                                           stats_.neutralized(), infected,        malicious,
-                                           suspicious};
+  std::vector<unsigned> const values = sc_figures(stats_);
   for (int r = 0; r < sc_stripe_count; ++r)
     gtk_label_set_text(GTK_LABEL(labels_[r]), std::to_string(values[r]).c_str());
   if (force) {

@@ -74,6 +74,33 @@ TEST(ScStripes, PairsShareSizeAndFill) {
   EXPECT_DOUBLE_EQ(s[zu::sc_skipped].fraction, stats.errors() / double(stats.total()));
 }
 
+// Each figure from its own counter: distinct counts show a swapped pair.
+TEST(ScFigures, EachFigureFromItsCounter) {
+  report::report_stats_t stats;
+  struct row_t {
+    report::entry_info_t info;
+    unsigned times;
+  } const counted[] = {
+      {report::entry_info_t(report::entry_ok), 10},
+      {report::entry_info_t(report::entry_error), 2},
+      {report::entry_info_t(report::entry_virus, report::entry_virus_infected), 3},
+      {report::entry_info_t(report::entry_virus, report::entry_virus_adware), 4},
+      {report::entry_info_t(report::entry_virus, report::entry_virus_suspicious), 5},
+      {report::entry_info_t(report::entry_action, report::entry_action_cured), 1},
+  };
+  for (const row_t& row : counted)
+    for (unsigned i = 0; i < row.times; ++i) stats.add(row.info);
+  std::vector<unsigned> const f = zu::sc_figures(stats);
+  ASSERT_EQ(f.size(), static_cast<std::size_t>(zu::sc_stripe_count));
+  EXPECT_EQ(f[zu::sc_scanned], stats.total());
+  EXPECT_EQ(f[zu::sc_skipped], 2u);
+  EXPECT_EQ(f[zu::sc_infected], 3u);
+  EXPECT_EQ(f[zu::sc_malicious], 4u);
+  EXPECT_EQ(f[zu::sc_suspicious], 5u);
+  EXPECT_EQ(f[zu::sc_threats], 12u);
+  EXPECT_EQ(f[zu::sc_cured], 1u);
+}
+
 TEST(ScProgress, NeverShowsMoreThanNinetyEight) {
   EXPECT_DOUBLE_EQ(zu::sc_shown_progress(0.99), 0.98);
   EXPECT_DOUBLE_EQ(zu::sc_shown_progress(1.0), 0.98);
