@@ -1,5 +1,7 @@
 #include "common/stats_stripe.h"
 
+#include "ravlo_config.h"
+
 #include <cairo.h>
 #include <gtk/gtk.h>
 
@@ -88,6 +90,12 @@ void stats_stripe_t::set_lenght(double fraction) {
 void stats_stripe_t::set_max_size(unsigned pixels) {
   impl_->max_size_ = pixels;
   impl_->redraw();
+}
+
+stats_stripe_t stats_stripe_t::of_colour(GtkWidget* widget, const std::string& colour) {
+  std::string const dir = std::string(RAVLO_DATADIR) + "/";
+  return stats_stripe_t(widget, dir + "left_" + colour + ".png", dir + "middle_" + colour + ".png",
+                        dir + "right_" + colour + ".png");
 }
 
 }  // namespace zu

@@ -16,6 +16,9 @@ class stats_stripe_t {
 public:
   // The widget must not be null. A picture that cannot be read draws nothing.
   stats_stripe_t(GtkWidget* widget, const std::string& left, const std::string& middle, const std::string& right);
+  // Drawn from the installed pictures of a colour: "left_<colour>.png",
+  // "middle_<colour>.png" and "right_<colour>.png" of the data directory.
+  static stats_stripe_t of_colour(GtkWidget* widget, const std::string& colour);
 
   // Clamped to 0..1.
   void set_lenght(double fraction);

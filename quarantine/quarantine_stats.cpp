@@ -3,7 +3,6 @@
 #include "common/glade_xml.h"
 #include "common/stats_stripe.h"
 #include "common/zu_utils.h"
-#include "ravlo_config.h"
 #include "report_parser/report_stats.h"
 
 #include <gtk/gtk.h>
@@ -16,9 +15,7 @@ namespace zu {
 namespace {
 
 boost::shared_ptr<stats_stripe_t> stripe(const glade_xml_t* xml, const char* name, const std::string& colour) {
-  std::string const dir = std::string(RAVLO_DATADIR) + "/";
-  return boost::shared_ptr<stats_stripe_t>(new stats_stripe_t(
-      xml->get(name), dir + "left_" + colour + ".png", dir + "middle_" + colour + ".png", dir + "right_" + colour + ".png"));
+  return boost::shared_ptr<stats_stripe_t>(new stats_stripe_t(stats_stripe_t::of_colour(xml->get(name), colour)));
 }
 
 void set_number(GtkWidget* label, unsigned value) { gtk_label_set_text(GTK_LABEL(label), std::to_string(value).c_str()); }

@@ -14,8 +14,6 @@
 #include "results/results_figures.h"
 #include "results/results_peers.h"
 
-#include "ravlo_config.h"
-
 #include <boost/signals2/connection.hpp>
 #include <gtk/gtk.h>
 #include <libintl.h>
@@ -26,10 +24,6 @@
 namespace zu {
 
 namespace {
-
-std::string picture(const char* side, const char* colour) {
-  return std::string(RAVLO_DATADIR) + "/" + side + "_" + colour + ".png";
-}
 
 // Label, stripe and stripe colour of each figure, in the order of results_figures_t.
 struct figure_widgets_t {
@@ -105,8 +99,7 @@ results_stats_t::impl::impl(const glade_xml_t* form, const std::string& path,
   for (int f = 0; f < results_figures_t::figure_count; ++f) {
     const figure_widgets_t& w = figure_widgets[f];
     labels_[f] = form_->get(w.label);
-    stripes_.emplace_back(form_->get(w.stripe), picture("left", w.colour), picture("middle", w.colour),
-                          picture("right", w.colour));
+    stripes_.push_back(stats_stripe_t::of_colour(form_->get(w.stripe), w.colour));
   }
   gtk_widget_hide(form_->get("alignment14"));
   gtk_widget_hide(form_->get("label1"));

@@ -7,8 +7,6 @@
 #include "report_parser/report_stats.h"
 #include "results/sc_results_model.h"
 
-#include "ravlo_config.h"
-
 #include <gtk/gtk.h>
 
 #include <memory>
@@ -17,10 +15,6 @@
 namespace zu {
 
 namespace {
-
-std::string picture(const char* side, const char* colour) {
-  return std::string(RAVLO_DATADIR) + "/" + side + "_" + colour + ".png";
-}
 
 // In the order of sc_stripe_t.
 struct row_widgets_t {
@@ -91,8 +85,7 @@ sc_results_stats_t::impl::impl(const glade_xml_t* form, const std::string& path)
   file_.reset(new restored_t<report::report_stats_t>(&stats_, path, false));
   for (int r = 0; r < sc_stripe_count; ++r) {
     labels_[r] = form_->get(rows[r].label);
-    stripes_.emplace_back(form_->get(rows[r].stripe), picture("left", rows[r].colour),
-                          picture("middle", rows[r].colour), picture("right", rows[r].colour));
+    stripes_.push_back(stats_stripe_t::of_colour(form_->get(rows[r].stripe), rows[r].colour));
   }
   try {
     file_->load();
