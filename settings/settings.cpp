@@ -9,6 +9,7 @@
 #include "common/widget.h"
 #include "common/widget_group.h"
 #include "common/zu_conf.h"
+#include "common/zu_error.h"
 #include "common/zu_fs_list.h"
 #include "common/zu_gtk_wrappers.h"
 #include "common/zu_log.h"
@@ -21,23 +22,22 @@
 #include "settings/hq_settings.h"
 #include "settings/list_editor.h"
 #include "settings/scanner_ini_values.h"
+#include "settings/settings_fields.h"
 #include "settings/settings_peers.h"
 #include "settings/sounds_view.h"
 #include "settings/update_every.h"
 
+#include <boost/make_shared.hpp>
 #include <gtk/gtk.h>
 #include <libintl.h>
 
 #include <cassert>
 #include <cstdint>
+#include <functional>
 
 namespace zu {
 
 namespace {
-
-void log_alert(const std::string& text) {
-  if (log_admits(level_alert)) logger_t::default_logger_instance().log(level_alert, text);
-}
 
 // The pop-up menu of the two excluded-path lists; it acts on the list it was last
 // shown for.
@@ -110,12 +110,33 @@ typedef widget_t<multi_dir_tree_t, std::vector<std::string>> tree_t;
 typedef widget_t<update_every_t, std::pair<int, int>> period_t;
 typedef widget_t<sounds_view_t, std::vector<std::string>> sounds_t;
 
-int truncated(double value) { return static_cast<int>(value); }
-
-// The action combo boxes of one block, in the order of their settings keys.
-struct actions_t {
-  boost::shared_ptr<combo_t> infected, incurable, suspicious, adware, dialers, jokes, hacktools, riskware;
+// A row's bound widget, its value passed as the table's field value.
+struct bound_field_t {
+  boost::shared_ptr<widget_if> widget;
+  std::function<field_value_t()> get;
+  std::function<void(const field_value_t&)> set;
 };
+
+template <class W, class V>
+bound_field_t bound(const boost::shared_ptr<widget_t<W, V>>& widget) {
+  return {widget, [widget] { return field_value_t(widget->get_value()); },
+          [widget](const field_value_t& value) { widget->set_value(std::get<V>(value)); }};
+}
+
+std::vector<std::string> translated(std::initializer_list<const char*> words) {
+  std::vector<std::string> texts;
+  for (char const* word : words) texts.push_back(gettext(word));
+  return texts;
+}
+
+// The display texts of an action box, in the order of its items.
+const std::vector<std::string>& action_words(field_kind_t kind) {
+  static std::vector<std::string> const infected = translated({"Report", "Cure", "Move", "Delete"});
+  static std::vector<std::string> const incurable = translated({"Report", "Move", "Delete"});
+  static std::vector<std::string> const other = translated({"Report", "Move", "Delete", "Ignore"});
+  if (kind == field_kind_t::infected_actions) return infected;
+  return kind == field_kind_t::incurable_actions ? incurable : other;
+}
 
 }  // namespace
 
@@ -124,7 +145,6 @@ public:
   impl(const glade_xml_t* form, guard_conf_t& monitor, zu_conf_t& panel);
 
   void fill(const guard_conf_t& monitor, const zu_conf_t& panel, bool all);
-  void fill_guard(const guard_conf_t& monitor);
   void take_values();
   void store();
   void reset();
@@ -145,7 +165,7 @@ public:
     try {
       self->reset();
     } catch (const std::exception& e) {
-      log_alert(e.what());
+      log_at(level_alert, e.what());
     }
   }
   static void set_default_clicked_cb(GtkWidget*, impl* self) { self->set_default_clicked(); }
@@ -158,13 +178,8 @@ public:
 
 private:
   GtkWidget* get(const char* name) const { return form_->get(name); }
-  template <class W>
-  W* widget(const char* name) const {
-    return reinterpret_cast<W*>(get(name));
-  }
-  void build_block(const char* prefix, boost::shared_ptr<paths_t>& excluded, actions_t& actions,
-                   boost::shared_ptr<spin_t>& size, boost::shared_ptr<spin_t>& time,
-                   boost::shared_ptr<check_t>& archives, boost::shared_ptr<list_editor_t>& editor);
+  bound_field_t bind(const settings_field_t& row);
+  bool unlocked(field_gate_t gate) const;
   void set_page_group(const char* const* pages, const char* label, bool s);
 
   const glade_xml_t* form_;
@@ -178,133 +193,68 @@ private:
   bool marlix_unlocked_ = true;
   bool updater_unlocked_ = true;
 
-  // The bound widgets, in the order of the pages.
-  boost::shared_ptr<paths_t> guard_excluded_;
-  actions_t guard_actions_;
-  boost::shared_ptr<spin_t> guard_max_size_, guard_max_time_;
-  boost::shared_ptr<check_t> guard_archives_;
-  boost::shared_ptr<paths_t> scanner_excluded_;
-  actions_t scanner_actions_;
-  boost::shared_ptr<spin_t> scanner_max_size_, scanner_max_time_;
-  boost::shared_ptr<check_t> scanner_archives_;
-  boost::shared_ptr<check_t> auto_scan_;
-  boost::shared_ptr<spin_t> day_, hour_, minute_;
-  boost::shared_ptr<tree_t> scan_paths_;
-  boost::shared_ptr<check_t> keep_backup_;
-  boost::shared_ptr<slider_t> quarantine_timeout_, quarantine_size_;
+  // One per row of settings_fields(), in its order; the wrappers keep the views they
+  // were built on (list editors, folder tree, period, sounds table).
+  std::vector<bound_field_t> fields_;
   boost::shared_ptr<period_t> period_;
-  boost::shared_ptr<check_t> use_proxy_;
-  boost::shared_ptr<entry_t> proxy_address_;
-  boost::shared_ptr<spin_t> proxy_port_;
-  boost::shared_ptr<check_t> use_auth_;
-  boost::shared_ptr<entry_t> proxy_user_, proxy_pass_;
-  boost::shared_ptr<check_t> notify_;
-  boost::shared_ptr<slider_t> notify_timeout_;
-  boost::shared_ptr<check_t> play_sound_, sound_interval_;
-  boost::shared_ptr<spin_t> sound_since_, sound_to_;
   boost::shared_ptr<sounds_t> sounds_;
-  boost::shared_ptr<combo_t> sound_files_;
-  boost::shared_ptr<check_t> use_command_;
-  boost::shared_ptr<entry_t> command_;
-
-  // The editors and their button sets live as long as the window.
-  boost::shared_ptr<list_editor_t> guard_editor_, scanner_editor_;
+  // The button sets of the two excluded-path lists live as long as the window.
   std::vector<boost::shared_ptr<other_useful_class_t>> button_sets_;
-  boost::shared_ptr<multi_dir_tree_t> tree_;
   GtkWidget* quarantine_label_ = nullptr;
 };
 
-namespace {
-
-std::vector<std::string> translated(std::initializer_list<const char*> words) {
-  std::vector<std::string> texts;
-  for (char const* word : words) texts.push_back(gettext(word));
-  return texts;
-}
-
-}  // namespace
-
-void settings_t::impl::build_block(const char* prefix, boost::shared_ptr<paths_t>& excluded, actions_t& actions,
-                                   boost::shared_ptr<spin_t>& size, boost::shared_ptr<spin_t>& time,
-                                   boost::shared_ptr<check_t>& archives,
-                                   boost::shared_ptr<list_editor_t>& editor) {
-  std::string const p = prefix;
-  auto name = [&p](const char* rest) { return p + rest; };
-  size.reset(new spin_t(get(name("_maxfilesize_spinbutton").c_str())));
-  time.reset(new spin_t(get(name("_maxtime_spinbutton").c_str())));
-  archives.reset(new check_t(get(name("_checkarchives_checkbutton").c_str())));
-  static std::vector<std::string> const infected = translated({"Report", "Cure", "Move", "Delete"});
-  static std::vector<std::string> const incurable = translated({"Report", "Move", "Delete"});
-  static std::vector<std::string> const general = translated({"Report", "Move", "Delete", "Ignore"});
-  auto combo = [&](const char* rest, const std::vector<std::string>& words) {
-    return boost::shared_ptr<combo_t>(
-        new combo_t(combobox_t::create(get(name(rest).c_str()), words.begin(), words.end())));
-  };
-  actions.infected = combo("_infected_combobox", infected);
-  actions.incurable = combo("_incurable_combobox", incurable);
-  actions.suspicious = combo("_suspicious_combobox", general);
-  actions.adware = combo("_adware_combobox", general);
-  actions.dialers = combo("_dialers_combobox", general);
-  actions.jokes = combo("_jokes_combobox", general);
-  actions.hacktools = combo("_hacktools_combobox", general);
-  actions.riskware = combo("_riskware_combobox", general);
-  editor.reset(new list_editor_t(GTK_TREE_VIEW(get(name("_excluded_treeview").c_str()))));
-  excluded.reset(new paths_t(editor));
-  editor->menu_signal.connect([this](list_editor_t* e) { menu_.show_menu(e); });
-  button_sets_.push_back(boost::shared_ptr<other_useful_class_t>(
-      new other_useful_class_t(editor, get(name("_add_exc_button").c_str()), get(name("_choose_exc_button").c_str()),
-                               get(name("_remove_exc_button").c_str()))));
+bound_field_t settings_t::impl::bind(const settings_field_t& row) {
+  GtkWidget* const widget = get(row.widget);
+  switch (row.kind) {
+    case field_kind_t::spin:
+      return bound(boost::make_shared<spin_t>(widget));
+    case field_kind_t::slider:
+      return bound(boost::make_shared<slider_t>(widget));
+    case field_kind_t::check:
+      return bound(boost::make_shared<check_t>(widget));
+    case field_kind_t::entry:
+      return bound(boost::make_shared<entry_t>(widget));
+    case field_kind_t::infected_actions:
+    case field_kind_t::incurable_actions:
+    case field_kind_t::other_actions: {
+      std::vector<std::string> const& words = action_words(row.kind);
+      return bound(boost::make_shared<combo_t>(combobox_t::create(widget, words.begin(), words.end())));
+    }
+    case field_kind_t::sound_files:
+      return bound(boost::make_shared<combo_t>(combobox_t::create(widget)));
+    case field_kind_t::paths: {
+      auto const editor = boost::make_shared<list_editor_t>(GTK_TREE_VIEW(widget));
+      bound_field_t field = bound(boost::make_shared<paths_t>(editor));
+      editor->menu_signal.connect([this](list_editor_t* e) { menu_.show_menu(e); });
+      button_sets_.push_back(
+          boost::make_shared<other_useful_class_t>(editor, get(row.parts[0]), get(row.parts[1]), get(row.parts[2])));
+      return field;
+    }
+    case field_kind_t::tree:
+      return bound(boost::make_shared<tree_t>(boost::make_shared<multi_dir_tree_t>(GTK_TREE_VIEW(widget))));
+    case field_kind_t::period:
+      period_ = boost::make_shared<period_t>(boost::make_shared<update_every_t>(
+          GTK_RADIO_BUTTON(widget), GTK_RADIO_BUTTON(get(row.parts[0])), GTK_RADIO_BUTTON(get(row.parts[1])),
+          GTK_SPIN_BUTTON(get(row.parts[2])), GTK_COMBO_BOX(get(row.parts[3]))));
+      return bound(period_);
+    case field_kind_t::sounds:
+      sounds_ = boost::make_shared<sounds_t>(boost::make_shared<sounds_view_t>(
+          GTK_TREE_VIEW(widget), GTK_COMBO_BOX_ENTRY(get(row.parts[0])), GTK_TOGGLE_BUTTON(get(row.parts[1])),
+          GTK_TOGGLE_BUTTON(get(row.parts[2])), GTK_BUTTON(get(row.parts[3])), GTK_BUTTON(get(row.parts[4]))));
+      return bound(sounds_);
+  }
+  throw zu_error_t("settings", std::string("no view for the kind of ") + row.widget);
 }
 
 settings_t::impl::impl(const glade_xml_t* form, guard_conf_t& monitor, zu_conf_t& panel)
     : form_(form), monitor_(monitor), panel_(panel), menu_(form), hq_(form, make_panel_hq_agent()) {
-  if (log_admits(level_verbose)) logger_t::default_logger_instance().log(level_verbose, "## construct settings ##");
+  log_at(level_verbose, "## construct settings ##");
   gtk_widget_hide(get("guard_settings"));
   gtk_widget_hide(get("hq_settings"));
   gtk_widget_hide(get("alignment19"));
 
-  build_block("guard", guard_excluded_, guard_actions_, guard_max_size_, guard_max_time_, guard_archives_,
-              guard_editor_);
-  build_block("scanner", scanner_excluded_, scanner_actions_, scanner_max_size_, scanner_max_time_,
-              scanner_archives_, scanner_editor_);
-
-  auto_scan_.reset(new check_t(get("schedule_autostart_checkbox")));
-  day_.reset(new spin_t(get("schedule_day_spinbutton")));
-  hour_.reset(new spin_t(get("schedule_hour_spinbutton")));
-  minute_.reset(new spin_t(get("schedule_minute_spinbutton")));
-  tree_.reset(new multi_dir_tree_t(GTK_TREE_VIEW(get("schedule_treeview"))));
-  scan_paths_.reset(new tree_t(tree_));
-  scan_paths_->set_value(panel.scan_pathes);
-
   signals_.connect(get("quarantine_size_hscale"), "value-changed", &impl::update_quarantine_size_label_cb, this);
-  keep_backup_.reset(new check_t(get("save_backup_checkbutton")));
-  quarantine_timeout_.reset(new slider_t(get("quarantine_timeout_hscale")));
-  quarantine_size_.reset(new slider_t(get("quarantine_size_hscale")));
-
-  period_.reset(new period_t(boost::shared_ptr<update_every_t>(new update_every_t(
-      widget<GtkRadioButton>("auto_radiobutton"), widget<GtkRadioButton>("every_radiobutton"),
-      widget<GtkRadioButton>("disable_radiobutton"), widget<GtkSpinButton>("every_spinbutton"),
-      widget<GtkComboBox>("every_combobox")))));
-  use_proxy_.reset(new check_t(get("use_proxy_checkbutton")));
-  proxy_address_.reset(new entry_t(get("http_proxy_entry")));
-  proxy_port_.reset(new spin_t(get("http_port_spinbutton")));
-  use_auth_.reset(new check_t(get("use_auth_checkbutton")));
-  proxy_user_.reset(new entry_t(get("proxy_user_entry")));
-  proxy_pass_.reset(new entry_t(get("proxy_pass_entry")));
-
-  notify_.reset(new check_t(get("show_notifies_checkbutton")));
-  notify_timeout_.reset(new slider_t(get("notify_timeout_hscale")));
-  play_sound_.reset(new check_t(get("play_sound_checkbutton")));
-  sound_interval_.reset(new check_t(get("only_since_checkbutton")));
-  sound_since_.reset(new spin_t(get("play_since_spinbutton")));
-  sound_to_.reset(new spin_t(get("play_to_spinbutton")));
-  use_command_.reset(new check_t(get("use_command_checkbutton")));
-  command_.reset(new entry_t(get("command_entry")));
-  sound_files_.reset(new combo_t(combobox_t::create(get("sounds_comboboxentry"))));
-  sounds_.reset(new sounds_t(boost::shared_ptr<sounds_view_t>(new sounds_view_t(
-      widget<GtkTreeView>("sounds_treeview"), widget<GtkComboBoxEntry>("sounds_comboboxentry"),
-      widget<GtkToggleButton>("play_sound_checkbutton"), widget<GtkToggleButton>("show_notifies_checkbutton"),
-      widget<GtkButton>("sounds_button"), widget<GtkButton>("sounds_open_button")))));
+  for (settings_field_t const& row : settings_fields()) fields_.push_back(bind(row));
 
   // The sound player reads the table as the wrapper last read it.
   settings_peers_t const& peers = settings_peers();
@@ -323,20 +273,7 @@ settings_t::impl::impl(const glade_xml_t* form, guard_conf_t& monitor, zu_conf_t
   signals_.connect(get("cancel_button"), "clicked", &impl::hide_main_window, this);
   signals_.connect(get("window1"), "destroy", &impl::cancel_clicked, this);
 
-  boost::shared_ptr<widget_if> const members[] = {
-      guard_excluded_, guard_actions_.infected, guard_actions_.incurable, guard_actions_.suspicious,
-      guard_actions_.adware, guard_actions_.dialers, guard_actions_.jokes, guard_actions_.hacktools,
-      guard_actions_.riskware, guard_max_size_, guard_max_time_, guard_archives_,
-      scanner_excluded_, scanner_actions_.infected, scanner_actions_.incurable, scanner_actions_.suspicious,
-      scanner_actions_.adware, scanner_actions_.dialers, scanner_actions_.jokes, scanner_actions_.hacktools,
-      scanner_actions_.riskware, scanner_max_size_, scanner_max_time_, scanner_archives_,
-      auto_scan_, day_, hour_, minute_, scan_paths_,
-      keep_backup_, quarantine_timeout_, quarantine_size_,
-      period_, use_proxy_, proxy_address_, proxy_port_, use_auth_, proxy_user_, proxy_pass_,
-      notify_, notify_timeout_, play_sound_, sound_interval_, sound_since_, sound_to_, sounds_, sound_files_,
-      use_command_, command_};
-  static_assert(sizeof(members) / sizeof(members[0]) == 49, "every bound widget joins the group");
-  for (auto const& member : members) group_.add_widget(member);
+  for (bound_field_t const& field : fields_) group_.add_widget(field.widget);
   group_.changed_signal.connect([this] { changed(); });
   group_.unchanged_signal.connect([this] { notchanged(); });
   group_.remember();
@@ -345,129 +282,31 @@ settings_t::impl::impl(const glade_xml_t* form, guard_conf_t& monitor, zu_conf_t
   set_updater_page_sensitive(true);
 }
 
-void settings_t::impl::fill_guard(const guard_conf_t& monitor) {
-  guard_actions_.infected->set_value(monitor.infected_files);
-  guard_actions_.incurable->set_value(monitor.incurable_files);
-  guard_actions_.suspicious->set_value(monitor.suspicious_files);
-  guard_actions_.adware->set_value(monitor.action_adware);
-  guard_actions_.dialers->set_value(monitor.action_dialers);
-  guard_actions_.jokes->set_value(monitor.action_jokes);
-  guard_actions_.hacktools->set_value(monitor.action_hacktools);
-  guard_actions_.riskware->set_value(monitor.action_riskware);
-  guard_excluded_->set_value(monitor.excluded_paths);
-  guard_max_size_->set_value(monitor.max_file_size_to_scan);
-  guard_archives_->set_value(monitor.check_archives);
-  guard_max_time_->set_value(monitor.scan_file_timeout);
+bool settings_t::impl::unlocked(field_gate_t gate) const {
+  switch (gate) {
+    case field_gate_t::monitor:
+      return marlix_unlocked_;
+    case field_gate_t::scanner:
+      return scanner_unlocked_;
+    case field_gate_t::updater:
+      return updater_unlocked_;
+    case field_gate_t::none:
+      break;
+  }
+  return true;
 }
 
 void settings_t::impl::fill(const guard_conf_t& monitor, const zu_conf_t& panel, bool all) {
-  if (all || marlix_unlocked_) fill_guard(monitor);
-  if (all || scanner_unlocked_) {
-    scanner_actions_.infected->set_value(panel.scanner_infected_files);
-    scanner_actions_.incurable->set_value(panel.scanner_incurable_files);
-    scanner_actions_.suspicious->set_value(panel.scanner_suspicious_files);
-    scanner_actions_.adware->set_value(panel.scanner_action_adware);
-    scanner_actions_.dialers->set_value(panel.scanner_action_dialers);
-    scanner_actions_.jokes->set_value(panel.scanner_action_jokes);
-    scanner_actions_.hacktools->set_value(panel.scanner_action_hacktools);
-    scanner_actions_.riskware->set_value(panel.scanner_action_riskware);
-    scanner_excluded_->set_value(panel.scanner_excluded_paths);
-    scanner_max_size_->set_value(panel.scanner_max_file_size_to_scan);
-    scanner_archives_->set_value(panel.scanner_check_archives);
-    scanner_max_time_->set_value(panel.scanner_scan_file_timeout);
-  }
-  // One box for both QuarantineKeep keys; the monitor's shows when its settings were
-  // read, else the panel's, which is then the only one the box writes.
-  keep_backup_->set_value(monitor.loaded() ? monitor.quarantine_keep : panel.quarantine_keep);
-  quarantine_timeout_->set_value(panel.quarantine_timeout);
-  quarantine_size_->set_value(panel.quarantine_size);
-  if (all || updater_unlocked_) {
-    period_->set_value(std::make_pair(panel.update_type, panel.update_timeout));
-    use_proxy_->set_value(panel.use_proxy);
-    proxy_address_->set_value(panel.proxy_address);
-    proxy_port_->set_value(panel.proxy_port);
-    use_auth_->set_value(panel.use_proxy_auth);
-    proxy_user_->set_value(panel.proxy_user);
-    proxy_pass_->set_value(panel.proxy_pass);
-  }
-  scan_paths_->set_value(panel.scan_pathes);
-  auto_scan_->set_value(panel.auto_scan);
-  notify_->set_value(panel.notify);
-  notify_timeout_->set_value(panel.notify_timeout);
-  play_sound_->set_value(panel.play_sound);
-  sound_interval_->set_value(panel.play_sound_interval);
-  sound_since_->set_value(panel.play_sound_since);
-  sound_to_->set_value(panel.play_sound_to);
-  // After the master switches, which rewrite whole columns when they toggle.
-  sounds_->set_value(panel.sounds);
-  use_command_->set_value(panel.sound_use_command);
-  command_->set_value(panel.sound_command);
-  int day = 0;
-  int hour = 0;
-  int minute = 0;
-  parse_schedule(panel.schedule, day, hour, minute);
-  clamp_schedule(hour, minute);
-  day_->set_value(day);
-  hour_->set_value(hour);
-  minute_->set_value(minute);
+  std::vector<settings_field_t> const& rows = settings_fields();
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].access.read != nullptr && (all || unlocked(rows[i].gate)))
+      fields_[i].set(rows[i].access.read(monitor, panel));
 }
 
 void settings_t::impl::take_values() {
-  // Settings of the monitor that were never read are not written either: the window
-  // would otherwise store what it showed in their place.
-  if (monitor_.loaded()) {
-    monitor_.infected_files = guard_actions_.infected->get_value();
-    monitor_.incurable_files = guard_actions_.incurable->get_value();
-    monitor_.suspicious_files = guard_actions_.suspicious->get_value();
-    monitor_.action_adware = guard_actions_.adware->get_value();
-    monitor_.action_dialers = guard_actions_.dialers->get_value();
-    monitor_.action_jokes = guard_actions_.jokes->get_value();
-    monitor_.action_hacktools = guard_actions_.hacktools->get_value();
-    monitor_.action_riskware = guard_actions_.riskware->get_value();
-    monitor_.excluded_paths = guard_excluded_->get_value();
-    monitor_.max_file_size_to_scan = truncated(guard_max_size_->get_value());
-    monitor_.check_archives = guard_archives_->get_value();
-    monitor_.scan_file_timeout = truncated(guard_max_time_->get_value());
-    monitor_.quarantine_keep = keep_backup_->get_value();
-  }
-
-  panel_.scanner_infected_files = scanner_actions_.infected->get_value();
-  panel_.scanner_incurable_files = scanner_actions_.incurable->get_value();
-  panel_.scanner_suspicious_files = scanner_actions_.suspicious->get_value();
-  panel_.scanner_action_adware = scanner_actions_.adware->get_value();
-  panel_.scanner_action_dialers = scanner_actions_.dialers->get_value();
-  panel_.scanner_action_jokes = scanner_actions_.jokes->get_value();
-  panel_.scanner_action_hacktools = scanner_actions_.hacktools->get_value();
-  panel_.scanner_action_riskware = scanner_actions_.riskware->get_value();
-  panel_.scanner_excluded_paths = scanner_excluded_->get_value();
-  panel_.scanner_max_file_size_to_scan = truncated(scanner_max_size_->get_value());
-  panel_.scanner_check_archives = scanner_archives_->get_value();
-  panel_.scanner_scan_file_timeout = truncated(scanner_max_time_->get_value());
-  panel_.auto_scan = auto_scan_->get_value();
-  panel_.schedule = format_schedule(truncated(day_->get_value()), truncated(hour_->get_value()),
-                                    truncated(minute_->get_value()));
-  panel_.scan_pathes = scan_paths_->get_value();
-  panel_.quarantine_keep = keep_backup_->get_value();
-  panel_.quarantine_timeout = truncated(quarantine_timeout_->get_value());
-  panel_.quarantine_size = truncated(quarantine_size_->get_value());
-  std::pair<int, int> const period = period_->get_value();
-  panel_.update_type = period.first;
-  panel_.update_timeout = period.second;
-  panel_.use_proxy = use_proxy_->get_value();
-  panel_.proxy_address = proxy_address_->get_value();
-  panel_.proxy_port = truncated(proxy_port_->get_value());
-  panel_.use_proxy_auth = use_auth_->get_value();
-  panel_.proxy_user = proxy_user_->get_value();
-  panel_.proxy_pass = proxy_pass_->get_value();
-  panel_.notify = notify_->get_value();
-  panel_.notify_timeout = truncated(notify_timeout_->get_value());
-  panel_.play_sound = play_sound_->get_value();
-  panel_.play_sound_interval = sound_interval_->get_value();
-  panel_.play_sound_since = truncated(sound_since_->get_value());
-  panel_.play_sound_to = truncated(sound_to_->get_value());
-  panel_.sounds = sounds_->get_value();
-  panel_.sound_use_command = use_command_->get_value();
-  panel_.sound_command = command_->get_value();
+  std::vector<settings_field_t> const& rows = settings_fields();
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].access.write != nullptr) rows[i].access.write(fields_[i].get(), monitor_, panel_);
 }
 
 void settings_t::impl::store() {
@@ -501,7 +340,7 @@ void settings_t::impl::apply_clicked() {
     store();
     group_.remember();
   } catch (const std::exception& e) {
-    log_alert(e.what());
+    log_at(level_alert, e.what());
   }
 }
 
@@ -517,7 +356,7 @@ void settings_t::impl::set_default_clicked() {
     monitor_defaults->init_config(RAVLO_DATADIR "/ravlo-marlix.conf");
     fill(*monitor_defaults, *panel_defaults, false);
   } catch (const std::exception& e) {
-    log_alert(e.what());
+    log_at(level_alert, e.what());
   }
 }
 
@@ -546,12 +385,11 @@ void settings_t::impl::set_updater_page_sensitive(bool s) {
 
 void settings_t::impl::fill_guard_actions(const guard_conf_t& monitor) {
   if (!marlix_unlocked_) return;
-  fill_guard(monitor);
-  boost::shared_ptr<widget_if> const members[] = {
-      guard_actions_.infected, guard_actions_.incurable, guard_actions_.suspicious, guard_actions_.adware,
-      guard_actions_.dialers, guard_actions_.jokes, guard_actions_.hacktools, guard_actions_.riskware,
-      guard_excluded_, guard_max_size_, guard_archives_, guard_max_time_};
-  for (auto const& member : members) member->remember();
+  std::vector<settings_field_t> const& rows = settings_fields();
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].gate == field_gate_t::monitor) fields_[i].set(rows[i].access.read(monitor, panel_));
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].gate == field_gate_t::monitor) fields_[i].widget->remember();
   group_.update(boost::shared_ptr<widget_if>());
 }
 

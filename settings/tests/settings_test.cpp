@@ -1,18 +1,156 @@
 #include "settings/settings.h"
 
 #include "common/scanner_conf.h"
+#include "settings/settings_fields.h"
 #include "settings/tests/settings_fixture.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <filesystem>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
 
 namespace {
 
 using settings_test::form_t;
 using settings_test::sandbox_t;
+using zu::field_kind_t;
+using zu::settings_field_t;
 using zu_test::pump;
+
+std::string combo_text(GtkWidget* box) {
+  zu::gchar_ptr const text(gtk_combo_box_get_active_text(GTK_COMBO_BOX(box)));
+  return text ? text.get() : "";
+}
+
+// The top-level rows of a tree view's model, the text, number and flag cells of each.
+std::string model_text(GtkWidget* view) {
+  GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(view));
+  std::string text;
+  GtkTreeIter row;
+  for (bool more = gtk_tree_model_get_iter_first(model, &row); more; more = gtk_tree_model_iter_next(model, &row)) {
+    for (int column = 0; column < gtk_tree_model_get_n_columns(model); ++column) {
+      GValue value = G_VALUE_INIT;
+      gtk_tree_model_get_value(model, &row, column, &value);
+      if (G_VALUE_HOLDS_BOOLEAN(&value))
+        text += g_value_get_boolean(&value) ? "yes" : "no";
+      else if (G_VALUE_HOLDS_INT(&value))
+        text += std::to_string(g_value_get_int(&value));
+      else if (G_VALUE_HOLDS_STRING(&value) && g_value_get_string(&value) != nullptr)
+        text += g_value_get_string(&value);
+      g_value_unset(&value);
+      text += '|';
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+std::string toggle_text(GtkWidget* button) {
+  return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(button)) ? "on" : "off";
+}
+
+// What a row's widget shows, as text that two windows can be compared by.
+std::string shown(const form_t& form, const settings_field_t& row) {
+  GtkWidget* widget = form.get(row.widget);
+  switch (row.kind) {
+    case field_kind_t::spin:
+      return std::to_string(gtk_spin_button_get_value(GTK_SPIN_BUTTON(widget)));
+    case field_kind_t::slider:
+      return std::to_string(gtk_range_get_value(GTK_RANGE(widget)));
+    case field_kind_t::check:
+      return toggle_text(widget);
+    case field_kind_t::entry:
+      return gtk_entry_get_text(GTK_ENTRY(widget));
+    case field_kind_t::infected_actions:
+    case field_kind_t::incurable_actions:
+    case field_kind_t::other_actions:
+    case field_kind_t::sound_files:
+      return combo_text(widget);
+    case field_kind_t::paths:
+    case field_kind_t::tree:
+    case field_kind_t::sounds:
+      return model_text(widget);
+    case field_kind_t::period:
+      return toggle_text(widget) + toggle_text(form.get(row.parts[0])) + toggle_text(form.get(row.parts[1])) + " " +
+             std::to_string(gtk_spin_button_get_value(GTK_SPIN_BUTTON(form.get(row.parts[2])))) + " " +
+             std::to_string(gtk_combo_box_get_active(GTK_COMBO_BOX(form.get(row.parts[3]))));
+  }
+  return "";
+}
+
+// Whether the form's widget is of the GTK type the row's view is built on.
+bool fits(GtkWidget* widget, field_kind_t kind) {
+  switch (kind) {
+    case field_kind_t::spin:
+      return GTK_IS_SPIN_BUTTON(widget);
+    case field_kind_t::slider:
+      return GTK_IS_RANGE(widget);
+    case field_kind_t::check:
+      return GTK_IS_TOGGLE_BUTTON(widget);
+    case field_kind_t::entry:
+      return GTK_IS_ENTRY(widget) && !GTK_IS_SPIN_BUTTON(widget);
+    case field_kind_t::infected_actions:
+    case field_kind_t::incurable_actions:
+    case field_kind_t::other_actions:
+      return GTK_IS_COMBO_BOX(widget) && !GTK_IS_COMBO_BOX_ENTRY(widget);
+    case field_kind_t::sound_files:
+      return GTK_IS_COMBO_BOX_ENTRY(widget);
+    case field_kind_t::paths:
+    case field_kind_t::tree:
+    case field_kind_t::sounds:
+      return GTK_IS_TREE_VIEW(widget);
+    case field_kind_t::period:
+      return GTK_IS_RADIO_BUTTON(widget);
+  }
+  return false;
+}
+
+// One step up within the range, or down from its top; a whole step, since the settings
+// keep whole numbers.
+double stepped(GtkAdjustment* range) {
+  double const value = gtk_adjustment_get_value(range);
+  return value + 1 <= gtk_adjustment_get_upper(range) - gtk_adjustment_get_page_size(range) ? value + 1 : value - 1;
+}
+
+// Clicks the check box of a row in a view column.
+void toggle_cell(GtkWidget* view, int view_column, const char* row) {
+  GtkTreeViewColumn* column = gtk_tree_view_get_column(GTK_TREE_VIEW(view), view_column);
+  GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
+  g_signal_emit_by_name(cells->data, "toggled", row);
+  g_list_free(cells);
+}
+
+// The keys of a settings file's text, each with its line.
+std::map<std::string, std::string> keyed_lines(const std::string& text) {
+  std::map<std::string, std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::size_t const equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    std::string key = line.substr(0, equals);
+    key.erase(key.find_last_not_of(' ') + 1);
+    lines[key] = line;
+  }
+  return lines;
+}
+
+// The keys whose lines differ between two texts of a settings file.
+std::set<std::string> rewritten(const std::string& before, const std::string& after) {
+  std::map<std::string, std::string> const old_lines = keyed_lines(before);
+  std::map<std::string, std::string> const new_lines = keyed_lines(after);
+  std::set<std::string> keys;
+  for (auto const& line : old_lines) {
+    auto const found = new_lines.find(line.first);
+    if (found == new_lines.end() || found->second != line.second) keys.insert(line.first);
+  }
+  for (auto const& line : new_lines)
+    if (old_lines.count(line.first) == 0) keys.insert(line.first);
+  return keys;
+}
 
 class SettingsWindow : public zu_test::gui_test_t {
 protected:
@@ -43,17 +181,68 @@ protected:
   }
   bool check(const char* name) const { return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w(name))); }
   std::string entry(const char* name) const { return gtk_entry_get_text(GTK_ENTRY(w(name))); }
-  std::string combo(const char* name) const {
-    gchar* text = gtk_combo_box_get_active_text(GTK_COMBO_BOX(w(name)));
-    std::string value = text != nullptr ? text : "";
-    g_free(text);
-    return value;
-  }
+  std::string combo(const char* name) const { return combo_text(w(name)); }
   void click(const char* name) {
     gtk_button_clicked(GTK_BUTTON(w(name)));
     pump();
   }
   std::string file(const std::string& path) const { return zu_test::read_file(path); }
+  // Both files in their written form, with the one backup box agreeing in both, a
+  // schedule within range and a row for every kind in the sounds table, and the window
+  // showing them: a store then rewrites only what was edited.
+  void store_written_form() {
+    box.panel->quarantine_keep = box.monitor->quarantine_keep;
+    box.panel->schedule = "3 12 30";
+    box.panel->sounds = {"1:1:0:/snd/a.wav", "0:1:1:", "1:1:2:/snd/alarm.wav", "0:0:3:/snd/off.wav",
+                         "1:0:4:/snd/b.wav", "0:0:5:", "0:1:6:", "0:0:7:"};
+    box.panel->store_config(true);
+    box.monitor->store_config(true);
+    settings->reset();
+  }
+  // Edits a row's widget as a user would, to a value it does not show yet.
+  void edit(const settings_field_t& row) {
+    GtkWidget* widget = w(row.widget);
+    switch (row.kind) {
+      case field_kind_t::spin: {
+        GtkSpinButton* spin = GTK_SPIN_BUTTON(widget);
+        gtk_spin_button_set_value(spin, stepped(gtk_spin_button_get_adjustment(spin)));
+        break;
+      }
+      case field_kind_t::slider:
+        gtk_range_set_value(GTK_RANGE(widget), stepped(gtk_range_get_adjustment(GTK_RANGE(widget))));
+        break;
+      case field_kind_t::check:
+        gtk_button_clicked(GTK_BUTTON(widget));
+        break;
+      case field_kind_t::entry:
+        gtk_entry_set_text(GTK_ENTRY(widget), (entry(row.widget) + "-edited").c_str());
+        break;
+      case field_kind_t::infected_actions:
+      case field_kind_t::incurable_actions:
+      case field_kind_t::other_actions: {
+        GtkComboBox* actions = GTK_COMBO_BOX(widget);
+        int const items = gtk_tree_model_iter_n_children(gtk_combo_box_get_model(actions), nullptr);
+        gtk_combo_box_set_active(actions, (gtk_combo_box_get_active(actions) + 1) % items);
+        break;
+      }
+      case field_kind_t::sound_files:
+        break;  // it holds no setting
+      case field_kind_t::paths:
+        click(row.parts[0]);  // Add, answered by the chooser peer
+        break;
+      case field_kind_t::tree:
+        toggle_cell(widget, 0, "0");
+        break;
+      case field_kind_t::period:
+        set_check(check(row.widget) ? row.parts[1] : row.widget, true);  // "disable", else "auto"
+        break;
+      case field_kind_t::sounds:
+        // Not the first row, which the Sound master switch follows.
+        toggle_cell(widget, 2, "1");
+        break;
+    }
+    pump();
+  }
 
   sandbox_t box;
   form_t form;
@@ -132,15 +321,7 @@ TEST_F(SettingsWindow, ApplyWritesBothSettingsFilesTheScannerIniAndTheScanSchedu
 // Every row of the window maps its keys back to what it read: after one edit, OK
 // rewrites that key alone.
 TEST_F(SettingsWindow, OkAfterOneEditLeavesEveryOtherKeyAsItWas) {
-  // Both files in their written form, with the one backup box agreeing in both, a
-  // schedule within range and a row for every kind in the sounds table.
-  box.panel->quarantine_keep = box.monitor->quarantine_keep;
-  box.panel->schedule = "3 12 30";
-  box.panel->sounds = {"1:1:0:/snd/a.wav", "0:1:1:", "1:1:2:/snd/alarm.wav", "0:0:3:/snd/off.wav",
-                       "1:0:4:/snd/b.wav", "0:0:5:", "0:1:6:", "0:0:7:"};
-  box.panel->store_config(true);
-  box.monitor->store_config(true);
-  settings->reset();
+  store_written_form();
   std::string const panel_before = file(box.panel_file());
   std::string const monitor_before = file(box.monitor_file());
   ASSERT_NE(panel_before.find("SoundCommand = play\n"), std::string::npos) << panel_before;
@@ -152,6 +333,68 @@ TEST_F(SettingsWindow, OkAfterOneEditLeavesEveryOtherKeyAsItWas) {
   expected.replace(expected.find("SoundCommand = play\n"), 20, "SoundCommand = paplay\n");
   EXPECT_EQ(expected, file(box.panel_file()));
   EXPECT_EQ(monitor_before, file(box.monitor_file()));
+}
+
+// The sounds table and its two master switches move each other: a switch rewrites its
+// whole column, and a click in a column sets the switch to the column's first row.
+std::set<std::string> also_written(const std::string& widget) {
+  if (widget == "play_sound_checkbutton" || widget == "show_notifies_checkbutton") return {"Sounds"};
+  if (widget == "sounds_treeview") return {"PlaySound", "Notify"};
+  return {};
+}
+
+// Walks every row of the window's field table: its widgets are in the form and of the
+// type its view needs; an edit through the widget makes OK rewrite the row's keys and
+// no other; and a window built afresh on the written files shows every edit.
+TEST_F(SettingsWindow, EveryFieldWritesItsOwnKeysAndShowsThemWhenRead) {
+  store_written_form();
+  box.settings_peers().choose_path = [](const std::string&, int) { return std::string("/edited/path"); };
+  std::set<std::string> bound;
+  for (settings_field_t const& row : zu::settings_fields()) {
+    SCOPED_TRACE(row.widget);
+    EXPECT_TRUE(bound.insert(row.widget).second) << "bound twice";
+    ASSERT_NO_THROW(w(row.widget));
+    ASSERT_TRUE(fits(w(row.widget), row.kind));
+    for (auto part = std::begin(row.parts); part != std::end(row.parts) && *part != nullptr; ++part)
+      EXPECT_NO_THROW(w(*part)) << *part;
+    // A row with keys is filled and stored; the one without is neither.
+    bool const keyed = row.keys[0] != nullptr;
+    EXPECT_EQ(keyed, row.access.read != nullptr);
+    EXPECT_EQ(keyed, row.access.write != nullptr);
+    EXPECT_EQ(keyed, row.access.file != zu::field_file_t::none);
+    if (!keyed) continue;
+
+    std::string const panel_before = file(box.panel_file());
+    std::string const monitor_before = file(box.monitor_file());
+    std::string const shown_before = shown(form, row);
+    edit(row);
+    ASSERT_NE(shown_before, shown(form, row)) << "the edit changed nothing";
+    click("ok_button");
+
+    std::set<std::string> allowed = also_written(row.widget);
+    for (char const* key : row.keys)
+      if (key != nullptr) allowed.insert(key);
+    std::set<std::string> const panel_keys = rewritten(panel_before, file(box.panel_file()));
+    std::set<std::string> const monitor_keys = rewritten(monitor_before, file(box.monitor_file()));
+    bool const in_panel = row.access.file == zu::field_file_t::panel || row.access.file == zu::field_file_t::both;
+    bool const in_monitor = row.access.file == zu::field_file_t::monitor || row.access.file == zu::field_file_t::both;
+    EXPECT_EQ(in_panel, !panel_keys.empty());
+    EXPECT_EQ(in_monitor, !monitor_keys.empty());
+    for (std::string const& key : panel_keys) EXPECT_EQ(1u, allowed.count(key)) << "panel key " << key;
+    for (std::string const& key : monitor_keys) EXPECT_EQ(1u, allowed.count(key)) << "monitor key " << key;
+  }
+  box.settings_peers().choose_path.clear();
+
+  zu::zu_conf_t panel(box.panel_defaults());
+  panel.init_config(box.panel_file());
+  settings_test::counting_guard_conf_t monitor(box.monitor_template());
+  monitor.init_config(box.monitor_file());
+  form_t fresh_form;
+  zu::settings_t fresh(fresh_form.form(), monitor, panel);
+  for (settings_field_t const& row : zu::settings_fields()) {
+    SCOPED_TRACE(row.widget);
+    EXPECT_EQ(shown(form, row), shown(fresh_form, row));
+  }
 }
 
 // The monitor's settings could not be read (their template is missing).
