@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/glade_xml.h"
+#include "common/glib_ptr.h"
 #include "common/guard_conf.h"
 #include "common/tests/gui_fixture.h"
 #include "common/zu_conf.h"
@@ -36,14 +37,13 @@ protected:
 // The window's interface file loaded afresh, with its form.
 class form_t {
 public:
-  form_t() : xml_(glade_xml_new(SETTINGS_GLADE, nullptr, nullptr)), form_(xml_) {}
+  form_t() : xml_(glade_xml_new(SETTINGS_GLADE, nullptr, nullptr)), form_(xml_.get()) {}
   ~form_t() {
-    if (xml_ == nullptr) return;
-    GtkWidget* window = window_gone_ ? nullptr : glade_xml_get_widget(xml_, "window1");
-    GtkWidget* menu = glade_xml_get_widget(xml_, "list_editor_menu");
+    if (!xml_) return;
+    GtkWidget* window = window_gone_ ? nullptr : glade_xml_get_widget(xml_.get(), "window1");
+    GtkWidget* menu = glade_xml_get_widget(xml_.get(), "list_editor_menu");
     if (window != nullptr) gtk_widget_destroy(window);
     if (menu != nullptr) gtk_widget_destroy(menu);
-    g_object_unref(xml_);
   }
   form_t(const form_t&) = delete;
   form_t& operator=(const form_t&) = delete;
@@ -54,7 +54,7 @@ public:
 
 private:
   bool window_gone_ = false;
-  GladeXML* xml_;
+  zu::gobject_ptr<GladeXML> xml_;
   zu::glade_xml_t form_;
 };
 
