@@ -11,10 +11,10 @@
 #include "ipc/kelpd/RvVirstat.h"
 #include "ipc/kelpd/RvVirstatEx.h"
 #include "ipc/rv_pool_persistent/RvPersistentClientPoolManager.h"
-#include "ipc/tests/AgentServer.h"
 #include "ipc/tests/KelpdTestSupport.h"
 #include "ipc/tests/SessionFixtures.h"
 #include "ipc/tests/TransportFixtures.h"
+#include "test_support/agent_double.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +28,8 @@ namespace {
 using namespace kelpd;
 using boost::tuples::get;
 using boost::tuples::make_tuple;
+using zu_test::agent_double_t;
+using zu_test::agent_handlers_t;
 
 // What the servers saw, written by their callbacks.
 struct Seen {
@@ -50,7 +52,7 @@ struct Seen {
 class KelpdRoundTrip : public ::testing::TestWithParam<bool> {
  protected:
   KelpdRoundTrip() {
-    AgentHandlers handlers;
+    agent_handlers_t handlers;
     handlers.config = [this](RvConfigServer::Request const& r) {
       seen_.fd = get<0>(r); seen_.appId = get<1>(r); seen_.appName = get<2>(r); seen_.pid = get<3>(r);
       seen_.kind = get<4>(r); seen_.peer = get<5>(r);
@@ -82,7 +84,7 @@ class KelpdRoundTrip : public ::testing::TestWithParam<bool> {
     handlers.virstat = [this](RvVirstatServer::Request const& r) {
       seen_.fd = get<0>(r); seen_.text1 = get<1>(r); seen_.objects = get<2>(r); seen_.urls = get<3>(r);
     };
-    handlers.virstatEx = [this](RvVirstatExServer::Request const& r) {
+    handlers.virstat_ex = [this](RvVirstatExServer::Request const& r) {
       seen_.fd = get<0>(r); seen_.objectsEx = get<1>(r);
     };
     handlers.globalstat = [this](RvGlobalstatServer::Request const& r) {
@@ -91,7 +93,7 @@ class KelpdRoundTrip : public ::testing::TestWithParam<bool> {
     };
     std::string const address =
         GetParam() ? "local:" + dir_.File("agent.sock") : "inet:" + std::to_string(FreePort()) + "@127.0.0.1";
-    server_.reset(new AgentServer(address, handlers));
+    server_.reset(new agent_double_t(address, handlers));
     client_.reset(CreatePersistentClientSession());
     client_->Open(address, ConnSettings(1));
   }
@@ -122,7 +124,7 @@ class KelpdRoundTrip : public ::testing::TestWithParam<bool> {
 
   TempDir dir_;
   Seen seen_;
-  std::unique_ptr<AgentServer> server_;
+  std::unique_ptr<agent_double_t> server_;
   std::unique_ptr<RvClientSession> client_;
 };
 
@@ -226,7 +228,7 @@ TEST_P(KelpdRoundTrip, PairsShareIdentifierAndOneRound) {
       std::unique_ptr<RvClientProtocol>(new RvVirstatExClient({})),
       std::unique_ptr<RvClientProtocol>(new RvGlobalstatClient({})),
   };
-  AgentHandlers const handlers;
+  agent_handlers_t const handlers;
   std::unique_ptr<RvServerProtocol> const servers[] = {
       std::unique_ptr<RvServerProtocol>(new RvConfigServer(handlers.config)),
       std::unique_ptr<RvServerProtocol>(new RvConfigStoreServer(handlers.store)),
@@ -235,7 +237,7 @@ TEST_P(KelpdRoundTrip, PairsShareIdentifierAndOneRound) {
       std::unique_ptr<RvServerProtocol>(new RvSubscribeServer(handlers.subscribe)),
       std::unique_ptr<RvServerProtocol>(new RvIAmServer(handlers.iam)),
       std::unique_ptr<RvServerProtocol>(new RvVirstatServer(handlers.virstat)),
-      std::unique_ptr<RvServerProtocol>(new RvVirstatExServer(handlers.virstatEx)),
+      std::unique_ptr<RvServerProtocol>(new RvVirstatExServer(handlers.virstat_ex)),
       std::unique_ptr<RvServerProtocol>(new RvGlobalstatServer(handlers.globalstat)),
   };
   std::uint32_t const ids[] = {0x2003, 0x200E, 0x200F, 0x2011, 0x2010, 0x2012, 0x2004, 0x2013, 0x2005};

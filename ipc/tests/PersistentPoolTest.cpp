@@ -5,12 +5,12 @@
 #include "ipc/RvSingleton.h"
 #include "ipc/rv_pool_persistent/RvPersistentClientPoolManager.h"
 #include "ipc/rv_pool_persistent/RvPersistentServerPoolManager.h"
-#include "ipc/tests/AgentServer.h"
 #include "ipc/tests/HeldPool.h"
 #include "ipc/tests/RawPeer.h"
 #include "ipc/tests/KelpdTestSupport.h"
 #include "ipc/tests/SessionFixtures.h"
 #include "ipc/tests/TransportFixtures.h"
+#include "test_support/agent_double.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,8 @@ namespace {
 
 using namespace kelpd;
 using std::chrono::steady_clock;
+using zu_test::agent_double_t;
+using zu_test::agent_handlers_t;
 
 RvIpcFactory const& Factory() { return *patterns::RvSingleton<RvIpcFactory>::instance(); }
 
@@ -56,30 +58,30 @@ TEST_F(PersistentClientPool, RequestBeforeServerStartsIsServedOnceItListens) {
   RvAgentStatusClient status;
   std::future<bool> run = std::async(std::launch::async, [&] { return session->Execute(&status, InMilliseconds(20000)); });
   ASSERT_TRUE(WaitFor([&] { return log_.Contains("_WaitReady: num="); }));
-  AgentHandlers handlers;
+  agent_handlers_t handlers;
   handlers.status = [] { return RvAgentStatusServer::Answer(6, 2); };
-  AgentServer server(address_, handlers);
+  agent_double_t server(address_, handlers);
   ASSERT_EQ(std::future_status::ready, run.wait_for(std::chrono::seconds(10)));
   EXPECT_TRUE(run.get());
   EXPECT_EQ(6u, status.GetAgentStatus());
   EXPECT_EQ(2u, status.GetAgentStatusCode());
   EXPECT_TRUE(log_.Contains("CreateDonorPool:"));
   session.reset();
-  EXPECT_TRUE(server.Failures().empty());
+  EXPECT_TRUE(server.failures().empty());
 }
 
 // Three callers at once grow a min 1 / max 3 pool to three connections; a second after their
 // last use the two extra ones are closed and the pool is back at its minimum.
 TEST_F(PersistentClientPool, IdleConnectionsAboveMinimumAreClosed) {
   Gate gate;
-  AgentHandlers handlers;
+  agent_handlers_t handlers;
   handlers.status = [&gate] {
     gate.Pass();
     return RvAgentStatusServer::Answer(1, 1);
   };
   // TCP: concurrent connects must not meet the Unix-domain refusal of a full backlog.
   std::string const address = "inet:" + std::to_string(FreePort()) + "@127.0.0.1";
-  AgentServer server(address, handlers, 4);
+  agent_double_t server(address, handlers, 4);
   RvPersistentClientPoolManager* pool = new RvPersistentClientPoolManager(Factory());
   RvClientSession session(pool);
   ASSERT_TRUE(session.Open(address, ConnSettings(1, 3, 1, false)));
@@ -111,7 +113,7 @@ TEST_F(PersistentClientPool, IdleConnectionsAboveMinimumAreClosed) {
 // Close drops the pooled connections from the count, so the reopened pool connects again
 // instead of waiting for a connection it believes it has.
 TEST_F(PersistentClientPool, ReopenedPoolConnectsAgain) {
-  AgentServer server(address_, AgentHandlers());
+  agent_double_t server(address_, agent_handlers_t());
   RvPersistentClientPoolManager* pool = new RvPersistentClientPoolManager(Factory());
   RvClientSession session(pool);
   ASSERT_TRUE(session.Open(address_, ConnSettings(1)));
@@ -248,7 +250,7 @@ TEST_F(PersistentClientPool, WakeUpAllEndsSleeps) {
 // waits to be accepted is refused, and nobody here would make the maintainer try again.
 TEST_F(PersistentClientPool, CorrectedTargetIsMetBothWays) {
   std::string const address = "inet:" + std::to_string(FreePort()) + "@127.0.0.1";
-  AgentServer server(address, AgentHandlers());
+  agent_double_t server(address, agent_handlers_t());
   RvPersistentClientPoolManager pool(Factory());
   ASSERT_TRUE(pool.Open({address}, ConnSettings(1, 0, 60, false), true));
   ASSERT_TRUE(pool.RunMaintainer());
@@ -262,7 +264,7 @@ TEST_F(PersistentClientPool, CorrectedTargetIsMetBothWays) {
 
 // Two statistics records in a row: the second starts from zero.
 TEST_F(PersistentClientPool, StatisticsRecordsStartFromZero) {
-  AgentServer server(address_, AgentHandlers());
+  agent_double_t server(address_, agent_handlers_t());
   RvClientSession session(new RvPersistentClientPoolManager(Factory()));
   ASSERT_TRUE(session.Open(address_, ConnSettings(1, 1, 10, true)));
   RvAgentStatusClient status;
@@ -376,12 +378,12 @@ TEST(PersistentServerPool, RequestsWhileSuspendedAreServedAfterResume) {
   TempDir dir;
   std::string const address = "local:" + dir.File("agent.sock");
   std::atomic<int> served{0};
-  AgentHandlers handlers;
+  agent_handlers_t handlers;
   handlers.status = [&served] {
     ++served;
     return RvAgentStatusServer::Answer(5, 0);
   };
-  AgentServer server(address, handlers);
+  agent_double_t server(address, handlers);
   std::unique_ptr<RvClientSession> client(CreatePersistentClientSession());
   ASSERT_TRUE(client->Open(address, ConnSettings(1)));
   RvAgentStatusClient before;
@@ -413,7 +415,7 @@ TEST(PersistentServerPool, SilentPeerDoesNotHoldOtherClients) {
     SCOPED_TRACE(row.name);
     TempDir dir;
     std::string const address = "local:" + dir.File("agent.sock");
-    AgentServer server(address, AgentHandlers(), 1);
+    agent_double_t server(address, agent_handlers_t(), 1);
     boost::shared_ptr<RvIPC> silent = ConnectTo(address);
     if (!row.sent.empty()) silent->Send(row.sent, base::RvTimeout(5, base::RvTimeout::SECONDS));
     std::unique_ptr<RvClientSession> client(CreatePersistentClientSession());
@@ -433,7 +435,7 @@ TEST(PersistentServerPool, HoldsAtMostMaximumConnections) {
   LogFile log(logDir);
   // TCP: a Unix-domain listener with the pool's backlog of 0 refuses a waiting peer at once.
   std::string const address = "inet:" + std::to_string(FreePort()) + "@127.0.0.1";
-  AgentServer server(address, AgentHandlers(), 2, ConnSettings(0, 2, 0, false));
+  agent_double_t server(address, agent_handlers_t(), 2, ConnSettings(0, 2, 0, false));
   boost::shared_ptr<RvIPC> first = ConnectTo(address);
   ASSERT_TRUE(WaitFor([&] { return Count(log.Text(), "is placed into the e-pool") == 1; }));
   boost::shared_ptr<RvIPC> second = ConnectTo(address);

@@ -1,7 +1,5 @@
 #include "ipc/tests/SessionFixtures.h"
 
-#include "base/RvDeadline.h"
-#include "base/RvException.h"
 #include "base/RvTimeout.h"
 #include "ipc/ConnSettings.h"
 #include "ipc/RvClientSession.h"
@@ -24,7 +22,6 @@ namespace ravlo {
 namespace ipc {
 namespace test {
 
-using base::RvDeadline;
 using base::RvTimeout;
 using patterns::RvSingleton;
 
@@ -58,50 +55,41 @@ TestServer::TestServer(std::string const& address, int threads)
   // gets time of its own.
   session_->SetServerTimeout(RvTimeout(10, RvTimeout::SECONDS));
   session_->Open(address, ConnSettings(0));
-  for (int i = 0; i < threads; ++i) {
-    ++running_;
-    threads_.emplace_back([this] { Serve(); });
-  }
+  threads_.reset(new zu_test::server_threads_t(*session_, threads));
 }
 
 TestServer::~TestServer() { Stop(); }
 
-void TestServer::Serve() {
-  while (!stopping_) {
-    try {
-      session_->Execute(nullptr, RvDeadline(RvTimeout(100, RvTimeout::MILLISECONDS)));
-    } catch (base::RvThreadCanceled const&) {
-      // A slice without a client, or the session closing.
-    } catch (std::exception const& e) {
-      std::lock_guard<std::mutex> lock(failures_mutex_);
-      failures_.push_back(e.what());
-    }
-  }
-  --running_;
-}
-
 void TestServer::Stop() {
-  if (threads_.empty()) return;
-  stopping_ = true;
+  if (!session_) return;
   RvIpcFactory const& factory = *RvSingleton<RvIpcFactory>::instance();
   // A thread that lost the race for a client waits in its accept for the next one.
-  WaitFor([&] {
-    if (running_ == 0) return true;
+  threads_->stop([&] {
     boost::shared_ptr<RvIPC> knock = factory.CreateIPC(std::string(), address_);
     try {
       if (knock) knock->Connect(true, RvTimeout(1, RvTimeout::SECONDS));
     } catch (std::exception const&) {
     }
-    return running_ == 0;
   });
-  for (std::thread& thread : threads_) thread.join();
-  threads_.clear();
   session_.reset();
 }
 
-std::vector<std::string> TestServer::Failures() {
-  std::lock_guard<std::mutex> lock(failures_mutex_);
-  return failures_;
+void Gate::Pass() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  ++waiting_;
+  cond_.notify_all();
+  cond_.wait(lock, [this] { return open_; });
+}
+
+bool Gate::WaitForWaiting(int count) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return cond_.wait_for(lock, std::chrono::seconds(5), [&] { return waiting_ >= count; });
+}
+
+void Gate::Open() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  open_ = true;
+  cond_.notify_all();
 }
 
 std::unique_ptr<RvSession> MakeClient() {

@@ -2,12 +2,16 @@
 #include "ipc/RvProtocol.h"
 #include "ipc/RvServerSession.h"
 
+#include "test_support/server_threads.h"
+#include "test_support/wait_until.h"
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace ravlo {
@@ -59,19 +63,28 @@ class TestServer {
   RvServerSession& session() { return *session_; }
   AddOneServer& protocol() { return protocol_; }
   // What the serving threads' Execute calls threw, other than the slice timeouts.
-  std::vector<std::string> Failures();
+  std::vector<std::string> Failures() const { return threads_->failures(); }
 
  private:
-  void Serve();
-
   std::string address_;
   AddOneServer protocol_;
   std::unique_ptr<RvServerSession> session_;
-  std::atomic<bool> stopping_{false};
-  std::atomic<int> running_{0};
-  std::vector<std::thread> threads_;
-  std::mutex failures_mutex_;
-  std::vector<std::string> failures_;
+  std::unique_ptr<zu_test::server_threads_t> threads_;
+};
+
+// Lets a number of callers in, then holds them until Open is called.
+class Gate {
+ public:
+  void Pass();
+  // Waits until `count` callers wait at the gate; false after five seconds.
+  bool WaitForWaiting(int count);
+  void Open();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cond_;
+  int waiting_ = 0;
+  bool open_ = false;
 };
 
 // A client session over the on-demand client pool.
@@ -84,27 +97,8 @@ int FreePort();
 // there so that a fault fails the test instead of hanging it: a loaded machine running the
 // sanitizer build may need many seconds for what takes milliseconds alone.
 template <class Condition>
-bool WaitFor(Condition done);
-
-}  // namespace test
-}  // namespace ipc
-}  // namespace ravlo
-
-#include <chrono>
-
-namespace ravlo {
-namespace ipc {
-namespace test {
-
-template <class Condition>
 bool WaitFor(Condition done) {
-  auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    // Polls gently: spinning would take the processor from the threads being waited for.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return zu_test::wait_until(done, std::chrono::seconds(30));
 }
 
 }  // namespace test

@@ -13,8 +13,8 @@
 #include "results/global_stat.h"
 #include "results/results_peers.h"
 #include "results/results_stats.h"
+#include "test_support/recording_agent.h"
 #include "test_support/temp_dir.h"
-#include "zulan/tests/agent_double.h"
 #include "zulan/tests/monitor_double.h"
 #include "zulan/zu_agent.h"
 
@@ -293,7 +293,7 @@ protected:
   // The agent double, with each application's connection announced first, so that
   // the scanner's requests come on "c0" and the file monitor's on "c1".
   void start_agent() {
-    agent_.reset(new zu_test::agent_double_t(agent_address()));
+    agent_.reset(new zu_test::recording_agent_t(agent_address()));
     // The client after the agent, so that its sessions connect at once.
     agent_client_.reset(new zu::zu_agent_t(agent_address(), 2));
     agent_client_->i_am(zu_agent::scanner_app_id(), "u", "");
@@ -320,7 +320,7 @@ protected:
   zu::guard_conf_t monitor_conf_;
   std::unique_ptr<zu_test::monitor_double_t> monitor_;
   std::unique_ptr<zu::guard_api_t> monitor_client_;
-  std::unique_ptr<zu_test::agent_double_t> agent_;
+  std::unique_ptr<zu_test::recording_agent_t> agent_;
   std::unique_ptr<zu::zu_agent_t> agent_client_;
 };
 

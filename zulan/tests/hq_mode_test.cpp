@@ -2,9 +2,9 @@
 // the mode on, so the steps of the on path are driven with a client of the test's.
 #include "common/tests/log_capture.h"
 #include "common/zu_conf.h"
+#include "test_support/recording_agent.h"
 #include "test_support/temp_dir.h"
 #include "zulan/hq_mode.h"
-#include "zulan/tests/agent_double.h"
 #include "zulan/tests/core_fixture.h"
 #include "zulan/zu_agent.h"
 
@@ -44,7 +44,7 @@ class HqMode : public zu_test::core_test_t {
 
   zu_test::temp_dir_t dir_;
   std::shared_ptr<counting_settings_t> settings_ = std::make_shared<counting_settings_t>();
-  std::unique_ptr<zu_test::agent_double_t> agent_;
+  std::unique_ptr<zu_test::recording_agent_t> agent_;
 };
 
 TEST_F(HqMode, StartWarnsOnlyWhenTheAgentCannotServe) {
@@ -60,7 +60,7 @@ TEST_F(HqMode, StartWarnsOnlyWhenTheAgentCannotServe) {
     SCOPED_TRACE(row.name);
     agent_.reset();
     if (row.listening) {
-      agent_.reset(new zu_test::agent_double_t(address()));
+      agent_.reset(new zu_test::recording_agent_t(address()));
       agent_->set_status(row.status, row.code);
     }
     zu::zu_agent_t client(address(), 1);
@@ -78,7 +78,7 @@ TEST_F(HqMode, ReloadRewritesTheSettingsOnlyWhenTheAgentServes) {
   const std::string file = dir_ / "ravlo-zu.conf";
   std::ofstream(file) << "ZUSocket = local:" << zu_test::socket_path() << "\nToTrayOnClose = No\n";
   zu::zu_main()->conf()->init_config(file);
-  agent_.reset(new zu_test::agent_double_t(address()));
+  agent_.reset(new zu_test::recording_agent_t(address()));
   zu::zu_agent_t client(address(), 1);
 
   agent_->set_status(3, 0);
@@ -125,7 +125,7 @@ TEST_F(HqMode, SubscriptionRetriesOnItsScheduleUntilTheAgentAnswers) {
   EXPECT_EQ(delays, (std::vector<unsigned>{10000, 30000}));
   EXPECT_FALSE(subscription.subscribed);
 
-  agent_.reset(new zu_test::agent_double_t(address()));
+  agent_.reset(new zu_test::recording_agent_t(address()));
   int changes = 0;
   client.status_changed_signal.connect([&] { ++changes; });
   // The client's pool reconnects in its own time: the 30-second attempts go on (each
@@ -146,7 +146,7 @@ TEST_F(HqMode, SubscriptionRetriesOnItsScheduleUntilTheAgentAnswers) {
 }
 
 TEST_F(HqMode, StatusChangeOutsideTheModeOnlyLogs) {
-  agent_.reset(new zu_test::agent_double_t(address()));
+  agent_.reset(new zu_test::recording_agent_t(address()));
   zu::zu_agent_t client(address(), 1);
   zu_test::log_capture_t log(zu::level_verbose);
   zu::on_agent_status_changed(client, false);

@@ -1,8 +1,8 @@
 #include "zulan/zu_agent.h"
 
 #include "ipc/kelpd/RvStatRecords.h"
+#include "test_support/recording_agent.h"
 #include "test_support/temp_dir.h"
-#include "zulan/tests/agent_double.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ class ZuAgent : public ::testing::Test {
   }
 
   zu_test::temp_dir_t dir_;
-  zu_test::agent_double_t peer_{address()};
+  zu_test::recording_agent_t peer_{address()};
   zu::zu_agent_t agent_{address(), 2};
   const std::string pid_ = "pid=" + std::to_string(::getpid());
 };
