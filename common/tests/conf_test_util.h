@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ravlo_config.h"
+#include "test_support/env_guard.h"
 #include "test_support/temp_dir.h"
-#include "zulan/tests/env_guard.h"
 
 #include <fstream>
 #include <string>

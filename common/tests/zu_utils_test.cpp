@@ -1,6 +1,7 @@
-#include "test_support/temp_dir.h"
 #include "common/zu_error.h"
 #include "common/zu_utils.h"
+#include "test_support/env_guard.h"
+#include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -14,30 +15,7 @@
 
 namespace {
 
-// Sets or unsets one environment variable for a scope.
-class env_guard_t {
-public:
-  env_guard_t(const char* name, const char* value) : name_(name) {
-    char const* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value != nullptr)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~env_guard_t() {
-    if (had_)
-      setenv(name_, old_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
-private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
+using zu_test::env_guard_t;
 
 passwd const& own_entry() {
   passwd const* entry = getpwuid(getuid());

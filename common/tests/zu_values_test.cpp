@@ -2,8 +2,8 @@
 
 #include "common/file_operations.h"
 #include "ravlo_config.h"
+#include "test_support/env_guard.h"
 #include "test_support/temp_dir.h"
-#include "zulan/tests/env_guard.h"
 
 #include <gtest/gtest.h>
 

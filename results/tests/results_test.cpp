@@ -13,9 +13,9 @@
 #include "results/global_stat.h"
 #include "results/results_peers.h"
 #include "results/results_stats.h"
+#include "test_support/monitor_double.h"
 #include "test_support/recording_agent.h"
 #include "test_support/temp_dir.h"
-#include "zulan/tests/monitor_double.h"
 #include "zulan/zu_agent.h"
 
 #include <gtest/gtest.h>

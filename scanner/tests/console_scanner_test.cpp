@@ -2,38 +2,27 @@
 
 #include "common/tests/main_loop.h"
 #include "scanner/tests/fake_pages.h"
+#include "test_support/env_guard.h"
+#include "test_support/scanner_double_log.h"
 #include "test_support/temp_dir.h"
-#include "zulan/tests/env_guard.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <fstream>
 #include <sstream>
 
 using zu::console_scanner_t;
 
 namespace {
 
-std::vector<std::string> log_lines(const std::string& path, const std::string& prefix) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line))
-    if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(line.substr(prefix.size()));
-  return lines;
-}
-
 // A console scanner played by the double, logging into a temp dir.
 class ConsoleScanner : public ::testing::Test {
 protected:
-  ConsoleScanner() : log_path(dir / "double.log") {
-    setenv("SCANNER_DOUBLE_LOG", log_path.c_str(), 1);
+  ConsoleScanner() {
     settings = console_scanner_t::default_settings();
-    settings.program = SCANNER_DOUBLE;
+    settings.program = zu_test::scanner_double_program();
   }
-  ~ConsoleScanner() override { unsetenv("SCANNER_DOUBLE_LOG"); }
 
   void make(const console_scanner_t::settings_t& s) {
     scanner.reset(new console_scanner_t(
@@ -48,12 +37,12 @@ protected:
   bool wait_output(const std::string& text) {
     return zu_test::run_until([&] { return output.find(text) != std::string::npos; });
   }
-  std::vector<std::string> input_lines() { return log_lines(log_path, "in:"); }
+  std::vector<std::string> input_lines() { return scanner_log.lines("in:"); }
 
   scanner_test::pages_guard_t guard;
   zu_test::temp_dir_t dir;
   zu_test::env_guard_t home{"HOME", dir.path().c_str()};
-  std::string log_path;
+  zu_test::scanner_double_log_t scanner_log{dir / "double.log"};
   console_scanner_t::settings_t settings;
   std::unique_ptr<console_scanner_t> scanner;
   std::vector<std::string> chunks;
@@ -114,10 +103,10 @@ TEST_F(ConsoleScanner, RunsABatch) {
   scanner->end();
   ASSERT_TRUE(wait_output("/data/one file - Ok\n\n"));
   EXPECT_EQ(output.find("banner"), 0u + std::string("Test scanner ").size());
-  EXPECT_EQ(log_lines(log_path, "arg:"),
-            (std::vector<std::string>{SCANNER_DOUBLE, "-ini=" + settings.ini_path, "-fl",
+  EXPECT_EQ(scanner_log.lines("arg:"),
+            (std::vector<std::string>{zu_test::scanner_double_program(), "-ini=" + settings.ini_path, "-fl",
                                       "-a=" + settings.agent_address, "-ar-", "--"}));
-  EXPECT_EQ(log_lines(log_path, "env:"), std::vector<std::string>{"LANG=C"});
+  EXPECT_EQ(scanner_log.lines("env:"), std::vector<std::string>{"LANG=C"});
   EXPECT_EQ(input_lines(), (std::vector<std::string>{"-" + (dir / "ex"), "/data/one file", ""}));
   struct stat st;
   EXPECT_NE(stat((dir / "injected").c_str(), &st), 0);

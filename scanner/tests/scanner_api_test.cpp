@@ -4,8 +4,9 @@
 #include "common/zu_conf.h"
 #include "common/zu_values.h"
 #include "scanner/tests/fake_pages.h"
+#include "test_support/env_guard.h"
+#include "test_support/scanner_double_log.h"
 #include "test_support/temp_dir.h"
-#include "zulan/tests/env_guard.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,27 +17,14 @@
 
 namespace {
 
-std::vector<std::string> double_lines(const std::string& path, const std::string& prefix) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line))
-    if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(line.substr(prefix.size()));
-  return lines;
-}
-
 class ScannerApi : public ::testing::Test {
 protected:
-  ScannerApi() : log_path(dir / "double.log") {
-    setenv("SCANNER_DOUBLE_LOG", log_path.c_str(), 1);
+  ScannerApi() {
     mkdir(zu::values::ravlo_dir().c_str(), 0700);
-    conf.scanner = SCANNER_DOUBLE;
+    conf.scanner = zu_test::scanner_double_program();
     for (const char* name : {"clean", "x.virus", "y.cured", "z.virus", "n.multi"}) std::ofstream(dir / name) << "data";
   }
-  ~ScannerApi() override {
-    api.reset();
-    unsetenv("SCANNER_DOUBLE_LOG");
-  }
+  ~ScannerApi() override { api.reset(); }
   bool wait_idle() {
     return zu_test::run_until([&] { return !api->scan_active(); });
   }
@@ -48,7 +36,7 @@ protected:
   scanner_test::pages_guard_t guard;
   zu_test::temp_dir_t dir;
   zu_test::env_guard_t home{"HOME", dir.path().c_str()};
-  std::string log_path;
+  zu_test::scanner_double_log_t scanner_log{dir / "double.log"};
   zu::zu_conf_t conf{dir / "no-defaults.conf"};
   std::unique_ptr<zu::scanner_api_t> api{new zu::scanner_api_t(conf)};
 };
@@ -86,7 +74,7 @@ TEST_F(ScannerApi, AutomaticScanRoutesResults) {
   EXPECT_LT(added, acted);
   EXPECT_EQ(pages.finished, 1);
   // The child's own directory is always excluded.
-  EXPECT_EQ(double_lines(log_path, "in:").at(0), "-" + zu::values::ravlo_dir());
+  EXPECT_EQ(scanner_log.lines("in:").at(0), "-" + zu::values::ravlo_dir());
 }
 
 TEST_F(ScannerApi, CuredThreatDoesNotReachResultsPage) {
@@ -114,7 +102,7 @@ TEST_F(ScannerApi, AddedBatchDuringScanIsSentAndReported) {
   api->scan({dir / "clean"}, false, false);
   api->add_to_current_scan({dir / "more"});
   ASSERT_TRUE(zu_test::run_until([&] { return guard.pages->results.size() == 2; }));
-  std::vector<std::string> const in = double_lines(log_path, "in:");
+  std::vector<std::string> const in = scanner_log.lines("in:");
   std::vector<std::string> const batch(in.end() - 4, in.end());
   EXPECT_EQ(batch, (std::vector<std::string>{dir / "clean", "", dir / "more", ""}));
 }
@@ -154,7 +142,7 @@ TEST_F(ScannerApi, SettingsFollowTheConfiguration) {
   api->cont();
   int const first = api->get_pid();
   auto count_arg = [&](const std::string& arg) {
-    std::vector<std::string> const args = double_lines(log_path, "arg:");
+    std::vector<std::string> const args = scanner_log.lines("arg:");
     return std::count(args.begin(), args.end(), arg);
   };
   ASSERT_TRUE(zu_test::run_until([&] { return count_arg("--") == 1; }));

@@ -1,7 +1,7 @@
 #include "zulan/client.h"
 
+#include "test_support/monitor_double.h"
 #include "test_support/temp_dir.h"
-#include "zulan/tests/monitor_double.h"
 
 #include <gtest/gtest.h>
 

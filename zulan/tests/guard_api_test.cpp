@@ -2,9 +2,9 @@
 
 #include "common/guard_conf.h"
 #include "common/zu_values.h"
+#include "test_support/monitor_double.h"
 #include "test_support/temp_dir.h"
 #include "test_support/wait_until.h"
-#include "zulan/tests/monitor_double.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 #include "common/zu_translate.h"
 #include "common/zu_values.h"
 #include "ravlo_config.h"
+#include "test_support/monitor_double.h"
 #include "zulan/guard_api.h"
 #include "zulan/hq_mode.h"
 #include "zulan/main_handlers.h"
 #include "zulan/tests/core_fixture.h"
-#include "zulan/tests/monitor_double.h"
 #include "zulan/zu_panel.h"
 
 #include <dlfcn.h>

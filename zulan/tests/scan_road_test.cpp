@@ -10,11 +10,12 @@
 #include "common/zu_sync.h"
 #include "scanner/scanner_api.h"
 #include "scanner/tests/drop_uris.h"
+#include "test_support/env_guard.h"
+#include "test_support/scanner_double_log.h"
 #include "test_support/temp_dir.h"
 #include "zulan/component.h"
 #include "zulan/panel_parts.h"
 #include "zulan/scan_parts.h"
-#include "zulan/tests/env_guard.h"
 #include "zulan/tests/panel_process.h"
 #include "zulan/tests/staged_tree.h"
 #include "zulan/zu_globals.h"
@@ -76,7 +77,7 @@ class ScanRoad : public ::testing::Test {
     zu::zu_main_t& app = *zu::zu_main();
     app.use_main_form(stage().datadir() + "/zu_window.glade");
     std::unique_ptr<zu::zu_conf_t> conf = zu_test::staged_conf(home_.path());
-    conf->scanner = SCANNER_DOUBLE;
+    conf->scanner = zu_test::scanner_double_program();
     app.set_conf(std::move(conf));
     app.set_guard_conf(std::unique_ptr<zu::guard_conf_t>(new zu::guard_conf_t(home_ / "no-template.conf")));
     zu::install_panel_parts(app);
@@ -118,7 +119,7 @@ class ScanRoad : public ::testing::Test {
 
   zu_test::temp_dir_t home_;
   zu_test::env_guard_t home_guard_{"HOME", home_.path().c_str()};
-  zu_test::env_guard_t scanner_log_{"SCANNER_DOUBLE_LOG", (home_ / "scanner.txt").c_str()};
+  zu_test::scanner_double_log_t scanner_log_{home_ / "scanner.txt"};
 };
 
 // Two roots chosen in the tree are scanned; clean, infected, cured, incurable, archive
@@ -233,21 +234,19 @@ TEST(ScanRoadProgram, ScanFromASecondStartJoinsTheRunningScan) {
   zu_test::temp_dir_t home;
   const std::string conf = home / "panel.conf";
   std::ofstream(conf) << "Log = " << home / "panel.log" << "\nLevel = verbose\nToTrayOnClose = No\n"
-                      << "Scanner = " << SCANNER_DOUBLE << "\n";
+                      << "Scanner = " << zu_test::scanner_double_program() << "\n";
   fs::create_directories(home / "first");
   std::ofstream(home / "first/wait.slow") << "3";
   std::ofstream(home / "later.virus") << "x";
-  const std::vector<std::string> environment = {"SCANNER_DOUBLE_LOG=" + home / "scanner.txt"};
-  zu_test::panel_process_t panel(home.path(), {"--conf", conf, "--scan", home / "first"}, home / "output.txt",
-                                 environment);
+  const zu_test::scanner_double_log_t scanner_log(home / "scanner.txt");
+  zu_test::panel_process_t panel(home.path(), {"--conf", conf, "--scan", home / "first"}, home / "output.txt");
   ASSERT_GT(panel.pid(), 0);
   auto log = [&] { return read_file(home / "panel.log"); };
-  ASSERT_TRUE(zu_test::wait_until([&] { return read_file(home / "scanner.txt").find("in:" + home / "first") !=
-                                               std::string::npos; }))
+  ASSERT_TRUE(zu_test::wait_until([&] { return scanner_log.text().find("in:" + home / "first") != std::string::npos; }))
       << log();
 
   zu_test::panel_process_t second(home.path(), {"--conf", conf, "--scan", home / "later.virus"},
-                                  home / "output2.txt", environment);
+                                  home / "output2.txt");
   EXPECT_EQ(second.wait_exit(), 0);
   EXPECT_TRUE(zu_test::wait_until([&] {
     return log().find("journal: Scanner: threat has been found " + home / "later.virus") != std::string::npos;
@@ -255,7 +254,7 @@ TEST(ScanRoadProgram, ScanFromASecondStartJoinsTheRunningScan) {
   const std::string text = log();
   const std::string started = "journal: Scanner: Scanning started";
   EXPECT_EQ(text.find(started), text.rfind(started)) << "one scan, not two\n" << text;
-  const std::string input = read_file(home / "scanner.txt");
+  const std::string input = scanner_log.text();
   EXPECT_LT(input.find("in:" + home / "first"), input.find("in:" + home / "later.virus")) << input;
   kill(panel.pid(), SIGTERM);
   EXPECT_EQ(panel.wait_exit(), SIGTERM);

@@ -1,6 +1,7 @@
 // The program itself on its staged tree, as a new user starts it: a first start with
 // --scan, the console scanner, the crontab helpers and the sound player played by
 // doubles.
+#include "test_support/scanner_double_log.h"
 #include "test_support/temp_dir.h"
 #include "zulan/tests/panel_process.h"
 
@@ -43,7 +44,7 @@ class StagedProgram : public ::testing::Test {
     std::ofstream(conf()) << "Log = " << log_path() << "\n"
                           << "Level = verbose\n"
                           << "ToTrayOnClose = No\n"
-                          << "Scanner = " << SCANNER_DOUBLE << "\n"
+                          << "Scanner = " << zu_test::scanner_double_program() << "\n"
                           << "ScanPathes = /stored/path\n"
                           << "PlaySound = Yes\n"
                           << "PlaySoundInterval = No\n"
@@ -67,12 +68,12 @@ class StagedProgram : public ::testing::Test {
   }
 
   zu_test::temp_dir_t home_;
+  zu_test::scanner_double_log_t scanner_log_{home_ / "scanner.txt"};
 };
 
 TEST_F(StagedProgram, FirstStartWithScanJournalsPlaysAndSchedules) {
   panel_process_t panel(home_.path(), {"--conf", conf(), "--scan", scan_dir()}, home_ / "output.txt",
-                        {"CRONTAB_DOUBLE_LOG=" + home_ / "crontab.txt",
-                         "SCANNER_DOUBLE_LOG=" + home_ / "scanner.txt"});
+                        {"CRONTAB_DOUBLE_LOG=" + home_ / "crontab.txt"});
   ASSERT_GT(panel.pid(), 0);
 
   // The journal shows the scan's start, its threat and its end.
@@ -80,9 +81,8 @@ TEST_F(StagedProgram, FirstStartWithScanJournalsPlaysAndSchedules) {
   EXPECT_TRUE(logged("journal: Scanner: threat has been found " + scan_dir() + "/sample.virus")) << log();
   EXPECT_TRUE(logged("journal: Scanner: Scanning finished")) << log();
   // The path of --scan, not the stored one.
-  EXPECT_NE(read_file(home_ / "scanner.txt").find("in:" + scan_dir() + "\n"), std::string::npos)
-      << read_file(home_ / "scanner.txt");
-  EXPECT_EQ(read_file(home_ / "scanner.txt").find("/stored/path"), std::string::npos);
+  EXPECT_NE(scanner_log_.text().find("in:" + scan_dir() + "\n"), std::string::npos) << scanner_log_.text();
+  EXPECT_EQ(scanner_log_.text().find("/stored/path"), std::string::npos);
 
   // A journal event played through the sound layer's command.
   EXPECT_TRUE(wait_until([&] { return read_file(home_ / "played.txt").find("/snd/") != std::string::npos; }))

@@ -1,8 +1,8 @@
 // The real program, started twice under one home folder: one instance per user,
 // the second hands its request over to the first.
 #include "common/tests/gui_fixture.h"
+#include "test_support/env_guard.h"
 #include "test_support/temp_dir.h"
-#include "zulan/tests/env_guard.h"
 #include "zulan/tests/panel_process.h"
 #include "zulan/tests/session_manager_double.h"
 

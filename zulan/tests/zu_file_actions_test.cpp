@@ -6,6 +6,7 @@
 #include "quarantine/qu_result.h"
 #include "results/file_result.h"
 #include "scanner/console_scanner.h"
+#include "test_support/scanner_double_log.h"
 #include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -283,7 +284,7 @@ TEST_F(FileActions, CureSettingForOtherKindsNeverLoops) {
 
 TEST_F(FileActions, CureRunOfTheScannerReportsTheFileCured) {
   env_->real_cure = true;
-  env_->settings.scanner = SCANNER_DOUBLE;
+  env_->settings.scanner = zu_test::scanner_double_program();
   file_result_t r = infected_file("plain");
   zu_actions::cure(r);
   ASSERT_TRUE(zu_test::run_until([this] { return env_->sc_results.size() >= 2; }));

@@ -6,9 +6,9 @@
 #include "common/storable_map.h"
 #include "common/zu_conf.h"
 #include "common/zu_translate.h"
+#include "test_support/env_guard.h"
 #include "test_support/temp_dir.h"
 #include "zulan/guard_api.h"
-#include "zulan/tests/env_guard.h"
 #include "zulan/zu_agent.h"
 #include "zulan/zu_main.h"
 

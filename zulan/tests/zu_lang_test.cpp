@@ -1,6 +1,6 @@
 #include "zulan/zu_lang.h"
 
-#include "zulan/tests/env_guard.h"
+#include "test_support/env_guard.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "common/tests/gui_fixture.h"
 #include "common/tests/log_capture.h"
 #include "common/zu_error.h"
+#include "test_support/monitor_double.h"
 #include "test_support/temp_dir.h"
-#include "zulan/tests/monitor_double.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
 

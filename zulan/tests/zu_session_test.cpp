@@ -1,8 +1,8 @@
 #include "zulan/zu_session.h"
 
 #include "common/tests/log_capture.h"
+#include "test_support/env_guard.h"
 #include "test_support/temp_dir.h"
-#include "zulan/tests/env_guard.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "common/tests/gui_fixture.h"
 #include "common/zu_error.h"
+#include "test_support/env_guard.h"
 #include "test_support/temp_dir.h"
-#include "zulan/tests/env_guard.h"
 #include "zulan/zu_session.h"
 
 #include <glade/glade.h>

@@ -1,4 +1,4 @@
-#include "zulan/tests/monitor_double.h"
+#include "test_support/monitor_double.h"
 
 #include <arpa/inet.h>
 #include <poll.h>
