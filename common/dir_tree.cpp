@@ -1,7 +1,9 @@
 #include "common/dir_tree.h"
 
 #include "common/file_operations.h"
+#include "common/glib_ptr.h"
 #include "common/gsignals_holder.h"
+#include "common/gtk_ptr.h"
 #include "common/guarded.h"
 #include "common/tree_cell.h"
 #include "common/zu_log.h"
@@ -60,10 +62,7 @@ public:
   // the store. The column is held so that its cell function can be cut even when the
   // view went first.
   ~impl() override {
-    if (path_view_column != nullptr) {
-      gtk_tree_view_column_set_cell_data_func(path_view_column, check_cell, nullptr, nullptr, nullptr);
-      g_object_unref(path_view_column);
-    }
+    if (path_view_column) gtk_tree_view_column_set_cell_data_func(path_view_column.get(), check_cell, nullptr, nullptr, nullptr);
   }
 
   void init_tree() override;
@@ -91,7 +90,7 @@ public:
   bool sensitive = true;
   bool show_hidden = false;
   unsigned long expanded_handler = 0;
-  GtkTreeViewColumn* path_view_column = nullptr;
+  gobject_ptr<GtkTreeViewColumn> path_view_column;
   GtkCellRenderer* check_cell = nullptr;
   gsignals_holder_t signals;
 };
@@ -112,7 +111,7 @@ void dir_tree_t::impl::init_tree() {
   GtkCellRenderer* check = add_toggle_attribute(path, checked_column, PANGO_ELLIPSIZE_NONE);
   signals.connect(check, "toggled", &impl::on_toggled, this);
   gtk_tree_view_column_set_cell_data_func(path, check, &impl::check_cell_data, this, nullptr);
-  path_view_column = GTK_TREE_VIEW_COLUMN(g_object_ref(path));
+  path_view_column.reset(GTK_TREE_VIEW_COLUMN(g_object_ref(path)));
   check_cell = check;
   add_pixbuf_attribute(path, icon_column, PANGO_ELLIPSIZE_NONE);
   add_text_attribute(path, name_column, PANGO_ELLIPSIZE_NONE);
@@ -167,11 +166,10 @@ void dir_tree_t::impl::expand(GtkTreeIter* row) {
   if (appended == 0) append_row(row, empty_label(), &child);
 
   // Replacing the children collapsed the row; open it again without coming back here.
-  GtkTreePath* where = gtk_tree_model_get_path(model(), row);
+  const tree_path_ptr where(gtk_tree_model_get_path(model(), row));
   g_signal_handler_block(get_tree(), expanded_handler);
-  gtk_tree_view_expand_row(get_tree(), where, FALSE);
+  gtk_tree_view_expand_row(get_tree(), where.get(), FALSE);
   g_signal_handler_unblock(get_tree(), expanded_handler);
-  gtk_tree_path_free(where);
 
   if (appended > 0) update_marks();
 }
@@ -253,9 +251,8 @@ gboolean dir_tree_t::impl::on_key_press(GtkWidget*, GdkEventKey* event, gpointer
       case GDK_Left:
         consumed = TRUE;
         if (self->selected_row(&row)) {
-          GtkTreePath* where = gtk_tree_model_get_path(self->model(), &row);
-          gtk_tree_view_collapse_row(self->get_tree(), where);
-          gtk_tree_path_free(where);
+          const tree_path_ptr where(gtk_tree_model_get_path(self->model(), &row));
+          gtk_tree_view_collapse_row(self->get_tree(), where.get());
         }
         break;
       case GDK_Right:
@@ -321,9 +318,8 @@ void dir_tree_t::collapse_all() {
     return;
   }
   do {
-    GtkTreePath* where = gtk_tree_model_get_path(model, &row);
-    gtk_tree_view_collapse_row(impl_->get_tree(), where);
-    gtk_tree_path_free(where);
+    const tree_path_ptr where(gtk_tree_model_get_path(model, &row));
+    gtk_tree_view_collapse_row(impl_->get_tree(), where.get());
   } while (gtk_tree_model_iter_next(model, &row));
 }
 

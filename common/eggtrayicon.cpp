@@ -1,5 +1,7 @@
 #include "common/eggtrayicon.h"
 
+#include "common/glib_ptr.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
@@ -220,9 +222,8 @@ GType egg_tray_icon_get_type() {
     };
     // The stamp keeps the name free when another copy of this type is already
     // registered in the process.
-    gchar* name = g_strdup_printf("EggTrayIcon%d", int(std::time(nullptr)));
-    our_type = g_type_register_static(GTK_TYPE_PLUG, name, &our_info, GTypeFlags(0));
-    g_free(name);
+    const zu::gchar_ptr name(g_strdup_printf("EggTrayIcon%d", int(std::time(nullptr))));
+    our_type = g_type_register_static(GTK_TYPE_PLUG, name.get(), &our_info, GTypeFlags(0));
   }
   return our_type;
 }

@@ -20,9 +20,20 @@ struct g_object_unref_deleter {
 struct g_error_free_deleter {
   void operator()(GError* e) const { g_error_free(e); }
 };
+struct g_list_free_deleter {
+  void operator()(GList* l) const { g_list_free(l); }
+};
+struct g_strfreev_deleter {
+  void operator()(gchar** v) const { g_strfreev(v); }
+};
 
 typedef std::unique_ptr<gchar, g_free_deleter> gchar_ptr;
 typedef std::unique_ptr<GError, g_error_free_deleter> gerror_ptr;
+// The links of a list GLib hands over (gtk_container_get_children,
+// gtk_window_list_toplevels); the items stay borrowed.
+typedef std::unique_ptr<GList, g_list_free_deleter> glist_ptr;
+// A null-terminated array of strings and its strings (g_uri_list_extract_uris).
+typedef std::unique_ptr<gchar*, g_strfreev_deleter> gstrv_ptr;
 template <class T>
 using gobject_ptr = std::unique_ptr<T, g_object_unref_deleter>;
 

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "common/glib_ptr.h"
+
 #include <memory>
 #include <string>
+
+typedef struct _GladeXML GladeXML;
 
 namespace zu {
 
@@ -26,6 +30,7 @@ public:
 
 private:
   std::string interface_file_;
+  gobject_ptr<GladeXML> form_;  // before xml_, which borrows it
   std::unique_ptr<glade_xml_t> xml_;
 };
 

@@ -1,5 +1,6 @@
 #include "common/zu_desktop.h"
 
+#include "common/glib_ptr.h"
 #include "common/zu_log.h"
 
 #include <glib.h>
@@ -39,10 +40,7 @@ namespace zu_utils {
 namespace {
 
 bool xdg_open_installed() {
-  gchar* path = g_find_program_in_path("xdg-open");
-  bool const found = path != nullptr;
-  g_free(path);
-  return found;
+  return zu::gchar_ptr(g_find_program_in_path("xdg-open")) != nullptr;
 }
 
 }  // namespace

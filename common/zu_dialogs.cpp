@@ -1,5 +1,7 @@
 #include "common/zu_dialogs.h"
 
+#include "common/glib_ptr.h"
+#include "common/gtk_ptr.h"
 #include "common/zu_pictures.h"
 
 #include <gtk/gtk.h>
@@ -113,18 +115,14 @@ void text_view_set_text(GtkTextView* view, const std::string& text) {
 }
 
 int gtk_tree_iter_cmp(GtkTreeIter* a, GtkTreeIter* b, GtkTreeModel* model) {
-  GtkTreePath* path_a = gtk_tree_model_get_path(model, a);
-  GtkTreePath* path_b = gtk_tree_model_get_path(model, b);
+  const zu::tree_path_ptr path_a(gtk_tree_model_get_path(model, a));
+  const zu::tree_path_ptr path_b(gtk_tree_model_get_path(model, b));
   int result = -1;
-  if (path_a != nullptr && path_b != nullptr) {
-    gchar* text_a = gtk_tree_path_to_string(path_a);
-    gchar* text_b = gtk_tree_path_to_string(path_b);
-    if (text_a != nullptr && text_b != nullptr) result = std::strcmp(text_a, text_b);
-    g_free(text_a);
-    g_free(text_b);
+  if (path_a && path_b) {
+    const zu::gchar_ptr text_a(gtk_tree_path_to_string(path_a.get()));
+    const zu::gchar_ptr text_b(gtk_tree_path_to_string(path_b.get()));
+    if (text_a && text_b) result = std::strcmp(text_a.get(), text_b.get());
   }
-  if (path_a != nullptr) gtk_tree_path_free(path_a);
-  if (path_b != nullptr) gtk_tree_path_free(path_b);
   return result;
 }
 

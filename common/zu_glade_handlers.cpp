@@ -1,5 +1,6 @@
 #include "common/zu_glade_handlers.h"
 
+#include "common/glib_ptr.h"
 #include "common/guarded.h"
 #include "common/zu_log.h"
 
@@ -44,10 +45,7 @@ std::string zu_gtk_choose_path(const std::string& initial, int kind) {
     }
     gint const response = gtk_dialog_run(GTK_DIALOG(dialog));
     if (response == GTK_RESPONSE_ACCEPT || response == 1) {
-      if (gchar* chosen = gtk_file_chooser_get_filename(chooser)) {
-        result = chosen;
-        g_free(chosen);
-      }
+      if (const zu::gchar_ptr chosen{gtk_file_chooser_get_filename(chooser)}) result = chosen.get();
     }
     gtk_widget_destroy(dialog);
   });

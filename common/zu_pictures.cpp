@@ -1,5 +1,6 @@
 #include "common/zu_pictures.h"
 
+#include "common/glib_ptr.h"
 #include "common/zu_log.h"
 #include "common/zu_utils.h"
 #include "ravlo_config.h"
@@ -9,6 +10,7 @@
 #include <array>
 #include <cassert>
 #include <mutex>
+#include <utility>
 
 namespace zu_pictures {
 namespace {
@@ -29,7 +31,9 @@ const char* const frame_patterns[store_t::frames_count] = {
 
 const char* const notify_files[] = {"2-round.png", "2-medium.png", "2-long.png", "2-longx2.png"};
 
-GdkPixbuf* load(const std::string& path) { return gdk_pixbuf_new_from_file(path.c_str(), nullptr); }
+typedef zu::gobject_ptr<GdkPixbuf> pixbuf_ptr;
+
+pixbuf_ptr load(const std::string& path) { return pixbuf_ptr(gdk_pixbuf_new_from_file(path.c_str(), nullptr)); }
 
 // Values of report::entry_type_t and report::entry_virus_type_t; they are part of the
 // results' stored form and do not change.
@@ -47,18 +51,9 @@ public:
     if (!directory_.empty() && directory_.back() != '/') directory_ += '/';
   }
 
-  ~impl() {
-    for (GdkPixbuf* pixbuf : pictures_)
-      if (pixbuf != nullptr) g_object_unref(pixbuf);
-    for (GdkPixbuf* pixbuf : notify_)
-      if (pixbuf != nullptr) g_object_unref(pixbuf);
-    for (auto const& set : frames_)
-      for (GdkPixbuf* pixbuf : set) g_object_unref(pixbuf);
-  }
-
   GdkPixbuf* get(picture_t picture) {
     std::call_once(picture_once_[picture], [&] { pictures_[picture] = load(directory_ + picture_files[picture]); });
-    GdkPixbuf* const pixbuf = pictures_[picture];
+    GdkPixbuf* const pixbuf = pictures_[picture].get();
     if (pixbuf == nullptr && zu::log_admits(zu::level_error))
       zu::logger_t::default_logger_instance().log(zu::level_error,
                                                   std::string(picture_files[picture]) + " not found");
@@ -69,32 +64,34 @@ public:
     std::call_once(notify_once_, [&] {
       for (std::size_t i = 0; i < notify_.size(); ++i) notify_[i] = load(directory_ + notify_files[i]);
     });
-    if (n <= 2) return notify_[0];
-    if (n == 3) return notify_[1];
-    if (n == 4) return notify_[2];
-    return notify_[3];
+    if (n <= 2) return notify_[0].get();
+    if (n == 3) return notify_[1].get();
+    if (n == 4) return notify_[2].get();
+    return notify_[3].get();
   }
 
   std::vector<GdkPixbuf*> frames(frames_t set) {
     std::call_once(frames_once_[set], [&] {
       for (std::string const& path : zu_utils::glob(directory_ + frame_patterns[set], 0)) {
-        if (GdkPixbuf* pixbuf = load(path))
-          frames_[set].push_back(pixbuf);
+        if (pixbuf_ptr pixbuf = load(path))
+          frames_[set].push_back(std::move(pixbuf));
         else if (zu::log_admits(zu::level_alert))
           zu::logger_t::default_logger_instance().log(zu::level_alert, "cannot load pixbuf from " + path);
       }
     });
-    return frames_[set];
+    std::vector<GdkPixbuf*> frames;
+    for (pixbuf_ptr const& pixbuf : frames_[set]) frames.push_back(pixbuf.get());
+    return frames;
   }
 
 private:
   std::string directory_;
   std::array<std::once_flag, picture_count> picture_once_;
-  std::array<GdkPixbuf*, picture_count> pictures_{};
+  std::array<pixbuf_ptr, picture_count> pictures_;
   std::once_flag notify_once_;
-  std::array<GdkPixbuf*, 4> notify_{};
+  std::array<pixbuf_ptr, 4> notify_;
   std::array<std::once_flag, frames_count> frames_once_;
-  std::array<std::vector<GdkPixbuf*>, frames_count> frames_;
+  std::array<std::vector<pixbuf_ptr>, frames_count> frames_;
 };
 
 store_t::store_t(const std::string& directory) : impl_(new impl(directory)) {}

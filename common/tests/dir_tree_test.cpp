@@ -1,6 +1,9 @@
 #include "common/dir_tree.h"
+#include "common/glib_ptr.h"
+#include "common/gtk_ptr.h"
 #include "common/tests/log_capture.h"
 #include "common/tests/widget_form.h"
+#include "common/tree_cell.h"
 #include "test_support/temp_dir.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -50,13 +53,7 @@ protected:
   }
 
   GtkTreeModel* model() { return gtk_tree_view_get_model(view_); }
-  std::string text(GtkTreeIter* row, int column) {
-    gchar* value = nullptr;
-    gtk_tree_model_get(model(), row, column, &value, -1);
-    std::string t = value != nullptr ? value : "";
-    g_free(value);
-    return t;
-  }
+  std::string text(GtkTreeIter* row, int column) { return zu::tree_cell_text(model(), row, column); }
   bool flag(GtkTreeIter* row, int column) {
     gboolean value = FALSE;
     gtk_tree_model_get(model(), row, column, &value, -1);
@@ -91,19 +88,16 @@ protected:
   }
   void expand(const std::string& path) {
     GtkTreeIter it = row(path);
-    GtkTreePath* where = gtk_tree_model_get_path(model(), &it);
-    gtk_tree_view_expand_row(view_, where, FALSE);
-    gtk_tree_path_free(where);
+    const zu::tree_path_ptr where(gtk_tree_model_get_path(model(), &it));
+    gtk_tree_view_expand_row(view_, where.get(), FALSE);
     zu_test::pump();
   }
   // A click on the row's check box.
   void click(const std::string& path) {
     GtkTreeIter it = row(path);
-    gchar* where = gtk_tree_model_get_string_from_iter(model(), &it);
-    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(gtk_tree_view_get_column(view_, 0)));
-    g_signal_emit_by_name(cells->data, "toggled", where);
-    g_list_free(cells);
-    g_free(where);
+    const zu::gchar_ptr where(gtk_tree_model_get_string_from_iter(model(), &it));
+    const zu::glist_ptr cells(gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(gtk_tree_view_get_column(view_, 0))));
+    g_signal_emit_by_name(cells->data, "toggled", where.get());
     zu_test::pump();
   }
   void choose(const std::string& path) {
@@ -189,10 +183,9 @@ TEST_F(DirTree, EmptyDirectoryShowsOnePlaceholderWithoutCheckBox) {
   ASSERT_TRUE(gtk_tree_model_iter_children(model(), &placeholder, &parent));
   GtkTreeViewColumn* column = gtk_tree_view_get_column(view_, 0);
   gtk_tree_view_column_cell_set_cell_data(column, model(), &placeholder, FALSE, FALSE);
-  GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
+  const zu::glist_ptr cells(gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column)));
   gboolean visible = TRUE;
   g_object_get(cells->data, "visible", &visible, nullptr);
-  g_list_free(cells);
   EXPECT_FALSE(visible);
 }
 
@@ -297,14 +290,13 @@ TEST_F(DirTree, KeysToggleCollapseAndExpandTheSelectedRow) {
   tree_->add_root_path(home_, "Home", true);
   choose(home_);
   EXPECT_TRUE(key(GDK_Right));
-  GtkTreePath* where = gtk_tree_path_new_first();
-  EXPECT_TRUE(gtk_tree_view_row_expanded(view_, where));
+  const zu::tree_path_ptr where(gtk_tree_path_new_first());
+  EXPECT_TRUE(gtk_tree_view_row_expanded(view_, where.get()));
   EXPECT_EQ(children(home_).size(), 6u);
   EXPECT_TRUE(key(GDK_space));
   EXPECT_TRUE(checked(home_));
   EXPECT_TRUE(key(GDK_Left));
-  EXPECT_FALSE(gtk_tree_view_row_expanded(view_, where));
-  gtk_tree_path_free(where);
+  EXPECT_FALSE(gtk_tree_view_row_expanded(view_, where.get()));
   EXPECT_FALSE(key(GDK_Tab));
   gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view_));
   for (guint k : {GDK_Return, GDK_space, GDK_Left, GDK_Right}) EXPECT_TRUE(key(k));  // nothing selected: no harm
@@ -320,9 +312,8 @@ TEST_F(DirTree, RightKeyOnAFileLogsTheFailureAndLeavesAnOpenPlaceholder) {
   EXPECT_EQ(log.count(file), 1u);
   EXPECT_EQ(children(file), (std::vector<std::string>{"(Empty)"}));
   GtkTreeIter it = row(file);
-  GtkTreePath* where = gtk_tree_model_get_path(model(), &it);
-  EXPECT_TRUE(gtk_tree_view_row_expanded(view_, where));
-  gtk_tree_path_free(where);
+  const zu::tree_path_ptr where(gtk_tree_model_get_path(model(), &it));
+  EXPECT_TRUE(gtk_tree_view_row_expanded(view_, where.get()));
 }
 
 TEST_F(DirTree, RightButtonReleaseAsksForThePopup) {

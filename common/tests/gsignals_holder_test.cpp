@@ -12,10 +12,10 @@ class GsignalsHolder : public zu_test::gui_test_t {};
 void count_click(GtkButton*, int* count) { ++*count; }
 
 TEST_F(GsignalsHolder, DisconnectsEveryConnectionWhenDestroyed) {
-  GtkWidget* button = gtk_button_new();
-  g_object_ref_sink(button);
-  GtkWidget* toggle = gtk_toggle_button_new();
-  g_object_ref_sink(toggle);
+  const zu::gobject_ptr<GtkWidget> held_button = zu_test::sunk(gtk_button_new());
+  const zu::gobject_ptr<GtkWidget> held_toggle = zu_test::sunk(gtk_toggle_button_new());
+  GtkWidget* button = held_button.get();
+  GtkWidget* toggle = held_toggle.get();
   int clicks = 0;
   unsigned long ids[3];
   {
@@ -34,43 +34,36 @@ TEST_F(GsignalsHolder, DisconnectsEveryConnectionWhenDestroyed) {
   gtk_button_clicked(GTK_BUTTON(button));
   gtk_button_clicked(GTK_BUTTON(toggle));
   EXPECT_EQ(clicks, 3);
-  g_object_unref(button);
-  g_object_unref(toggle);
 }
 
 TEST_F(GsignalsHolder, UnknownSignalIsNotRecorded) {
-  GtkWidget* button = gtk_button_new();
-  g_object_ref_sink(button);
+  const zu::gobject_ptr<GtkWidget> button = zu_test::sunk(gtk_button_new());
   int clicks = 0;
   zu_test::glib_messages_t messages;
   {
     zu::gsignals_holder_t holder;
-    EXPECT_EQ(holder.connect(button, "no-such-signal", &count_click, &clicks), 0u);
+    EXPECT_EQ(holder.connect(button.get(), "no-such-signal", &count_click, &clicks), 0u);
   }
   // GLib's own complaint about the name, and nothing from the holder's destructor.
   EXPECT_EQ(messages.messages().size(), 1u);
-  g_object_unref(button);
 }
 
 TEST_F(GsignalsHolder, SkipsInstancesFinalizedBeforeIt) {
   zu_test::glib_messages_t messages;
   int clicks = 0;
   auto holder = std::make_unique<zu::gsignals_holder_t>();
-  GtkWidget* keeps = gtk_button_new();
-  g_object_ref_sink(keeps);
+  const zu::gobject_ptr<GtkWidget> keeps = zu_test::sunk(gtk_button_new());
   for (int i = 0; i < 3; ++i) {
-    // Short-lived widgets: a later one may get the address of an earlier one.
-    GtkWidget* gone = gtk_button_new();
-    g_object_ref_sink(gone);
-    holder->connect(gone, "clicked", &count_click, &clicks);
-    gtk_widget_destroy(gone);
-    g_object_unref(gone);
+    // Short-lived widgets, finalized at the end of each round: a later one may get the
+    // address of an earlier one.
+    const zu::gobject_ptr<GtkWidget> gone = zu_test::sunk(gtk_button_new());
+    holder->connect(gone.get(), "clicked", &count_click, &clicks);
+    gtk_widget_destroy(gone.get());
   }
-  unsigned long const kept = holder->connect(keeps, "clicked", &count_click, &clicks);
+  unsigned long const kept = holder->connect(keeps.get(), "clicked", &count_click, &clicks);
   holder.reset();
   EXPECT_TRUE(messages.messages().empty()) << messages.messages().front();
-  EXPECT_FALSE(g_signal_handler_is_connected(keeps, kept));
-  g_object_unref(keeps);
+  EXPECT_FALSE(g_signal_handler_is_connected(keeps.get(), kept));
 }
 
 }  // namespace

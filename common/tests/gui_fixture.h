@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/glib_ptr.h"
 #include "test_support/wait_until.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,12 @@
 #include <vector>
 
 namespace zu_test {
+
+// Takes a new widget's floating reference, for a test that owns a widget outside any
+// window.
+inline zu::gobject_ptr<GtkWidget> sunk(GtkWidget* widget) {
+  return zu::gobject_ptr<GtkWidget>(GTK_WIDGET(g_object_ref_sink(widget)));
+}
 
 // Handles every pending GTK event.
 inline void pump() {
@@ -37,16 +44,16 @@ inline void screenshot(GtkWidget* window, const std::string& suffix = "") {
   gint width = 0;
   gint height = 0;
   gdk_drawable_get_size(window->window, &width, &height);
-  GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, window->window, nullptr, 0, 0, 0, 0, width, height);
-  if (shot == nullptr) return;
+  const zu::gobject_ptr<GdkPixbuf> shot(
+      gdk_pixbuf_get_from_drawable(nullptr, window->window, nullptr, 0, 0, 0, 0, width, height));
+  if (!shot) return;
   ::testing::TestInfo const* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string const dir = ZU_TEST_ARTIFACTS_DIR;
   g_mkdir_with_parents(dir.c_str(), 0755);
   std::string const path =
       dir + "/" + info->test_suite_name() + "." + info->name() + suffix + ".png";
-  if (gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr))
+  if (gdk_pixbuf_save(shot.get(), path.c_str(), "png", nullptr, nullptr))
     ::testing::Test::RecordProperty("screenshot" + suffix, path);
-  g_object_unref(shot);
 }
 
 // Once a shown toplevel that `match` accepts appears, runs `drive` on it from the main
@@ -63,13 +70,14 @@ inline void when_shown(std::function<bool(GtkWidget*)> match, std::function<void
       10,
       [](gpointer data) -> gboolean {
         auto* p = static_cast<pending_t*>(data);
-        GList* windows = gtk_window_list_toplevels();
         GtkWidget* found = nullptr;
-        for (GList* w = windows; w != nullptr && found == nullptr; w = w->next) {
-          GtkWidget* widget = GTK_WIDGET(w->data);
-          if (GTK_WIDGET_MAPPED(widget) && p->match(widget)) found = widget;
+        {
+          const zu::glist_ptr windows(gtk_window_list_toplevels());
+          for (GList* w = windows.get(); w != nullptr && found == nullptr; w = w->next) {
+            GtkWidget* widget = GTK_WIDGET(w->data);
+            if (GTK_WIDGET_MAPPED(widget) && p->match(widget)) found = widget;
+          }
         }
-        g_list_free(windows);
         if (found != nullptr) {
           p->drive(found);
         } else if (std::chrono::steady_clock::now() < p->end) {
@@ -96,10 +104,10 @@ inline void close_window(GtkWidget* window) {
 inline GtkWidget* find_child(GtkWidget* root, GType type) {
   if (G_TYPE_CHECK_INSTANCE_TYPE(root, type)) return root;
   if (!GTK_IS_CONTAINER(root)) return nullptr;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+  const zu::glist_ptr children(gtk_container_get_children(GTK_CONTAINER(root)));
   GtkWidget* found = nullptr;
-  for (GList* c = children; c != nullptr && found == nullptr; c = c->next) found = find_child(GTK_WIDGET(c->data), type);
-  g_list_free(children);
+  for (GList* c = children.get(); c != nullptr && found == nullptr; c = c->next)
+    found = find_child(GTK_WIDGET(c->data), type);
   return found;
 }
 
@@ -140,11 +148,10 @@ protected:
 
   void TearDown() override {
     pump();
-    GList* windows = gtk_window_list_toplevels();
+    const zu::glist_ptr windows(gtk_window_list_toplevels());
     int n = 0;
-    for (GList* w = windows; w != nullptr; w = w->next)
+    for (GList* w = windows.get(); w != nullptr; w = w->next)
       if (GTK_WIDGET_MAPPED(w->data)) screenshot(GTK_WIDGET(w->data), n++ ? "-" + std::to_string(n) : "");
-    g_list_free(windows);
   }
 };
 

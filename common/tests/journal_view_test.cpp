@@ -1,5 +1,7 @@
+#include "common/glib_ptr.h"
 #include "common/journal_view.h"
 #include "common/tests/widget_form.h"
+#include "common/tree_cell.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -21,12 +23,7 @@ protected:
     GtkTreeIter it;
     std::vector<std::string> cells;
     if (!gtk_tree_model_iter_nth_child(model, &it, nullptr, n)) return cells;
-    for (int c = 0; c < zu::journal_view_t::column_count; ++c) {
-      gchar* text = nullptr;
-      gtk_tree_model_get(model, &it, c, &text, -1);
-      cells.push_back(text != nullptr ? text : "");
-      g_free(text);
-    }
+    for (int c = 0; c < zu::journal_view_t::column_count; ++c) cells.push_back(zu::tree_cell_text(model, &it, c));
     return cells;
   }
   GtkTreeView* list_ = nullptr;
@@ -35,10 +32,9 @@ protected:
 TEST_F(JournalView, NewViewHasTheFourColumnsAndNoRows) {
   zu::journal_view_t view(list_);
   std::vector<std::string> titles;
-  GList* columns = gtk_tree_view_get_columns(list_);
-  for (GList* c = columns; c != nullptr; c = c->next)
+  const zu::glist_ptr columns(gtk_tree_view_get_columns(list_));
+  for (GList* c = columns.get(); c != nullptr; c = c->next)
     titles.push_back(gtk_tree_view_column_get_title(GTK_TREE_VIEW_COLUMN(c->data)));
-  g_list_free(columns);
   EXPECT_EQ(titles, (std::vector<std::string>{"Time", "Component", "Level", "Message"}));
   EXPECT_EQ(gtk_tree_model_iter_n_children(GTK_TREE_MODEL(view.get_store()), nullptr), 0);
   EXPECT_EQ(gtk_tree_view_get_search_column(list_), int(zu::journal_view_t::message_column));
@@ -94,9 +90,8 @@ TEST_F(JournalView, ClearThenAppendStartsANewListWithTheSameColumns) {
   view.init_tree();
   view.append("Updater", "info", "new");
   EXPECT_EQ(gtk_tree_model_iter_n_children(GTK_TREE_MODEL(view.get_store()), nullptr), 1);
-  GList* columns = gtk_tree_view_get_columns(list_);
-  EXPECT_EQ(g_list_length(columns), 4u);
-  g_list_free(columns);
+  const zu::glist_ptr columns(gtk_tree_view_get_columns(list_));
+  EXPECT_EQ(g_list_length(columns.get()), 4u);
 }
 
 }  // namespace

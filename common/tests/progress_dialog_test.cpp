@@ -11,14 +11,13 @@ namespace {
 
 // The dialog is built in code: find its window among the toplevels by its message.
 GtkWidget* dialog_window(const char* message) {
-  GList* windows = gtk_window_list_toplevels();
+  const zu::glist_ptr windows(gtk_window_list_toplevels());
   GtkWidget* found = nullptr;
-  for (GList* w = windows; w != nullptr && found == nullptr; w = w->next) {
+  for (GList* w = windows.get(); w != nullptr && found == nullptr; w = w->next) {
     GtkWidget* label = zu_test::find_child(GTK_WIDGET(w->data), GTK_TYPE_LABEL);
     if (label != nullptr && GTK_WIDGET_MAPPED(w->data) && std::strcmp(gtk_label_get_text(GTK_LABEL(label)), message) == 0)
       found = GTK_WIDGET(w->data);
   }
-  g_list_free(windows);
   return found;
 }
 

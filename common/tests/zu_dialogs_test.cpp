@@ -1,4 +1,5 @@
 #include "common/zu_dialogs.h"
+#include "common/glib_ptr.h"
 #include "common/tests/gui_fixture.h"
 
 #include <gtk/gtk.h>
@@ -20,6 +21,14 @@ bool is_dialog(GtkWidget* w) { return GTK_IS_DIALOG(w); }
 std::string title_of(GtkWidget* w) {
   const gchar* title = gtk_window_get_title(GTK_WINDOW(w));
   return title != nullptr ? title : "";
+}
+
+// The message a message dialog shows.
+std::string text_of(GtkWidget* dialog) {
+  gchar* text = nullptr;
+  g_object_get(dialog, "text", &text, nullptr);
+  const zu::gchar_ptr owned(text);
+  return text != nullptr ? text : "";
 }
 
 // Answers the next dialog as a user would.
@@ -48,12 +57,7 @@ TEST_F(ZuDialogs, AskDialogAnswers) {
   for (auto const& r : answer_rows) {
     SCOPED_TRACE(std::string(answer_name(r.answer)) + (r.default_answer ? " default yes" : " default no"));
     std::string shown;
-    when_shown(is_dialog, [&](GtkWidget* dialog) {
-      gchar* text = nullptr;
-      g_object_get(dialog, "text", &text, nullptr);
-      shown = text != nullptr ? text : "";
-      g_free(text);
-    });
+    when_shown(is_dialog, [&](GtkWidget* dialog) { shown = text_of(dialog); });
     answer_with(r.answer, "-ask");
     EXPECT_EQ(zu_utils::ask_dialog("Start a new scan?", r.default_answer, nullptr), r.expected);
     EXPECT_EQ(shown, "Start a new scan?");
@@ -82,10 +86,7 @@ TEST_F(ZuDialogs, MessagesAreShownLiterally) {
   std::string shown;
   std::string title;
   when_shown(is_dialog, [&](GtkWidget* dialog) {
-    gchar* t = nullptr;
-    g_object_get(dialog, "text", &t, nullptr);
-    shown = t != nullptr ? t : "";
-    g_free(t);
+    shown = text_of(dialog);
     title = title_of(dialog);
     zu_test::screenshot(dialog);
     gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE)));
@@ -95,12 +96,7 @@ TEST_F(ZuDialogs, MessagesAreShownLiterally) {
   EXPECT_EQ(title, "Ravlo Zulan for Linux");
 
   answer_with(press_ok, "-ask");
-  when_shown(is_dialog, [&](GtkWidget* dialog) {
-    gchar* t = nullptr;
-    g_object_get(dialog, "text", &t, nullptr);
-    shown = t != nullptr ? t : "";
-    g_free(t);
-  });
+  when_shown(is_dialog, [&](GtkWidget* dialog) { shown = text_of(dialog); });
   zu_utils::ask_dialog(text, false, nullptr);
   EXPECT_EQ(shown, text);
 }
@@ -142,34 +138,30 @@ TEST_F(ZuDialogs, StringDialog) {
 }
 
 TEST_F(ZuDialogs, TextViewGetsWholeText) {
-  GtkWidget* view = gtk_text_view_new();
-  g_object_ref_sink(view);
-  zu_utils::text_view_set_text(GTK_TEXT_VIEW(view), "first");
-  zu_utils::text_view_set_text(GTK_TEXT_VIEW(view), "second\nline");
-  GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+  const zu::gobject_ptr<GtkWidget> view = zu_test::sunk(gtk_text_view_new());
+  zu_utils::text_view_set_text(GTK_TEXT_VIEW(view.get()), "first");
+  zu_utils::text_view_set_text(GTK_TEXT_VIEW(view.get()), "second\nline");
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view.get()));
   GtkTextIter start, end;
   gtk_text_buffer_get_bounds(buffer, &start, &end);
-  gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
-  EXPECT_EQ(std::string(text), "second\nline");
-  g_free(text);
-  g_object_unref(view);
+  const zu::gchar_ptr text(gtk_text_buffer_get_text(buffer, &start, &end, FALSE));
+  EXPECT_EQ(std::string(text.get()), "second\nline");
 }
 
 TEST_F(ZuDialogs, TreeIterCmpComparesPathText) {
-  GtkTreeStore* store = gtk_tree_store_new(1, G_TYPE_INT);
+  const zu::gobject_ptr<GtkTreeStore> store(gtk_tree_store_new(1, G_TYPE_INT));
   GtkTreeIter parent, child, row2, row10;
-  gtk_tree_store_append(store, &parent, nullptr);
+  gtk_tree_store_append(store.get(), &parent, nullptr);
   for (int i = 0; i <= 10; ++i) {
-    gtk_tree_store_append(store, &child, &parent);
+    gtk_tree_store_append(store.get(), &child, &parent);
     if (i == 2) row2 = child;
     if (i == 10) row10 = child;
   }
-  GtkTreeModel* model = GTK_TREE_MODEL(store);
+  GtkTreeModel* model = GTK_TREE_MODEL(store.get());
   EXPECT_LT(zu_utils::gtk_tree_iter_cmp(&row10, &row2, model), 0);  // "0:10" < "0:2"
   EXPECT_GT(zu_utils::gtk_tree_iter_cmp(&row2, &row10, model), 0);
   EXPECT_EQ(zu_utils::gtk_tree_iter_cmp(&row2, &row2, model), 0);
   EXPECT_LT(zu_utils::gtk_tree_iter_cmp(&parent, &row2, model), 0);
-  g_object_unref(store);
 }
 
 }  // namespace

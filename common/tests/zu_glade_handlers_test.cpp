@@ -21,9 +21,9 @@ protected:
   void SetUp() override {
     gui_test_t::SetUp();
     zu_test::glib_messages_t messages;
-    xml_ = glade_xml_new(ZU_TEST_DATA_DIR "/glade_handlers.glade", nullptr, nullptr);
+    xml_.reset(glade_xml_new(ZU_TEST_DATA_DIR "/glade_handlers.glade", nullptr, nullptr));
     ASSERT_NE(xml_, nullptr);
-    glade_xml_signal_autoconnect(xml_);
+    glade_xml_signal_autoconnect(xml_.get());
     // A handler name that matches no exported function is only a warning of libglade.
     EXPECT_TRUE(messages.messages().empty()) << messages.messages().front();
     gtk_widget_show(w("handlers_window"));
@@ -33,16 +33,16 @@ protected:
     gui_test_t::TearDown();
     if (xml_ != nullptr) {
       gtk_widget_destroy(w("handlers_window"));
-      g_object_unref(xml_);
+      xml_.reset();
     }
   }
   GtkWidget* w(const char* name) {
-    GtkWidget* widget = glade_xml_get_widget(xml_, name);
+    GtkWidget* widget = glade_xml_get_widget(xml_.get(), name);
     EXPECT_NE(widget, nullptr) << name;
     return widget;
   }
 
-  GladeXML* xml_ = nullptr;
+  zu::gobject_ptr<GladeXML> xml_;
 };
 
 TEST_F(ZuGladeHandlers, ExpanderShowsAndHidesItsBlock) {
@@ -104,10 +104,8 @@ std::string button_stock(GtkWidget* dialog, gint response) {
 }
 
 std::string chosen_file(GtkFileChooser* chooser) {
-  gchar* name = gtk_file_chooser_get_filename(chooser);
-  std::string result = name != nullptr ? name : "";
-  g_free(name);
-  return result;
+  const zu::gchar_ptr name(gtk_file_chooser_get_filename(chooser));
+  return name ? name.get() : "";
 }
 
 // Looks at the chooser, waits for the preselection `expect_selected` (when given), picks

@@ -15,21 +15,20 @@ class ZuMenuItems : public zu_test::gui_test_t {
 protected:
   void SetUp() override {
     gui_test_t::SetUp();
-    menu_ = gtk_menu_new();
-    g_object_ref_sink(menu_);
+    menu_ = zu_test::sunk(gtk_menu_new());
     for (auto& item : items_) {
       item = gtk_menu_item_new_with_label("item");
-      gtk_menu_shell_append(GTK_MENU_SHELL(menu_), item);
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu_.get()), item);
     }
   }
   void TearDown() override {
     gui_test_t::TearDown();
-    gtk_widget_destroy(menu_);
-    g_object_unref(menu_);
+    gtk_widget_destroy(menu_.get());
+    menu_.reset();
   }
   GtkMenuItem* item(int i) { return GTK_MENU_ITEM(items_[i]); }
 
-  GtkWidget* menu_ = nullptr;
+  zu::gobject_ptr<GtkWidget> menu_;
   GtkWidget* items_[2] = {};
 };
 

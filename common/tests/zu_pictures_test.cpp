@@ -1,4 +1,5 @@
 #include "common/zu_pictures.h"
+#include "common/glib_ptr.h"
 #include "common/tests/log_capture.h"
 #include "test_support/temp_dir.h"
 
@@ -16,10 +17,9 @@ using zu_pictures::store_t;
 
 // Pictures are told apart by their width.
 void write_png(const std::string& path, int width) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, 4);
-  gdk_pixbuf_fill(pixbuf, 0x336699ff);
-  ASSERT_TRUE(gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr)) << path;
-  g_object_unref(pixbuf);
+  const zu::gobject_ptr<GdkPixbuf> pixbuf(gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, 4));
+  gdk_pixbuf_fill(pixbuf.get(), 0x336699ff);
+  ASSERT_TRUE(gdk_pixbuf_save(pixbuf.get(), path.c_str(), "png", nullptr, nullptr)) << path;
 }
 
 int width(GdkPixbuf* pixbuf) { return pixbuf != nullptr ? gdk_pixbuf_get_width(pixbuf) : -1; }

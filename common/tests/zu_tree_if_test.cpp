@@ -1,3 +1,4 @@
+#include "common/glib_ptr.h"
 #include "common/tests/widget_form.h"
 #include "common/zu_tree_if.h"
 
@@ -73,9 +74,8 @@ TEST_F(ZuTreeIf, SecondInitTreeEmptiesTheRowsAndAddsNoColumns) {
   ASSERT_EQ(names.rows(), 2);
   names.init_tree();
   EXPECT_EQ(names.rows(), 0);
-  GList* columns = gtk_tree_view_get_columns(names.get_tree());
-  EXPECT_EQ(g_list_length(columns), 2u);
-  g_list_free(columns);
+  const zu::glist_ptr columns(gtk_tree_view_get_columns(names.get_tree()));
+  EXPECT_EQ(g_list_length(columns.get()), 2u);
 }
 
 TEST_F(ZuTreeIf, DestructionEmptiesTheStoreButLeavesItWithTheView) {
@@ -101,11 +101,10 @@ TEST_F(ZuTreeIf, OnlyEllipsizedCellsCutTheirText) {
   EXPECT_EQ(mode, PANGO_ELLIPSIZE_NONE);
   EXPECT_FALSE(set);
   // Packed at the start after the cells before it: left to right in call order.
-  GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(names.flag_column));
-  ASSERT_EQ(g_list_length(cells), 2u);
-  EXPECT_EQ(g_list_nth_data(cells, 0), names.flag_cell);
-  EXPECT_EQ(g_list_nth_data(cells, 1), plain);
-  g_list_free(cells);
+  const zu::glist_ptr cells(gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(names.flag_column)));
+  ASSERT_EQ(g_list_length(cells.get()), 2u);
+  EXPECT_EQ(g_list_nth_data(cells.get(), 0), names.flag_cell);
+  EXPECT_EQ(g_list_nth_data(cells.get(), 1), plain);
 }
 
 TEST_F(ZuTreeIf, ResizableColumnsGrowOnlyOthersKeepGtkDefaults) {
@@ -128,10 +127,10 @@ TEST_F(ZuTreeIf, AttributesBindTheirPropertyToTheModelColumn) {
   gchar* text = nullptr;
   gboolean active = FALSE;
   g_object_get(names.name_cell, "text", &text, nullptr);
+  const zu::gchar_ptr owned(text);
   g_object_get(names.flag_cell, "active", &active, nullptr);
   EXPECT_STREQ(text, "shown text");
   EXPECT_TRUE(active);
-  g_free(text);
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+
+namespace zu {
+
+// The GTK counterpart of glib_ptr.h, for the widget side only: a tree path the caller
+// owns (gtk_tree_model_get_path, gtk_tree_path_new_from_string).
+struct gtk_tree_path_free_deleter {
+  void operator()(GtkTreePath* p) const { gtk_tree_path_free(p); }
+};
+
+typedef std::unique_ptr<GtkTreePath, gtk_tree_path_free_deleter> tree_path_ptr;
+
+}  // namespace zu
