@@ -309,6 +309,9 @@ void zu_main_t::init(int argc, char** argv) {
   refresh_scanner_ini();
 
   gtk_init(&params::argc, &params::argv);
+  // From here on this is the GTK thread: debug builds stop at any widget lookup or
+  // signal connection made from another.
+  zu_sync_t::prepare();
   if (hooks_.start_session) hooks_.start_session();
   if (hooks_.add_autostart) hooks_.add_autostart();
 
@@ -325,7 +328,6 @@ void zu_main_t::init(int argc, char** argv) {
   if (hooks_.init_updater_signals) hooks_.init_updater_signals();
 
   update_about();
-  zu_sync_t::prepare();
 
   set_server_thread(zu_utils::_thread_for_func(&run_command_server, this, "zu_server_thread"));
 
