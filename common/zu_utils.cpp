@@ -1,5 +1,6 @@
 #include "common/zu_utils.h"
 
+#include "common/glib_ptr.h"
 #include "common/zu_error.h"
 #include "common/zu_log.h"
 
@@ -164,6 +165,10 @@ std::string format(const char* format, ...) {
   std::vsnprintf(buffer, sizeof buffer, format, arguments);
   va_end(arguments);
   return buffer;
+}
+
+std::string escape_markup(const std::string& text) {
+  return zu::gchar_ptr(g_markup_escape_text(text.c_str(), -1)).get();
 }
 
 std::string cmdline_args() {

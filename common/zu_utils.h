@@ -79,6 +79,10 @@ std::pair<double, std::string> file_size_str(long long size);
 // printf-style formatting, cut at 1023 bytes.
 std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The text with markup's special characters escaped, for a user's or a file's text
+// shown in a markup label.
+std::string escape_markup(const std::string& text);
+
 // The program's arguments after its name, joined by single blanks, unquoted.
 std::string cmdline_args();
 

@@ -1,6 +1,7 @@
 #include "journal/jr_notify.h"
 
 #include "common/glade_xml.h"
+#include "common/glib_ptr.h"
 #include "common/guarded.h"
 #include "common/zu_dialogs.h"
 #include "common/zu_log.h"
@@ -147,9 +148,8 @@ void jr_notify_t::show() {
       break;
   }
   gtk_image_set_from_pixbuf(GTK_IMAGE(p.shield), picture);
-  gchar* markup = g_markup_printf_escaped("<span color=\"white\" size=\"xx-large\">%s</span>", gettext(header));
-  gtk_label_set_markup(GTK_LABEL(p.type_label), markup);
-  g_free(markup);
+  const gchar_ptr markup(g_markup_printf_escaped("<span color=\"white\" size=\"xx-large\">%s</span>", gettext(header)));
+  gtk_label_set_markup(GTK_LABEL(p.type_label), markup.get());
   zu_utils::text_view_set_text(GTK_TEXT_VIEW(p.view), message.text);
   guarded("jr_notify/show", [&p] {
     gtk_widget_set_sensitive(p.next_button, p.messages.has_next());

@@ -2,6 +2,7 @@
 
 #include "common/file_operations.h"
 #include "common/gsignals_holder.h"
+#include "common/gtk_ptr.h"
 #include "common/tree_cell.h"
 #include "common/zu_log.h"
 #include "common/zu_pictures.h"
@@ -191,9 +192,9 @@ public:
       if (!gtk_tree_view_get_path_at_pos(self->tree, static_cast<gint>(event->x), static_cast<gint>(event->y), &path,
                                          nullptr, nullptr, nullptr))
         return FALSE;
+      const tree_path_ptr held(path);
       bool const top = gtk_tree_path_get_depth(path) == 1;
       bool const selected = gtk_tree_selection_path_is_selected(gtk_tree_view_get_selection(self->tree), path);
-      gtk_tree_path_free(path);
       if (!top) return TRUE;
       if (event->type == GDK_BUTTON_PRESS) return selected ? TRUE : FALSE;
       if (event->type == GDK_BUTTON_RELEASE) {

@@ -2,6 +2,7 @@
 
 #include "common/file_operations.h"
 #include "common/glade_xml.h"
+#include "common/glib_ptr.h"
 #include "common/gsignals_holder.h"
 #include "common/guarded.h"
 #include "common/zu_conf.h"
@@ -59,9 +60,8 @@ std::string choose_original_default(const std::string& name) {
   gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), name.c_str());
   std::string chosen;
   if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-    gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
-    if (file != nullptr) chosen = file;
-    g_free(file);
+    const gchar_ptr file(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
+    if (file != nullptr) chosen = file.get();
   }
   gtk_widget_destroy(dialog);
   return chosen;

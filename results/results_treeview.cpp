@@ -1,6 +1,8 @@
 #include "results/results_treeview.h"
 
+#include "common/glib_ptr.h"
 #include "common/gsignals_holder.h"
+#include "common/gtk_ptr.h"
 #include "common/restored.h"
 #include "common/tree_cell.h"
 #include "common/zu_bounded_iarchive.h"
@@ -633,19 +635,17 @@ std::vector<file_result_t> results_treeview_t::impl::get_notifies() const {
 std::vector<file_result_t> results_treeview_t::impl::get_selected() const {
   std::vector<file_result_t> selected;
   GtkTreeModel* m = nullptr;
-  GList* rows = gtk_tree_selection_get_selected_rows(gtk_tree_view_get_selection(get_tree()), &m);
-  for (GList* item = rows; item != nullptr; item = item->next) {
-    GtkTreePath* path = static_cast<GtkTreePath*>(item->data);
+  // The list and its paths are ours.
+  const glist_ptr rows(gtk_tree_selection_get_selected_rows(gtk_tree_view_get_selection(get_tree()), &m));
+  for (GList* item = rows.get(); item != nullptr; item = item->next) {
+    const tree_path_ptr path(static_cast<GtkTreePath*>(item->data));
     GtkTreeIter row;
-    const bool found = gtk_tree_model_get_iter(m, &row, path);
-    gtk_tree_path_free(path);
-    if (!found) continue;
+    if (!gtk_tree_model_get_iter(m, &row, path.get())) continue;
     if (const file_result_t* record = cell_record(m, &row))
       selected.push_back(*record);
     else
       log_at(level_alert, "xm, stored file result is NULL");
   }
-  g_list_free(rows);
   return selected;
 }
 
@@ -704,7 +704,7 @@ bool results_treeview_t::impl::on_mouse(GdkEventButton* event) {
   if (!gtk_tree_view_get_path_at_pos(get_tree(), gint(event->x), gint(event->y), &path, nullptr, nullptr,
                                      nullptr))
     return false;
-  std::unique_ptr<GtkTreePath, void (*)(GtkTreePath*)> held(path, &gtk_tree_path_free);
+  const tree_path_ptr held(path);
   if (gtk_tree_path_get_depth(path) > 1) return true;
   const bool selected = gtk_tree_selection_path_is_selected(gtk_tree_view_get_selection(get_tree()), path);
   if (event->type == GDK_BUTTON_RELEASE) {

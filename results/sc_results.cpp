@@ -11,6 +11,7 @@
 #include "common/zu_switcher.h"
 #include "common/zu_sync.h"
 #include "common/zu_time.h"
+#include "common/zu_utils.h"
 #include "common/zu_values.h"
 #include "report_parser/report_parser.h"
 #include "results/file_result.h"
@@ -33,15 +34,9 @@ namespace zu {
 
 namespace {
 
-std::string escaped(const std::string& text) {
-  gchar* safe = g_markup_escape_text(text.c_str(), -1);
-  std::string const out = safe;
-  g_free(safe);
-  return out;
-}
 
 void set_markup(GtkWidget* label, const char* format, const std::string& text) {
-  gtk_label_set_markup(GTK_LABEL(label), (boost::format(format) % escaped(text)).str().c_str());
+  gtk_label_set_markup(GTK_LABEL(label), (boost::format(format) % zu_utils::escape_markup(text)).str().c_str());
 }
 
 const char* const scanning_markup = "<span size=\"large\" color=\"#777777\"><b>%s</b></span>";

@@ -2,6 +2,7 @@
 
 #include "common/glade_xml.h"
 #include "common/gsignals_holder.h"
+#include "common/gtk_ptr.h"
 #include "common/restored.h"
 #include "common/zu_log.h"
 #include "common/zu_tree_if.h"
@@ -29,14 +30,6 @@ void require(bool condition, const char* what) {
   if (condition) return;
   logger_t::default_logger_instance().log(level_alert, std::string("assertion failed: ") + what);
   std::abort();
-}
-
-// The name column is markup; a mode's name is the user's own text.
-std::string markup(const std::string& name) {
-  gchar* escaped = g_markup_escape_text(name.c_str(), -1);
-  std::string const text = escaped;
-  g_free(escaped);
-  return text;
 }
 
 path_selector_templ<std::vector> paths_of(const scan_mode_t& mode) {
@@ -79,7 +72,9 @@ class mode_chooser_t::impl : public zu_tree_if {
     require(mode != nullptr, "scan_mode");
     GtkTreeIter iter;
     gtk_tree_store_append(store, &iter, nullptr);
-    gtk_tree_store_set(store, &iter, col_name, markup(mode->name()).c_str(), col_mode, mode.get(), -1);
+    // The name column is markup; a mode's name is the user's own text.
+    gtk_tree_store_set(store, &iter, col_name, zu_utils::escape_markup(mode->name()).c_str(), col_mode, mode.get(),
+                       -1);
     modes_.push_back(mode);
     gtk_tree_selection_select_iter(gtk_tree_view_get_selection(tree), &iter);
     save();
@@ -206,19 +201,18 @@ class mode_chooser_t::impl : public zu_tree_if {
     impl* self = static_cast<impl*>(data);
     GtkTreeModel* model = gtk_tree_view_get_model(self->tree);
     require(model != nullptr, "model");
-    GtkTreePath* path = gtk_tree_path_new_from_string(path_str);
+    const tree_path_ptr path(gtk_tree_path_new_from_string(path_str));
     require(path != nullptr, "path");
     GtkTreeIter iter;
-    require(gtk_tree_model_get_iter(model, &iter, path), "correct_path");
+    require(gtk_tree_model_get_iter(model, &iter, path.get()), "correct_path");
     scan_mode_t* mode = self->mode_at(&iter);
     if (!mode->is_const()) {
       if (*new_text != '\0') {
-        gtk_tree_store_set(self->store, &iter, col_name, markup(new_text).c_str(), -1);
+        gtk_tree_store_set(self->store, &iter, col_name, zu_utils::escape_markup(new_text).c_str(), -1);
         mode->set_name(new_text);
       }
       self->save();
     }
-    gtk_tree_path_free(path);
   }
 
   std::vector<scan_mode_ptr> modes_;

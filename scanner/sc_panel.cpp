@@ -127,10 +127,9 @@ void sc_panel_t::impl::scan_mode_changed(const path_selector_templ<std::vector>&
                                          const scan_mode_t* mode) {
   tree_->select(paths, editable);
   // A user mode's name is the user's text, not markup.
-  gchar* name = g_markup_escape_text(mode != nullptr ? mode->name().c_str() : gettext("Custom scan"), -1);
+  std::string const name = zu_utils::escape_markup(mode != nullptr ? mode->name() : gettext("Custom scan"));
   gtk_label_set_markup(GTK_LABEL(w("scan_mode_label")),
                        (boost::format("<span size='x-large'>%s</span>") % name).str().c_str());
-  g_free(name);
 }
 
 void sc_panel_t::impl::popup_menu() {

@@ -1,5 +1,6 @@
 #include "zulan/gst_sound.h"
 
+#include "common/glib_ptr.h"
 #include "common/zu_error.h"
 #include "common/zu_log.h"
 #include "zulan/dl_loader.h"
@@ -80,16 +81,14 @@ void gst_sound_t::impl::play_file(const char* path) {
   if (stat(path, &info) != 0) throw zu_error_t("", "stat()", errno);
   // A URI made by pasting the path in would break on blanks, '%' and '#' in a name;
   // GLib escapes it, and a relative name is taken from the working directory.
-  gchar* absolute = nullptr;
+  gchar_ptr absolute;
   if (g_path_is_absolute(path)) {
-    absolute = g_strdup(path);
+    absolute.reset(g_strdup(path));
   } else {
-    gchar* current = g_get_current_dir();
-    absolute = g_build_filename(current, path, nullptr);
-    g_free(current);
+    const gchar_ptr current(g_get_current_dir());
+    absolute.reset(g_build_filename(current.get(), path, nullptr));
   }
-  gchar* uri = g_filename_to_uri(absolute, nullptr, nullptr);
-  g_free(absolute);
+  const gchar_ptr uri(g_filename_to_uri(absolute.get(), nullptr, nullptr));
   if (uri == nullptr) throw zu_error_t("", std::string(gettext("cannot play sound file ")) + path);
   element_set_state_(sink_, state_null);
   element_set_state_(playbin_, state_null);
@@ -97,9 +96,8 @@ void gst_sound_t::impl::play_file(const char* path) {
     g_object_set(G_OBJECT(playbin_), "audio-sink", sink_, nullptr);
     set_sink_once = true;
   }
-  g_object_set(G_OBJECT(playbin_), "uri", uri, "volume", volume_, nullptr);
+  g_object_set(G_OBJECT(playbin_), "uri", uri.get(), "volume", volume_, nullptr);
   element_set_state_(playbin_, state_playing);
-  g_free(uri);
 }
 
 gst_sound_t::gst_sound_t(int* argc, char*** argv, const char* library)

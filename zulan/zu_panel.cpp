@@ -2,6 +2,7 @@
 
 #include "common/do_main_iteraction.h"
 #include "common/glade_xml.h"
+#include "common/glib_ptr.h"
 #include "common/gsignals_holder.h"
 #include "common/rights.h"
 #include "common/zu_color.h"
@@ -10,6 +11,7 @@
 #include "common/zu_pictures.h"
 #include "common/zu_switcher.h"
 #include "common/zu_time.h"
+#include "common/zu_utils.h"
 #include "common/zu_values.h"
 #include "zulan/main_handlers.h"
 #include "zulan/ravlo_bases.h"
@@ -34,10 +36,8 @@ void log_line(zu::level_t level, const std::string& text) {
 }
 
 std::string markup(const char* format, const std::string& text) {
-  gchar* escaped = g_markup_printf_escaped(format, text.c_str());
-  std::string result(escaped);
-  g_free(escaped);
-  return result;
+  const zu::gchar_ptr escaped(g_markup_printf_escaped(format, text.c_str()));
+  return escaped.get();
 }
 
 }  // namespace
@@ -192,11 +192,7 @@ class panel_updater_t : public panel_widget_if {
     zu::zu_main_t& app = *zu::zu_main();
     app.get_tray_status().bases_ok = state != ravlo_bases::state_outdated;
     app.update_tray();
-    gchar* escaped_message = g_markup_escape_text(message, -1);
-    gchar* escaped_when = g_markup_escape_text(when.c_str(), -1);
-    set_status(std::string(escaped_message) + " <span >" + escaped_when + "</span>");
-    g_free(escaped_message);
-    g_free(escaped_when);
+    set_status(zu_utils::escape_markup(message) + " <span >" + zu_utils::escape_markup(when) + "</span>");
     set_label(state != ravlo_bases::state_fresh ? "!" : "");
     set_block(zu::agent()->get_hq_mode());
   }

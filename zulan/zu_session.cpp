@@ -1,6 +1,7 @@
 #include "zulan/zu_session.h"
 
 #include "common/file_operations.h"
+#include "common/glib_ptr.h"
 #include "common/zu_log.h"
 #include "common/zu_utils.h"
 #include "common/zu_values.h"
@@ -47,10 +48,8 @@ session_state_t& state() {
 // The working directory at the first call, which start-up makes before it moves.
 const std::string& initial_directory() {
   static std::string const dir = [] {
-    gchar* current = g_get_current_dir();
-    std::string text = current != nullptr ? current : "/";
-    g_free(current);
-    return text;
+    const gchar_ptr current(g_get_current_dir());
+    return std::string(current != nullptr ? current.get() : "/");
   }();
   return dir;
 }

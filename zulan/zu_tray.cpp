@@ -1,6 +1,7 @@
 #include "zulan/zu_tray.h"
 
 #include "common/eggtrayicon.h"
+#include "common/glib_ptr.h"
 #include "common/gsignals_holder.h"
 #include "common/guarded.h"
 #include "common/zu_error.h"
@@ -40,19 +41,19 @@ public:
   zu_gtk_tray_t() : loader_(nullptr) {
     loader_.bind(&zu::status_icon_new, "gtk_status_icon_new");
     loader_.bind(&zu::status_icon_set_from_pixbuf, "gtk_status_icon_set_from_pixbuf");
-    icon_ = zu::status_icon_new();
+    icon_.reset(zu::status_icon_new());
     if (icon_ == nullptr) throw zu::zu_error_t("", "gtk_status_icon_new failed");
-    signals_.connect(icon_, "activate", &zu_gtk_tray_t::activate_cb, this);
-    signals_.connect(icon_, "popup-menu", &zu_gtk_tray_t::popup_menu_cb, this);
+    signals_.connect(icon_.get(), "activate", &zu_gtk_tray_t::activate_cb, this);
+    signals_.connect(icon_.get(), "popup-menu", &zu_gtk_tray_t::popup_menu_cb, this);
   }
-  // The holder skips the icon once it is finalized, so it may go first.
-  ~zu_gtk_tray_t() { g_object_unref(icon_); }
   zu_gtk_tray_t(const zu_gtk_tray_t&) = delete;
   zu_gtk_tray_t& operator=(const zu_gtk_tray_t&) = delete;
 
-  void set_pixbuf(GdkPixbuf* picture) { zu::status_icon_set_from_pixbuf(icon_, picture); }
-  void set_tooltip(const std::string& text) { g_object_set(G_OBJECT(icon_), "tooltip-text", text.c_str(), nullptr); }
-  GObject* icon() const { return G_OBJECT(icon_); }
+  void set_pixbuf(GdkPixbuf* picture) { zu::status_icon_set_from_pixbuf(icon_.get(), picture); }
+  void set_tooltip(const std::string& text) {
+    g_object_set(G_OBJECT(icon_.get()), "tooltip-text", text.c_str(), nullptr);
+  }
+  GObject* icon() const { return G_OBJECT(icon_.get()); }
 
   zu::zu_tray_t::activated_signal_t activated;
   zu::zu_tray_t::popup_signal_t popup_menu;
@@ -66,7 +67,7 @@ private:
   }
 
   zu::dl_loader_t loader_;
-  GtkStatusIcon* icon_ = nullptr;
+  zu::gobject_ptr<GtkStatusIcon> icon_;
   zu::gsignals_holder_t signals_;
 };
 
@@ -82,10 +83,9 @@ public:
     gtk_widget_realize(icon_);
     gtk_window_set_default_size(GTK_WINDOW(icon_), 24, 24);
     gtk_container_set_border_width(GTK_CONTAINER(icon_), 0);
-    tooltips_ = gtk_tooltips_new();
-    g_object_ref_sink(tooltips_);
-    gtk_tooltips_enable(tooltips_);
-    gtk_tooltips_set_tip(tooltips_, icon_, "", "");
+    tooltips_.reset(GTK_TOOLTIPS(g_object_ref_sink(gtk_tooltips_new())));
+    gtk_tooltips_enable(tooltips_.get());
+    gtk_tooltips_set_tip(tooltips_.get(), icon_, "", "");
     events_ = gtk_event_box_new();
     gtk_container_set_border_width(GTK_CONTAINER(events_), 0);
     gtk_container_add(GTK_CONTAINER(icon_), events_);
@@ -94,10 +94,7 @@ public:
     signals_.connect(events_, "button-press-event", &zu_egg_tray_t::button_press_cb, this);
     signals_.connect(events_, "button-release-event", &zu_egg_tray_t::button_release_cb, this);
   }
-  ~zu_egg_tray_t() {
-    gtk_widget_destroy(icon_);
-    g_object_unref(tooltips_);
-  }
+  ~zu_egg_tray_t() { gtk_widget_destroy(icon_); }
   zu_egg_tray_t(const zu_egg_tray_t&) = delete;
   zu_egg_tray_t& operator=(const zu_egg_tray_t&) = delete;
 
@@ -105,7 +102,7 @@ public:
     gtk_image_set_from_pixbuf(GTK_IMAGE(image_), picture);
     gtk_widget_realize(icon_);
   }
-  void set_tooltip(const std::string& text) { gtk_tooltips_set_tip(tooltips_, icon_, text.c_str(), ""); }
+  void set_tooltip(const std::string& text) { gtk_tooltips_set_tip(tooltips_.get(), icon_, text.c_str(), ""); }
   GtkWidget* events() const { return events_; }
 
   zu::zu_tray_t::activated_signal_t activated;
@@ -125,7 +122,7 @@ private:
 
   GtkWidget* image_ = nullptr;
   GtkWidget* icon_ = nullptr;
-  GtkTooltips* tooltips_ = nullptr;
+  zu::gobject_ptr<GtkTooltips> tooltips_;
   GtkWidget* events_ = nullptr;
   zu::gsignals_holder_t signals_;
 };
@@ -216,12 +213,11 @@ struct tray_menu_t {
   ~tray_menu_t() { release_factory(); }
   void release_factory() {
     if (factory == nullptr) return;
-    if (GtkWidget* old = gtk_item_factory_get_widget(factory, "<TrayIconMenu>")) gtk_widget_destroy(old);
-    g_object_unref(factory);
-    factory = nullptr;
+    if (GtkWidget* old = gtk_item_factory_get_widget(factory.get(), "<TrayIconMenu>")) gtk_widget_destroy(old);
+    factory.reset();
   }
 
-  GtkItemFactory* factory = nullptr;
+  gobject_ptr<GtkItemFactory> factory;
   GtkWidget* window = nullptr;
   GtkWidget* menu = nullptr;
   GtkWidget* show_hide = nullptr;
@@ -298,10 +294,9 @@ GtkWidget* popup_factory_menu(tray_menu_t& menu, unsigned button, unsigned time)
        const_cast<gchar*>("<Item>"), nullptr},
   };
   menu.release_factory();
-  menu.factory = gtk_item_factory_new(GTK_TYPE_MENU, "<TrayIconMenu>", nullptr);
-  g_object_ref_sink(menu.factory);
-  gtk_item_factory_create_items(menu.factory, G_N_ELEMENTS(entries), entries, &menu);
-  GtkWidget* popup = gtk_item_factory_get_widget(menu.factory, "<TrayIconMenu>");
+  menu.factory.reset(GTK_ITEM_FACTORY(g_object_ref_sink(gtk_item_factory_new(GTK_TYPE_MENU, "<TrayIconMenu>", nullptr))));
+  gtk_item_factory_create_items(menu.factory.get(), G_N_ELEMENTS(entries), entries, &menu);
+  GtkWidget* popup = gtk_item_factory_get_widget(menu.factory.get(), "<TrayIconMenu>");
   gtk_menu_popup(GTK_MENU(popup), nullptr, nullptr, nullptr, nullptr, button, time);
   return popup;
 }

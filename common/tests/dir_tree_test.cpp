@@ -96,8 +96,7 @@ protected:
   void click(const std::string& path) {
     GtkTreeIter it = row(path);
     const zu::gchar_ptr where(gtk_tree_model_get_string_from_iter(model(), &it));
-    const zu::glist_ptr cells(gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(gtk_tree_view_get_column(view_, 0))));
-    g_signal_emit_by_name(cells->data, "toggled", where.get());
+    g_signal_emit_by_name(zu_test::first_cell(gtk_tree_view_get_column(view_, 0)), "toggled", where.get());
     zu_test::pump();
   }
   void choose(const std::string& path) {
@@ -183,9 +182,8 @@ TEST_F(DirTree, EmptyDirectoryShowsOnePlaceholderWithoutCheckBox) {
   ASSERT_TRUE(gtk_tree_model_iter_children(model(), &placeholder, &parent));
   GtkTreeViewColumn* column = gtk_tree_view_get_column(view_, 0);
   gtk_tree_view_column_cell_set_cell_data(column, model(), &placeholder, FALSE, FALSE);
-  const zu::glist_ptr cells(gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column)));
   gboolean visible = TRUE;
-  g_object_get(cells->data, "visible", &visible, nullptr);
+  g_object_get(zu_test::first_cell(column), "visible", &visible, nullptr);
   EXPECT_FALSE(visible);
 }
 

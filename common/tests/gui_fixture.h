@@ -1,6 +1,9 @@
 #pragma once
 
 #include "common/glib_ptr.h"
+#include "common/gtk_ptr.h"
+#include "common/tree_cell.h"
+#include "common/zu_sync.h"
 #include "test_support/wait_until.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +20,42 @@ namespace zu_test {
 // window.
 inline zu::gobject_ptr<GtkWidget> sunk(GtkWidget* widget) {
   return zu::gobject_ptr<GtkWidget>(GTK_WIDGET(g_object_ref_sink(widget)));
+}
+
+// The first cell renderer of a tree view column; the column keeps it.
+inline GtkCellRenderer* first_cell(GtkTreeViewColumn* column) {
+  const zu::glist_ptr cells(gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column)));
+  return cells ? GTK_CELL_RENDERER(cells->data) : nullptr;
+}
+
+// The texts of one string column, top-level rows only, in their order.
+inline std::vector<std::string> column_texts(GtkTreeModel* model, int column) {
+  std::vector<std::string> texts;
+  GtkTreeIter row;
+  for (gboolean ok = gtk_tree_model_get_iter_first(model, &row); ok; ok = gtk_tree_model_iter_next(model, &row))
+    texts.push_back(zu::tree_cell_text(model, &row, column));
+  return texts;
+}
+
+// The whole text a text view shows.
+inline std::string view_text(GtkTextView* view) {
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(view);
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(buffer, &start, &end);
+  const zu::gchar_ptr text(gtk_text_buffer_get_text(buffer, &start, &end, FALSE));
+  return text.get();
+}
+
+// The file a file chooser has selected; empty when none.
+inline std::string chosen_file(GtkFileChooser* chooser) {
+  const zu::gchar_ptr name(gtk_file_chooser_get_filename(chooser));
+  return name ? name.get() : "";
+}
+
+// Selects a top-level row of the view as a click would, through its selection.
+inline void select_row(GtkTreeView* view, int index) {
+  const zu::tree_path_ptr path(gtk_tree_path_new_from_indices(index, -1));
+  gtk_tree_selection_select_path(gtk_tree_view_get_selection(view), path.get());
 }
 
 // Handles every pending GTK event.
@@ -137,9 +176,12 @@ class gui_test_t : public ::testing::Test {
 protected:
   // A failure here would only skip the tests; SetUp fails them instead. The display of
   // a server that is still starting may refuse the first connection, so try a while.
+  // The test's thread is then the GTK thread, as in the program, so a window touched
+  // from another thread stops the test in debug builds.
   static void SetUpTestSuite() {
     wait_until([] { return gtk_init_check(nullptr, nullptr) != FALSE; }, std::chrono::seconds(5),
                [] { g_usleep(100000); });
+    zu::zu_sync_t::prepare();
   }
 
   void SetUp() override {

@@ -141,11 +141,7 @@ TEST_F(ZuDialogs, TextViewGetsWholeText) {
   const zu::gobject_ptr<GtkWidget> view = zu_test::sunk(gtk_text_view_new());
   zu_utils::text_view_set_text(GTK_TEXT_VIEW(view.get()), "first");
   zu_utils::text_view_set_text(GTK_TEXT_VIEW(view.get()), "second\nline");
-  GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view.get()));
-  GtkTextIter start, end;
-  gtk_text_buffer_get_bounds(buffer, &start, &end);
-  const zu::gchar_ptr text(gtk_text_buffer_get_text(buffer, &start, &end, FALSE));
-  EXPECT_EQ(std::string(text.get()), "second\nline");
+  EXPECT_EQ(zu_test::view_text(GTK_TEXT_VIEW(view.get())), "second\nline");
 }
 
 TEST_F(ZuDialogs, TreeIterCmpComparesPathText) {

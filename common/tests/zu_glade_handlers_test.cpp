@@ -103,11 +103,6 @@ std::string button_stock(GtkWidget* dialog, gint response) {
   return button != nullptr ? gtk_button_get_label(GTK_BUTTON(button)) : "";
 }
 
-std::string chosen_file(GtkFileChooser* chooser) {
-  const zu::gchar_ptr name(gtk_file_chooser_get_filename(chooser));
-  return name ? name.get() : "";
-}
-
 // Looks at the chooser, waits for the preselection `expect_selected` (when given), picks
 // `choose` (when given) and answers with `response`.
 void answer_chooser(chooser_seen_t& seen, const std::string& expect_selected, const std::string& choose,
@@ -119,11 +114,11 @@ void answer_chooser(chooser_seen_t& seen, const std::string& expect_selected, co
     seen.buttons = {button_stock(dialog, GTK_RESPONSE_CANCEL), button_stock(dialog, 1),
                     button_stock(dialog, GTK_RESPONSE_ACCEPT)};
     if (!expect_selected.empty())
-      zu_test::wait_for([&] { return chosen_file(chooser) == expect_selected; });
-    seen.preselected = chosen_file(chooser);
+      zu_test::wait_for([&] { return zu_test::chosen_file(chooser) == expect_selected; });
+    seen.preselected = zu_test::chosen_file(chooser);
     if (!choose.empty()) {
       gtk_file_chooser_set_filename(chooser, choose.c_str());
-      zu_test::wait_for([&] { return chosen_file(chooser) == choose; });
+      zu_test::wait_for([&] { return zu_test::chosen_file(chooser) == choose; });
     }
     zu_test::screenshot(dialog, "-chooser");
     gtk_dialog_response(GTK_DIALOG(dialog), response);

@@ -47,15 +47,7 @@ protected:
   const zu::glade_xml_t* xml() const { return form_->xml(); }
 
   std::string label_text(const char* name) const { return gtk_label_get_text(GTK_LABEL(w(name))); }
-  std::string popup_text() const {
-    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(w("notify_view")));
-    GtkTextIter start, end;
-    gtk_text_buffer_get_bounds(buffer, &start, &end);
-    gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
-    std::string result = text;
-    g_free(text);
-    return result;
-  }
+  std::string popup_text() const { return zu_test::view_text(GTK_TEXT_VIEW(w("notify_view"))); }
   bool popup_visible() const { return GTK_WIDGET_VISIBLE(w("notify_window")); }
 
   bool notify_on = true;

@@ -1,5 +1,7 @@
 #include "journal/main_journal.h"
 
+#include "common/glib_ptr.h"
+#include "common/tree_cell.h"
 #include "common/zu_translate.h"
 #include "journal/tests/journal_fixture.h"
 #include "test_support/temp_dir.h"
@@ -36,12 +38,9 @@ protected:
     std::vector<std::string> result;
     GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(w("common_log")));
     GtkTreeIter iter;
-    for (gboolean ok = gtk_tree_model_get_iter_first(model, &iter); ok; ok = gtk_tree_model_iter_next(model, &iter)) {
-      gchar* fields[3] = {};
-      gtk_tree_model_get(model, &iter, 1, &fields[0], 2, &fields[1], 3, &fields[2], -1);
-      result.push_back(std::string(fields[0]) + "|" + fields[1] + "|" + fields[2]);
-      for (gchar* f : fields) g_free(f);
-    }
+    for (gboolean ok = gtk_tree_model_get_iter_first(model, &iter); ok; ok = gtk_tree_model_iter_next(model, &iter))
+      result.push_back(zu::tree_cell_text(model, &iter, 1) + "|" + zu::tree_cell_text(model, &iter, 2) + "|" +
+                       zu::tree_cell_text(model, &iter, 3));
     return result;
   }
 
@@ -62,18 +61,9 @@ protected:
                    return;
                  }
                  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-                 gchar* folder = g_path_get_dirname(path.c_str());
-                 gtk_file_chooser_set_current_folder(chooser, folder);
-                 g_free(folder);
-                 gchar* base = g_path_get_basename(path.c_str());
-                 gtk_file_chooser_set_current_name(chooser, base);
-                 g_free(base);
-                 wait_for([&] {
-                   gchar* name = gtk_file_chooser_get_filename(chooser);
-                   bool same = name != nullptr && path == name;
-                   g_free(name);
-                   return same;
-                 });
+                 gtk_file_chooser_set_current_folder(chooser, zu::gchar_ptr(g_path_get_dirname(path.c_str())).get());
+                 gtk_file_chooser_set_current_name(chooser, zu::gchar_ptr(g_path_get_basename(path.c_str())).get());
+                 wait_for([&] { return zu_test::chosen_file(chooser) == path; });
                  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
                });
     replace_answer = replace;
@@ -82,8 +72,8 @@ protected:
   // Answers every replace question while the button's handler runs.
   static gboolean answer_questions(gpointer data) {
     auto* self = static_cast<Journal*>(data);
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* x = windows; x != nullptr; x = x->next) {
+    const zu::glist_ptr windows(gtk_window_list_toplevels());
+    for (GList* x = windows.get(); x != nullptr; x = x->next) {
       GtkWidget* dialog = GTK_WIDGET(x->data);
       if (GTK_IS_MESSAGE_DIALOG(dialog) && GTK_WIDGET_MAPPED(dialog)) {
         ++self->questions;
@@ -92,7 +82,6 @@ protected:
         break;
       }
     }
-    g_list_free(windows);
     return TRUE;
   }
 

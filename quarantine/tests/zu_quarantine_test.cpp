@@ -3,6 +3,7 @@
 #include "common/glade_xml.h"
 #include "common/quarantine_model.h"
 #include "common/tests/gui_fixture.h"
+#include "common/tree_cell.h"
 #include "common/xml_form.h"
 #include "results/file_result.h"
 #include "test_support/temp_dir.h"
@@ -133,16 +134,7 @@ class QuarantinePage : public zu_test::gui_test_t {
 
   // The top rows' names and the number of member rows below each.
   std::vector<std::string> top_rows() const {
-    std::vector<std::string> names;
-    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(w("quarantine_treeview")));
-    GtkTreeIter iter;
-    for (gboolean ok = gtk_tree_model_get_iter_first(model, &iter); ok; ok = gtk_tree_model_iter_next(model, &iter)) {
-      gchar* name = nullptr;
-      gtk_tree_model_get(model, &iter, 1, &name, -1);
-      names.push_back(name != nullptr ? name : "");
-      g_free(name);
-    }
-    return names;
+    return zu_test::column_texts(gtk_tree_view_get_model(GTK_TREE_VIEW(w("quarantine_treeview"))), 1);
   }
 
   void select_all() {
@@ -157,10 +149,7 @@ class QuarantinePage : public zu_test::gui_test_t {
     gtk_tree_selection_unselect_all(selection);
     GtkTreeIter iter;
     for (gboolean ok = gtk_tree_model_get_iter_first(model, &iter); ok; ok = gtk_tree_model_iter_next(model, &iter)) {
-      gchar* row = nullptr;
-      gtk_tree_model_get(model, &iter, 1, &row, -1);
-      if (name == row) gtk_tree_selection_select_iter(selection, &iter);
-      g_free(row);
+      if (zu::tree_cell_text(model, &iter, 1) == name) gtk_tree_selection_select_iter(selection, &iter);
     }
     pump();
   }
@@ -226,10 +215,7 @@ TEST_F(QuarantinePage, ArchiveMembersAreChildRowsWithTheThreatMarked) {
   GtkTreeIter top;
   ASSERT_TRUE(gtk_tree_model_get_iter_first(model, &top));
   EXPECT_EQ(gtk_tree_model_iter_n_children(model, &top), 2);
-  gchar* status = nullptr;
-  gtk_tree_model_get(model, &top, 3, &status, -1);
-  std::string const text = status != nullptr ? status : "";
-  g_free(status);
+  std::string const text = zu::tree_cell_text(model, &top, 3);
   EXPECT_NE(text.find(" - "), std::string::npos) << text;
   // Member rows cannot be selected.
   GtkTreeIter member;

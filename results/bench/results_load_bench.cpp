@@ -3,6 +3,7 @@
 // meanwhile; beside the floor of the same run: a plain read of the same file into a
 // GtkListStore that no view shows, one row per record with its path, action, time and
 // source icon.
+#include "common/glib_ptr.h"
 #include "common/zu_pictures.h"
 #include "common/zu_time.h"
 #include "results/file_result.h"
@@ -103,8 +104,10 @@ void write_list(const std::string& path, const std::vector<zu::file_result_t>& r
 // The floor: the same file read with a plain archive into a store no view shows.
 double floor_ms(const std::string& path) {
   auto const start = clock_type::now();
-  GtkListStore* store = gtk_list_store_new(7, GDK_TYPE_PIXBUF, G_TYPE_STRING, GDK_TYPE_PIXBUF, G_TYPE_STRING,
-                                           G_TYPE_STRING, G_TYPE_STRING, G_TYPE_POINTER);
+  const zu::gobject_ptr<GtkListStore> held(gtk_list_store_new(7, GDK_TYPE_PIXBUF, G_TYPE_STRING, GDK_TYPE_PIXBUF,
+                                                              G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
+                                                              G_TYPE_POINTER));
+  GtkListStore* store = held.get();
   std::vector<std::unique_ptr<zu::file_result_t>> kept;
   {
     std::ifstream in(path);
@@ -131,7 +134,6 @@ double floor_ms(const std::string& path) {
   }
   double const elapsed = ms_since(start);
   if (kept.empty()) std::fprintf(stderr, "floor read no record\n");
-  g_object_unref(store);
   return elapsed;
 }
 

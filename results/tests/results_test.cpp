@@ -5,6 +5,7 @@
 #include "common/guard_conf.h"
 #include "common/tests/gui_fixture.h"
 #include "common/tests/log_capture.h"
+#include "common/tree_cell.h"
 #include "common/xml_form.h"
 #include "common/zu_values.h"
 #include "ipc/kelpd/RvStatRecords.h"
@@ -110,11 +111,7 @@ protected:
     GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(w("results_treeview")));
     GtkTreeIter row;
     if (!gtk_tree_model_get_iter_first(model, &row)) return "<none>";
-    gchar* value = nullptr;
-    gtk_tree_model_get(model, &row, 4, &value, -1);
-    std::string s = value != nullptr ? value : "";
-    g_free(value);
-    return s;
+    return zu::tree_cell_text(model, &row, 4);
   }
 
   std::string dir_;

@@ -1,5 +1,7 @@
 #include "results/results_treeview.h"
 
+#include "common/glib_ptr.h"
+#include "common/gtk_ptr.h"
 #include "common/tests/gui_fixture.h"
 #include "common/tree_cell.h"
 #include "common/zu_time.h"
@@ -110,8 +112,8 @@ TEST_F(ResultsTreeview, EmptyReportGivesOneRowWithLaterTime) {
   EXPECT_EQ(text(model(), &row, col_time), zu_utils::get_format_local_time("%Y/%m/%d %H:%M:%S ", 200));
   GdkPixbuf* icon = nullptr;
   gtk_tree_model_get(model(), &row, col_source, &icon, -1);
+  const zu::gobject_ptr<GdkPixbuf> owned(icon);
   EXPECT_NE(icon, nullptr);
-  if (icon != nullptr) g_object_unref(icon);
 }
 
 TEST_F(ResultsTreeview, ActionCellShowsCleanedWordOrErrorText) {
@@ -232,9 +234,8 @@ TEST_F(ResultsTreeview, RightClickKeepsSelectionAndOpensMenuOnRelease) {
   gtk_tree_selection_select_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree_)));
   zu_test::pump();
   GdkRectangle cell;
-  GtkTreePath* path = gtk_tree_path_new_from_string("0");
-  gtk_tree_view_get_cell_area(GTK_TREE_VIEW(tree_), path, nullptr, &cell);
-  gtk_tree_path_free(path);
+  const zu::tree_path_ptr path(gtk_tree_path_new_from_string("0"));
+  gtk_tree_view_get_cell_area(GTK_TREE_VIEW(tree_), path.get(), nullptr, &cell);
   GdkEventButton event{};
   event.window = gtk_tree_view_get_bin_window(GTK_TREE_VIEW(tree_));
   event.button = 3;

@@ -1,6 +1,7 @@
 #include "results/sc_results.h"
 
 #include "common/glade_xml.h"
+#include "common/glib_ptr.h"
 #include "common/tests/gui_fixture.h"
 #include "common/xml_form.h"
 #include "report_parser/report_parser.h"
@@ -277,14 +278,13 @@ TEST_F(ScResults, NewScanningHandsEveryRowOverEvenWhenCancelled) {
   peers_->on_add_new = [](std::size_t count) {
     if (count != 10) return;
     // The user presses Cancel in the progress window.
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* w = windows; w != nullptr; w = w->next) {
+    const zu::glist_ptr windows(gtk_window_list_toplevels());
+    for (GList* w = windows.get(); w != nullptr; w = w->next) {
       GtkWidget* button = zu_test::find_child(GTK_WIDGET(w->data), GTK_TYPE_BUTTON);
       if (button != nullptr && GTK_WIDGET_MAPPED(w->data) &&
           std::string(gtk_button_get_label(GTK_BUTTON(button)) ? gtk_button_get_label(GTK_BUTTON(button)) : "") == "Cancel")
         gtk_button_clicked(GTK_BUTTON(button));
     }
-    g_list_free(windows);
   };
   zu_test::when_shown([](GtkWidget* window) { return GTK_IS_MESSAGE_DIALOG(window); },
                       [](GtkWidget* window) { gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_OK); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/glib_ptr.h"
+
 #include <gtk/gtk.h>
 
 #include <cstring>
@@ -18,12 +20,12 @@ inline void drop_uris(GtkWidget* widget, const std::string& uri_list) {
   data.data = reinterpret_cast<guchar*>(const_cast<char*>(uri_list.c_str()));
   data.length = static_cast<gint>(uri_list.size());
   data.display = gdk_display_get_default();
-  GdkDragContext* context = gdk_drag_context_new();
+  const zu::gobject_ptr<GdkDragContext> held(gdk_drag_context_new());
+  GdkDragContext* context = held.get();
   context->protocol = GDK_DRAG_PROTO_LOCAL;
   context->source_window = GDK_WINDOW(g_object_ref(widget->window));
   context->dest_window = GDK_WINDOW(g_object_ref(widget->window));
   g_signal_emit_by_name(widget, "drag-data-received", context, 0, 0, &data, 0u, 0u);
-  g_object_unref(context);
 }
 
 }  // namespace zu_test

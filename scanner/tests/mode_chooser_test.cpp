@@ -1,7 +1,9 @@
 #include "scanner/mode_chooser.h"
 
 #include "common/glade_xml.h"
+#include "common/glib_ptr.h"
 #include "common/tests/gui_fixture.h"
+#include "common/zu_sync.h"
 #include "common/zu_values.h"
 
 #include <glade/glade.h>
@@ -27,7 +29,10 @@ struct announcement_t {
 
 class ModeChooser : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+    zu::zu_sync_t::prepare();
+  }
 
   void SetUp() override {
     g_mkdir_with_parents(zu::values::ravlo_dir().c_str(), 0700);
@@ -43,21 +48,17 @@ class ModeChooser : public ::testing::Test {
     chooser_.reset();
     if (form_ != nullptr) {
       gtk_widget_destroy(window());
-      g_object_unref(form_);
-      form_ = nullptr;
+      form_.reset();
     }
     std::remove(state_.c_str());
   }
 
   zu::mode_chooser_t& open() {
     chooser_.reset();
-    if (form_ != nullptr) {
-      gtk_widget_destroy(window());
-      g_object_unref(form_);
-    }
-    form_ = glade_xml_new(ZU_TEST_DATA_DIR "/mode_chooser.glade", nullptr, nullptr);
+    if (form_ != nullptr) gtk_widget_destroy(window());
+    form_.reset(glade_xml_new(ZU_TEST_DATA_DIR "/mode_chooser.glade", nullptr, nullptr));
     EXPECT_NE(form_, nullptr);
-    xml_.set_xml_form(form_);
+    xml_.set_xml_form(form_.get());
     chooser_.reset(new zu::mode_chooser_t(&xml_));
     chooser_->mode_changed_signal.connect(
         [this](const path_set_t& paths, bool editable, const zu::scan_mode_t* mode) {
@@ -71,42 +72,26 @@ class ModeChooser : public ::testing::Test {
   GtkTreeView* view() const { return GTK_TREE_VIEW(xml_.get_widget("modes_treeview")); }
 
   std::vector<std::string> rows() const {
-    std::vector<std::string> names;
-    GtkTreeModel* model = gtk_tree_view_get_model(view());
-    GtkTreeIter iter;
-    for (bool ok = gtk_tree_model_get_iter_first(model, &iter); ok; ok = gtk_tree_model_iter_next(model, &iter)) {
-      gchar* name = nullptr;
-      gtk_tree_model_get(model, &iter, 0, &name, -1);
-      names.push_back(name ? name : "");
-      g_free(name);
-    }
-    return names;
+    return zu_test::column_texts(gtk_tree_view_get_model(view()), 0);
   }
 
   // Chooses the row as a click would: through the view's selection.
   void choose(int row) {
-    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-    gtk_tree_selection_select_path(gtk_tree_view_get_selection(view()), path);
-    gtk_tree_path_free(path);
+    zu_test::select_row(view(), row);
     zu_test::pump();
   }
 
   // Commits an edit of the row's name as the renderer does.
   void rename(int row, const char* text) {
-    GtkTreeViewColumn* column = gtk_tree_view_get_column(view(), 0);
-    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
-    ASSERT_NE(cells, nullptr);
+    GtkCellRenderer* cell = zu_test::first_cell(gtk_tree_view_get_column(view(), 0));
+    ASSERT_NE(cell, nullptr);
     const std::string path = std::to_string(row);
-    g_signal_emit_by_name(cells->data, "edited", path.c_str(), text);
-    g_list_free(cells);
+    g_signal_emit_by_name(cell, "edited", path.c_str(), text);
   }
 
   bool name_editable() const {
-    GtkTreeViewColumn* column = gtk_tree_view_get_column(view(), 0);
-    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
     gboolean editable = FALSE;
-    g_object_get(cells->data, "editable", &editable, nullptr);
-    g_list_free(cells);
+    g_object_get(zu_test::first_cell(gtk_tree_view_get_column(view(), 0)), "editable", &editable, nullptr);
     return editable;
   }
 
@@ -129,7 +114,7 @@ class ModeChooser : public ::testing::Test {
   }
 
   std::string state_;
-  GladeXML* form_ = nullptr;
+  zu::gobject_ptr<GladeXML> form_;
   zu::glade_xml_t xml_;
   std::unique_ptr<zu::mode_chooser_t> chooser_;
   std::vector<announcement_t> heard_;

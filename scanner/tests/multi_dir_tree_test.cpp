@@ -66,22 +66,9 @@ protected:
     return *tree_;
   }
   std::vector<std::string> labels() const {
-    std::vector<std::string> names;
-    GtkTreeModel* model = gtk_tree_view_get_model(view_);
-    GtkTreeIter iter;
-    for (bool ok = gtk_tree_model_get_iter_first(model, &iter); ok; ok = gtk_tree_model_iter_next(model, &iter)) {
-      gchar* name = nullptr;
-      gtk_tree_model_get(model, &iter, 2, &name, -1);
-      names.push_back(name ? name : "");
-      g_free(name);
-    }
-    return names;
+    return zu_test::column_texts(gtk_tree_view_get_model(view_), 2);
   }
-  void select_row(int index) {
-    GtkTreePath* path = gtk_tree_path_new_from_indices(index, -1);
-    gtk_tree_selection_select_path(gtk_tree_view_get_selection(view_), path);
-    gtk_tree_path_free(path);
-  }
+  void select_row(int index) { zu_test::select_row(view_, index); }
   void drop(const std::string& uri_list) {
     zu_test::drop_uris(GTK_WIDGET(view_), uri_list);
     zu_test::pump();
@@ -183,9 +170,7 @@ TEST_F(MultiDirTree, SelectWhileInsensitiveIgnoresClicks) {
   only.add_path(dir_ + "/c");
   tree.select(only, false);
   EXPECT_EQ(tree.get_pathes(), std::vector<std::string>{dir_ + "/c"});
-  GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(gtk_tree_view_get_column(view_, 0)));
-  GtkCellRenderer* toggle = GTK_CELL_RENDERER(cells->data);
-  g_list_free(cells);
+  GtkCellRenderer* toggle = zu_test::first_cell(gtk_tree_view_get_column(view_, 0));
   g_signal_emit_by_name(toggle, "toggled", "1");
   EXPECT_EQ(tree.get_pathes(), std::vector<std::string>{dir_ + "/c"});
   tree.select(only, true);

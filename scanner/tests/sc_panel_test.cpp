@@ -76,15 +76,12 @@ protected:
   // A click on the check box of the tree's top-level row.
   void check_row(int index) {
     GtkTreeView* view = GTK_TREE_VIEW(w("multi_treeview"));
-    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(gtk_tree_view_get_column(view, 0)));
-    g_signal_emit_by_name(cells->data, "toggled", std::to_string(index).c_str());
-    g_list_free(cells);
+    g_signal_emit_by_name(zu_test::first_cell(gtk_tree_view_get_column(view, 0)), "toggled",
+                          std::to_string(index).c_str());
     zu_test::pump();
   }
   void choose_mode(int index) {
-    GtkTreePath* path = gtk_tree_path_new_from_indices(index, -1);
-    gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(w("modes_treeview"))), path);
-    gtk_tree_path_free(path);
+    zu_test::select_row(GTK_TREE_VIEW(w("modes_treeview")), index);
     zu_test::pump();
   }
   void click(const char* name) {
@@ -222,9 +219,7 @@ TEST_F(ScPanel, PopupMenuFollowsTheSelection) {
   EXPECT_FALSE(sensitive("dir_tree_remove_menuitem"));
   gtk_menu_popdown(GTK_MENU(w("dir_tree_menu")));
   // A fixed root is not removed from the menu either.
-  GtkTreePath* path = gtk_tree_path_new_from_indices(0, -1);
-  gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(w("multi_treeview"))), path);
-  gtk_tree_path_free(path);
+  zu_test::select_row(GTK_TREE_VIEW(w("multi_treeview")), 0);
   g_signal_emit_by_name(w("multi_treeview"), "button-release-event", &event, &handled);
   zu_test::pump();
   EXPECT_TRUE(sensitive("dir_tree_remove_menuitem"));

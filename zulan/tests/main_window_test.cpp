@@ -1,4 +1,5 @@
 // The main window built from our interface file, driven through its handlers.
+#include "common/glib_ptr.h"
 #include "common/storable_map.h"
 #include "common/tests/log_capture.h"
 #include "common/zu_conf.h"
@@ -178,9 +179,9 @@ TEST_F(MainWindow, ResultBadgesFollowTheCount) {
             << over.x << "," << over.y << " " << over.width << "x" << over.height << " over " << under.x << ","
             << under.y << " " << under.width << "x" << under.height;
         // and is drawn after it: a container draws its children in their listed order.
-        GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_widget_get_parent(picture)));
-        EXPECT_LT(g_list_index(children, picture), g_list_index(children, w((prefix + "_notify_label").c_str())));
-        g_list_free(children);
+        const zu::glist_ptr children(gtk_container_get_children(GTK_CONTAINER(gtk_widget_get_parent(picture))));
+        EXPECT_LT(g_list_index(children.get(), picture),
+                  g_list_index(children.get(), w((prefix + "_notify_label").c_str())));
       }
     }
   }

@@ -6,6 +6,7 @@
 #include "common/glade_xml.h"
 #include "common/guard_conf.h"
 #include "common/tests/gui_fixture.h"
+#include "common/tree_cell.h"
 #include "common/zu_conf.h"
 #include "common/zu_sync.h"
 #include "scanner/scanner_api.h"
@@ -47,10 +48,9 @@ std::string view_text(GtkWidget* view) {
         std::string& out = *static_cast<std::string*>(data);
         for (int c = 0; c < gtk_tree_model_get_n_columns(m); ++c) {
           if (gtk_tree_model_get_column_type(m, c) != G_TYPE_STRING) continue;
-          gchar* cell = nullptr;
-          gtk_tree_model_get(m, iter, c, &cell, -1);
-          if (cell != nullptr) out += std::string(cell) + "|";
-          g_free(cell);
+          bool is_null = false;
+          std::string const cell = zu::tree_cell_text(m, iter, c, &is_null);
+          if (!is_null) out += cell + "|";
         }
         out += "\n";
         return FALSE;
@@ -167,11 +167,8 @@ TEST_F(ScanRoad, FindingsReachEveryPageAndTheQuarantine) {
   GtkTreeModel* model = gtk_tree_view_get_model(list);
   GtkTreeIter iter;
   for (bool ok = gtk_tree_model_get_iter_first(model, &iter); ok; ok = gtk_tree_model_iter_next(model, &iter)) {
-    gchar* name = nullptr;
-    gtk_tree_model_get(model, &iter, 1, &name, -1);
-    if (name != nullptr && std::string(name).find("a.virus") != std::string::npos)
+    if (zu::tree_cell_text(model, &iter, 1).find("a.virus") != std::string::npos)
       gtk_tree_selection_select_iter(selection, &iter);
-    g_free(name);
   }
   ASSERT_EQ(gtk_tree_selection_count_selected_rows(selection), 1);
   gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(scanner("menuitem_quarantine")), TRUE);

@@ -1,6 +1,7 @@
 // The program itself on its staged tree, as a new user starts it: a first start with
 // --scan, the console scanner, the crontab helpers and the sound player played by
 // doubles.
+#include "common/glib_ptr.h"
 #include "test_support/scanner_double_log.h"
 #include "test_support/temp_dir.h"
 #include "zulan/tests/panel_process.h"
@@ -25,14 +26,13 @@ void screenshot_screen(const std::string& name) {
   gint width = 0;
   gint height = 0;
   gdk_drawable_get_size(root, &width, &height);
-  GdkPixbuf* shot = gdk_pixbuf_get_from_drawable(nullptr, root, nullptr, 0, 0, 0, 0, width, height);
-  if (shot == nullptr) return;
+  const zu::gobject_ptr<GdkPixbuf> shot(gdk_pixbuf_get_from_drawable(nullptr, root, nullptr, 0, 0, 0, 0, width, height));
+  if (!shot) return;
   const std::string dir = ZU_TEST_ARTIFACTS_DIR;
   g_mkdir_with_parents(dir.c_str(), 0755);
   const std::string path = dir + "/" + name + ".png";
-  if (gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr))
+  if (gdk_pixbuf_save(shot.get(), path.c_str(), "png", nullptr, nullptr))
     ::testing::Test::RecordProperty("screenshot", path);
-  g_object_unref(shot);
 }
 
 class StagedProgram : public ::testing::Test {

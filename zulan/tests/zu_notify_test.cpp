@@ -1,6 +1,7 @@
 #include "zulan/zu_notify.h"
 
 #include "common/guard_conf.h"
+#include "common/glib_ptr.h"
 #include "common/tests/gui_fixture.h"
 #include "common/tests/log_capture.h"
 #include "common/zu_error.h"
@@ -22,12 +23,11 @@ const char* const question = "17\\n/home/u/a.exe\\ninfected\\nTest.Virus";
 
 // The pop-up's window of the question currently open, found among the toplevels.
 GtkWidget* popup_window() {
-  GList* windows = gtk_window_list_toplevels();
+  const zu::glist_ptr windows(gtk_window_list_toplevels());
   GtkWidget* found = nullptr;
-  for (GList* w = windows; w != nullptr; w = w->next)
+  for (GList* w = windows.get(); w != nullptr; w = w->next)
     if (GTK_WIDGET_VISIBLE(w->data) && std::string(gtk_widget_get_name(GTK_WIDGET(w->data))) == "file_action_window")
       found = GTK_WIDGET(w->data);
-  g_list_free(windows);
   return found;
 }
 

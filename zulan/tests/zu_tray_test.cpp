@@ -1,5 +1,6 @@
 #include "zulan/zu_tray.h"
 
+#include "common/glib_ptr.h"
 #include "common/tests/gui_fixture.h"
 #include "common/zu_error.h"
 #include "test_support/env_guard.h"
@@ -15,18 +16,17 @@ namespace {
 std::string tooltip(zu::zu_tray_t& tray) {
   gchar* text = nullptr;
   g_object_get(tray.status_icon(), "tooltip-text", &text, nullptr);
-  std::string const result = text != nullptr ? text : "";
-  g_free(text);
-  return result;
+  const zu::gchar_ptr owned(text);
+  return text != nullptr ? text : "";
 }
 
 class ZuTray : public zu_test::gui_test_t {
 protected:
   void SetUp() override {
     gui_test_t::SetUp();
-    form_ = glade_xml_new(ZU_TEST_DATA_DIR "/tray_main.glade", nullptr, nullptr);
+    form_.reset(glade_xml_new(ZU_TEST_DATA_DIR "/tray_main.glade", nullptr, nullptr));
     ASSERT_NE(nullptr, form_);
-    window_ = glade_xml_get_widget(form_, "window1");
+    window_ = glade_xml_get_widget(form_.get(), "window1");
     actions_.show = [this] { calls_ += "show;"; gtk_widget_show(window_); };
     actions_.hide = [this] { calls_ += "hide;"; gtk_widget_hide(window_); };
     actions_.update = [this] { calls_ += "update;"; };
@@ -34,19 +34,19 @@ protected:
     actions_.quit = [this] { calls_ += "quit:" + std::to_string(g_file_test(entry().c_str(), G_FILE_TEST_EXISTS)) + ";"; };
   }
   void TearDown() override {
-    GtkWidget* menu = glade_xml_get_widget(form_, "tray_menu");
+    GtkWidget* menu = glade_xml_get_widget(form_.get(), "tray_menu");
     gui_test_t::TearDown();
     gtk_menu_popdown(GTK_MENU(menu));
     gtk_widget_destroy(window_);
     gtk_widget_destroy(menu);
-    g_object_unref(form_);
+    form_.reset();
   }
-  GtkWidget* w(const char* name) { return glade_xml_get_widget(form_, name); }
+  GtkWidget* w(const char* name) { return glade_xml_get_widget(form_.get(), name); }
   std::string entry() const { return home_ / ".config/autostart/ravlo-zu-tray.desktop"; }
 
   zu_test::temp_dir_t home_;
   zu_test::env_guard_t home_guard_{"HOME", home_.path().c_str()};
-  GladeXML* form_ = nullptr;
+  zu::gobject_ptr<GladeXML> form_;
   GtkWidget* window_ = nullptr;
   zu::tray_actions_t actions_;
   std::string calls_;
@@ -72,7 +72,7 @@ TEST_F(ZuTray, ShowsTheStateOfTheBases) {
 
 TEST_F(ZuTray, LeftClickTogglesTheMainWindow) {
   zu::zu_tray_t tray;
-  zu::connect_tray_menu(form_, tray, actions_);
+  zu::connect_tray_menu(form_.get(), tray, actions_);
   g_signal_emit_by_name(tray.status_icon(), "activate");
   zu_test::pump();
   EXPECT_EQ("show;", calls_);
@@ -83,7 +83,7 @@ TEST_F(ZuTray, LeftClickTogglesTheMainWindow) {
 
 TEST_F(ZuTray, RightClickOffersShowOrHide) {
   zu::zu_tray_t tray;
-  zu::connect_tray_menu(form_, tray, actions_);
+  zu::connect_tray_menu(form_.get(), tray, actions_);
   gtk_widget_show(window_);
   zu_test::pump();
   g_signal_emit_by_name(tray.status_icon(), "popup-menu", 3u, 0u);
@@ -99,7 +99,7 @@ TEST_F(ZuTray, RightClickOffersShowOrHide) {
 
 TEST_F(ZuTray, MenuItemsRunTheirActions) {
   zu::zu_tray_t tray;
-  zu::connect_tray_menu(form_, tray, actions_);
+  zu::connect_tray_menu(form_.get(), tray, actions_);
   // Wiring hides "Start the file monitor" before anyone opens the menu.
   EXPECT_FALSE(GTK_WIDGET_VISIBLE(w("guard_menuitem")));
   gtk_menu_item_activate(GTK_MENU_ITEM(w("update_menuitem")));
@@ -114,7 +114,7 @@ TEST_F(ZuTray, ExitRemovesTheAutostartEntryBeforeQuitting) {
   g_mkdir_with_parents((home_ / ".config/autostart").c_str(), 0700);
   std::ofstream(entry()) << "[Desktop Entry]\n";
   zu::zu_tray_t tray;
-  zu::connect_tray_menu(form_, tray, actions_);
+  zu::connect_tray_menu(form_.get(), tray, actions_);
   gtk_menu_item_activate(GTK_MENU_ITEM(w("exit_menuitem")));
   EXPECT_EQ("quit:0;", calls_);
 }
@@ -122,33 +122,30 @@ TEST_F(ZuTray, ExitRemovesTheAutostartEntryBeforeQuitting) {
 // The items' labels of a menu, separators as "-".
 std::vector<std::string> labels(GtkWidget* menu) {
   std::vector<std::string> result;
-  GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
-  for (GList* i = items; i != nullptr; i = i->next) {
+  const zu::glist_ptr items(gtk_container_get_children(GTK_CONTAINER(menu)));
+  for (GList* i = items.get(); i != nullptr; i = i->next) {
     GtkWidget* child = gtk_bin_get_child(GTK_BIN(i->data));
     result.push_back(child != nullptr && GTK_IS_LABEL(child) ? gtk_label_get_text(GTK_LABEL(child)) : "-");
   }
-  g_list_free(items);
   return result;
 }
 
 TEST_F(ZuTray, OldGtkMenuIsRebuiltWithTheCurrentText) {
   zu::zu_tray_t tray;
-  zu::connect_tray_menu(form_, tray, actions_);
+  zu::connect_tray_menu(form_.get(), tray, actions_);
   GtkWidget* menu = zu::tray_popup_factory_menu(3, 0);
   zu_test::pump();
   EXPECT_EQ((std::vector<std::string>{"Update", "Show Ravlo\302\256 for Linux", "-", "Exit"}), labels(menu));
   zu_test::screenshot(gtk_widget_get_toplevel(menu), "-menu");
-  GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
-  gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(items, 1)));
-  gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(items, 0)));
-  g_list_free(items);
+  zu::glist_ptr items(gtk_container_get_children(GTK_CONTAINER(menu)));
+  gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(items.get(), 1)));
+  gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(items.get(), 0)));
   EXPECT_EQ("show;update;", calls_);
   gtk_menu_popdown(GTK_MENU(menu));
   menu = zu::tray_popup_factory_menu(3, 0);
   EXPECT_EQ("Hide Ravlo\302\256 for Linux", labels(menu)[1]);
-  items = gtk_container_get_children(GTK_CONTAINER(menu));
-  gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(items, 3)));
-  g_list_free(items);
+  items.reset(gtk_container_get_children(GTK_CONTAINER(menu)));
+  gtk_menu_item_activate(GTK_MENU_ITEM(g_list_nth_data(items.get(), 3)));
   EXPECT_EQ("show;update;quit:0;", calls_);
   gtk_menu_popdown(GTK_MENU(menu));
 }
@@ -172,7 +169,7 @@ TEST_F(ZuTray, PlugTakesOnlyItsOwnButtons) {
   ASSERT_EQ(nullptr, tray.status_icon());
   GtkWidget* events = tray.plug_events();
   ASSERT_NE(nullptr, events);
-  zu::connect_tray_menu(form_, tray, actions_);
+  zu::connect_tray_menu(form_.get(), tray, actions_);
   zu::tray_status_t status;
   zu::update_tray(tray, status);  // the warning picture and tooltip on the plug
   EXPECT_TRUE(click(events, GDK_BUTTON_PRESS, 2));     // other buttons stop there
@@ -187,18 +184,18 @@ TEST_F(ZuTray, PlugTakesOnlyItsOwnButtons) {
 }
 
 TEST_F(ZuTray, MissingMenuWidgetIsNamed) {
-  GladeXML* form = glade_xml_new(ZU_TEST_DATA_DIR "/tray_main_without_menu.glade", nullptr, nullptr);
+  const zu::gobject_ptr<GladeXML> form(
+      glade_xml_new(ZU_TEST_DATA_DIR "/tray_main_without_menu.glade", nullptr, nullptr));
   ASSERT_NE(nullptr, form);
   zu::zu_tray_t tray;
   try {
-    zu::connect_tray_menu(form, tray, actions_);
+    zu::connect_tray_menu(form.get(), tray, actions_);
     ADD_FAILURE() << "wired without a menu";
   } catch (zu::zu_error_t const& e) {
     EXPECT_STREQ("widget tray_menu not found", e.what());
   }
-  gtk_widget_destroy(glade_xml_get_widget(form, "window1"));
-  gtk_widget_destroy(glade_xml_get_widget(form, "other_menu"));
-  g_object_unref(form);
+  gtk_widget_destroy(glade_xml_get_widget(form.get(), "window1"));
+  gtk_widget_destroy(glade_xml_get_widget(form.get(), "other_menu"));
 }
 
 }  // namespace

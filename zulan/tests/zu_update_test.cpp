@@ -1,5 +1,6 @@
 #include "zulan/zu_update.h"
 
+#include "common/glib_ptr.h"
 #include "common/tests/gui_fixture.h"
 #include "common/tests/log_capture.h"
 #include "common/tests/main_loop.h"
@@ -152,17 +153,17 @@ protected:
   void SetUp() override {
     gui_test_t::SetUp();
     zu::zu_sync_t::prepare();
-    for (int i = 0; i < 5; ++i) frames_.push_back(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 1, 1));
-  }
-  void TearDown() override {
-    for (GdkPixbuf* p : frames_) g_object_unref(p);
-    gui_test_t::TearDown();
+    for (int i = 0; i < 5; ++i) {
+      held_.emplace_back(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 1, 1));
+      frames_.push_back(held_.back().get());
+    }
   }
   zu::zu_animation_t::frame_callback_t recorder() {
     return [this](GdkPixbuf* p) {
       shown_.push_back(int(std::find(frames_.begin(), frames_.end(), p) - frames_.begin()));
     };
   }
+  std::vector<zu::gobject_ptr<GdkPixbuf>> held_;
   std::vector<GdkPixbuf*> frames_;
   std::vector<int> shown_;
 };
