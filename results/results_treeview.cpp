@@ -407,6 +407,7 @@ gboolean results_treeview_t::impl::load_slice(gpointer data) {
 results_treeview_t::impl::~impl() {
   if (loader_ && loader_->source != 0) g_source_remove(loader_->source);
   // The view may outlive this object: its rows must not point at our records any more.
+  // The store is the base's plain member, so its creation reference is dropped by hand.
   if (store != nullptr) {
     gtk_tree_store_clear(store);
     g_object_unref(store);
