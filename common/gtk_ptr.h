@@ -12,6 +12,13 @@ struct gtk_tree_path_free_deleter {
   void operator()(GtkTreePath* p) const { gtk_tree_path_free(p); }
 };
 
+// An event the caller made (gdk_event_new, gdk_event_copy); freeing it drops the
+// reference it holds on its window.
+struct gdk_event_free_deleter {
+  void operator()(GdkEvent* e) const { gdk_event_free(e); }
+};
+
 typedef std::unique_ptr<GtkTreePath, gtk_tree_path_free_deleter> tree_path_ptr;
+typedef std::unique_ptr<GdkEvent, gdk_event_free_deleter> gdk_event_ptr;
 
 }  // namespace zu

@@ -104,12 +104,10 @@ protected:
     gtk_tree_selection_select_iter(gtk_tree_view_get_selection(view_), &it);
   }
   gboolean key(guint keyval) {
-    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
-    event->key.window = GDK_WINDOW(g_object_ref(GTK_WIDGET(view_)->window));
+    const zu::gdk_event_ptr event = zu_test::event_on(GTK_WIDGET(view_), GDK_KEY_PRESS);
     event->key.keyval = keyval;
     gboolean consumed = FALSE;
-    g_signal_emit_by_name(view_, "key-press-event", event, &consumed);
-    gdk_event_free(event);
+    g_signal_emit_by_name(view_, "key-press-event", event.get(), &consumed);
     zu_test::pump();
     return consumed;
   }
@@ -318,12 +316,10 @@ TEST_F(DirTree, RightButtonReleaseAsksForThePopup) {
   int popups = 0;
   tree_->popup_signal.connect([&] { ++popups; });
   for (guint button : {1u, 3u}) {
-    GdkEvent* event = gdk_event_new(GDK_BUTTON_RELEASE);
-    event->button.window = GDK_WINDOW(g_object_ref(GTK_WIDGET(view_)->window));
+    const zu::gdk_event_ptr event = zu_test::event_on(GTK_WIDGET(view_), GDK_BUTTON_RELEASE);
     event->button.button = button;
     gboolean consumed = FALSE;
-    g_signal_emit_by_name(view_, "button-release-event", event, &consumed);
-    gdk_event_free(event);
+    g_signal_emit_by_name(view_, "button-release-event", event.get(), &consumed);
   }
   EXPECT_EQ(popups, 1);
 }

@@ -130,13 +130,19 @@ inline void when_shown(std::function<bool(GtkWidget*)> match, std::function<void
       pending);
 }
 
+// A new event of the type on the (realised) widget's window, as the X server would
+// deliver it.
+inline zu::gdk_event_ptr event_on(GtkWidget* widget, GdkEventType type) {
+  zu::gdk_event_ptr event(gdk_event_new(type));
+  event->any.window = GDK_WINDOW(g_object_ref(widget->window));
+  return event;
+}
+
 // Sends the window manager's close request, as the title bar's close button does.
 inline void close_window(GtkWidget* window) {
-  GdkEvent* event = gdk_event_new(GDK_DELETE);
-  event->any.window = GDK_WINDOW(g_object_ref(window->window));
+  const zu::gdk_event_ptr event = event_on(window, GDK_DELETE);
   event->any.send_event = TRUE;
-  gtk_main_do_event(event);
-  gdk_event_free(event);
+  gtk_main_do_event(event.get());
 }
 
 // The first descendant of `root` of the type, or null.

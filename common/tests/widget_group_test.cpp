@@ -1,4 +1,5 @@
 #include "common/combobox.h"
+#include "common/gtk_ptr.h"
 #include "common/tests/widget_form.h"
 #include "common/widget.h"
 #include "common/widget_group.h"
@@ -146,12 +147,10 @@ TEST_F(WidgetGroup, ChangedMemberDecidesWithoutAskingTheOthers) {
 TEST_F(WidgetGroup, LeavingAnEntryReevaluatesTheGroup) {
   gtk_widget_grab_focus(GTK_WIDGET(entry_->get()));
   changed_ = unchanged_ = 0;
-  GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
-  event->focus_change.window = GDK_WINDOW(g_object_ref(GTK_WIDGET(entry_->get())->window));
+  const zu::gdk_event_ptr event = zu_test::event_on(GTK_WIDGET(entry_->get()), GDK_FOCUS_CHANGE);
   event->focus_change.in = FALSE;
   gboolean handled = FALSE;
-  g_signal_emit_by_name(entry_->get(), "focus-out-event", event, &handled);
-  gdk_event_free(event);
+  g_signal_emit_by_name(entry_->get(), "focus-out-event", event.get(), &handled);
   EXPECT_EQ(unchanged_, 1);
   EXPECT_EQ(changed_, 0);
 }

@@ -1,5 +1,6 @@
 #include "journal/jr_notify.h"
 
+#include "common/gtk_ptr.h"
 #include "journal/tests/journal_fixture.h"
 
 #include <gtest/gtest.h>
@@ -23,27 +24,23 @@ protected:
     GtkWidget* widget = w(name);
     for (auto const& step : {std::make_pair(GDK_BUTTON_PRESS, std::make_pair(x0, y0)),
                              std::make_pair(GDK_BUTTON_RELEASE, std::make_pair(x1, y1))}) {
-      GdkEvent* event = gdk_event_new(step.first);
-      event->button.window = GDK_WINDOW(g_object_ref(widget->window));
+      const zu::gdk_event_ptr event = zu_test::event_on(widget, step.first);
       event->button.button = 1;
       event->button.x = step.second.first;
       event->button.y = step.second.second;
       gboolean handled = FALSE;
       g_signal_emit_by_name(widget, step.first == GDK_BUTTON_PRESS ? "button-press-event" : "button-release-event",
-                            event, &handled);
-      gdk_event_free(event);
+                            event.get(), &handled);
     }
     pump();
   }
 
   void scroll(GdkScrollDirection direction) {
     GtkWidget* window = w("notify_window");
-    GdkEvent* event = gdk_event_new(GDK_SCROLL);
-    event->scroll.window = GDK_WINDOW(g_object_ref(window->window));
+    const zu::gdk_event_ptr event = zu_test::event_on(window, GDK_SCROLL);
     event->scroll.direction = direction;
     gboolean handled = FALSE;
-    g_signal_emit_by_name(window, "scroll-event", event, &handled);
-    gdk_event_free(event);
+    g_signal_emit_by_name(window, "scroll-event", event.get(), &handled);
     pump();
   }
 };

@@ -121,10 +121,7 @@ TEST_F(MainWindow, SeparateWindowsOpenBesideThePageAndHideOnClose) {
   EXPECT_TRUE(visible(main_widget("Results")));
   zu_test::screenshot(journal, ".journal");
 
-  GdkEvent* event = gdk_event_new(GDK_DELETE);
-  event->any.window = GDK_WINDOW(g_object_ref(journal->window));
-  gtk_main_do_event(event);
-  gdk_event_free(event);
+  zu_test::close_window(journal);
   pump();
   EXPECT_FALSE(visible(journal));
 

@@ -1,6 +1,7 @@
 #include "zulan/zu_tray.h"
 
 #include "common/glib_ptr.h"
+#include "common/gtk_ptr.h"
 #include "common/tests/gui_fixture.h"
 #include "common/zu_error.h"
 #include "test_support/env_guard.h"
@@ -153,14 +154,12 @@ TEST_F(ZuTray, OldGtkMenuIsRebuiltWithTheCurrentText) {
 // Sends a button event of the given kind to the plug's event box, as X would.
 gboolean click(GtkWidget* events, GdkEventType type, guint button) {
   if (events->window == nullptr) gtk_widget_realize(events);
-  GdkEvent* event = gdk_event_new(type);
-  event->button.window = GDK_WINDOW(g_object_ref(events->window));
+  const zu::gdk_event_ptr event = zu_test::event_on(events, type);
   event->button.button = button;
   event->button.send_event = TRUE;
   gboolean handled = FALSE;
   g_signal_emit_by_name(events, type == GDK_BUTTON_PRESS ? "button-press-event" : "button-release-event",
                         &event->button, &handled);
-  gdk_event_free(event);
   return handled;
 }
 
