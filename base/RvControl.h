@@ -13,7 +13,7 @@ namespace base {
 // sockets in one readiness call. Any thread queues with SetCtl; the worker takes commands with
 // GetCtl; the owner clears the queue and destroys it after the worker has stopped using it.
 class RvControl {
- public:
+public:
   explicit RvControl(std::string const& name);  // throws RvSystemError when no pipe can be made
   ~RvControl();
   RvControl(RvControl const&) = delete;
@@ -28,7 +28,7 @@ class RvControl {
   // Discards every pending command.
   void Clear();
 
- private:
+private:
   unsigned int GetCtl_();  // called with the mutex held
 
   int read_fd_;

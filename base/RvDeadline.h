@@ -9,7 +9,7 @@ namespace base {
 // its moment has passed becomes infinite, so a caller's spent deadline handed on by copy
 // means "no limit"; assignment and references keep the moment as it is.
 class RvDeadline : public RvTime {
- public:
+public:
   RvDeadline();  // now
   // Now + timeout, or infinite. This is how every deadline is made.
   explicit RvDeadline(RvTimeout const& timeout);

@@ -11,8 +11,7 @@ using detail::system_text;
 
 RvException::RvException(std::string const& text) : std::logic_error(text) {}
 
-RvParameterError::RvParameterError(std::string const& place, std::string const& parameter,
-                                   std::string const& value)
+RvParameterError::RvParameterError(std::string const& place, std::string const& parameter, std::string const& value)
     : RvException(place + ": the '" + parameter + "' parameter contains invalid value '" + value + "'") {}
 
 RvParameterError::RvParameterError(std::string const& where, std::string const& parameter)
@@ -31,8 +30,7 @@ int RvSystemError::ErrorCode() const { return error_; }
 
 RvThreadCanceled::RvThreadCanceled() : RvException("thread has been canceled") {}
 
-RvThreadCanceled::RvThreadCanceled(std::string const& text)
-    : RvException(text + ": thread has been canceled") {}
+RvThreadCanceled::RvThreadCanceled(std::string const& text) : RvException(text + ": thread has been canceled") {}
 
 }  // namespace base
 }  // namespace ravlo

@@ -66,8 +66,7 @@ void RvMultiEvent::Broadcast(std::pair<unsigned int, boost::any> const& event) {
     receivers_.clear();
     cond_.notify_all();
   }
-  ipc_log(log4cxx::Level::DEBUG, "the '%s' event has been broadcasted with value = 0x%x", name_.c_str(),
-          event.first);
+  ipc_log(log4cxx::Level::DEBUG, "the '%s' event has been broadcasted with value = 0x%x", name_.c_str(), event.first);
 }
 
 std::pair<unsigned int, boost::any> RvMultiEvent::TimedWait(RvDeadline const& deadline) {
@@ -104,15 +103,16 @@ namespace {
 // same epoch.
 std::chrono::system_clock::time_point AsStdTimePoint(RvDeadline const& deadline) {
   boost::chrono::system_clock::time_point const at = deadline.AsTimePoint();
-  return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-      std::chrono::nanoseconds(boost::chrono::duration_cast<boost::chrono::nanoseconds>(at.time_since_epoch()).count())));
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::nanoseconds(
+          boost::chrono::duration_cast<boost::chrono::nanoseconds>(at.time_since_epoch()).count())));
 }
 
 // Counts the calling thread as blocked for the length of one condition wait, also when the
 // wait is left by an exception (a thread interruption); tells a destructor when the last
 // blocked thread has gone.
 class blocked_scope_t {
- public:
+public:
   blocked_scope_t(unsigned int& waiters, bool const& destroying, std::condition_variable& released)
       : waiters_(waiters), destroying_(destroying), released_(released) {
     ++waiters_;
@@ -123,7 +123,7 @@ class blocked_scope_t {
   blocked_scope_t(blocked_scope_t const&) = delete;
   blocked_scope_t& operator=(blocked_scope_t const&) = delete;
 
- private:
+private:
   unsigned int& waiters_;
   bool const& destroying_;
   std::condition_variable& released_;
@@ -131,7 +131,7 @@ class blocked_scope_t {
 
 // Counts a waiter that waits for a set of ids only, for the length of one condition wait.
 class choosy_scope_t {
- public:
+public:
   choosy_scope_t(unsigned int& choosy, bool counted) : choosy_(choosy), counted_(counted) {
     if (counted_) ++choosy_;
   }
@@ -141,7 +141,7 @@ class choosy_scope_t {
   choosy_scope_t(choosy_scope_t const&) = delete;
   choosy_scope_t& operator=(choosy_scope_t const&) = delete;
 
- private:
+private:
   unsigned int& choosy_;
   bool counted_;
 };

@@ -24,7 +24,7 @@ extern boost::any const kEventEmptyArg;
 // destroys the event only when no thread is about to call it; destruction releases every
 // blocked waiter with kEventStop and returns once they have all left the event.
 class RvMultiEvent {
- public:
+public:
   explicit RvMultiEvent(char const* name);
   explicit RvMultiEvent(std::string const& name);
   ~RvMultiEvent();
@@ -40,7 +40,7 @@ class RvMultiEvent {
   std::pair<unsigned int, boost::any> TimedWait(RvDeadline const& deadline);
   std::pair<unsigned int, boost::any> TimedWait(std::set<unsigned int> const& ids, RvDeadline const& deadline);
 
- private:
+private:
   friend class RvMultiEventProbe;  // lets tests see how many threads are blocked
 
   std::pair<unsigned int, boost::any> doTimedWait(std::set<unsigned int> const* ids, RvDeadline const& deadline);

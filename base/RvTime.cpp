@@ -54,9 +54,8 @@ RvTimeSpec const& RvTime::AsTimeSpec() const { return spec_; }
 
 boost::chrono::system_clock::time_point RvTime::AsTimePoint() const {
   using boost::chrono::system_clock;
-  return system_clock::time_point(
-      boost::chrono::duration_cast<system_clock::duration>(boost::chrono::seconds(spec_.sec) +
-                                                           boost::chrono::nanoseconds(spec_.nsec)));
+  return system_clock::time_point(boost::chrono::duration_cast<system_clock::duration>(
+      boost::chrono::seconds(spec_.sec) + boost::chrono::nanoseconds(spec_.nsec)));
 }
 
 bool RvTime::IsInfinite() const { return spec_.sec == -1 && spec_.nsec == -1; }
@@ -98,8 +97,8 @@ RvTime& RvTime::operator-=(RvTimeout const& timeout) {
 RvTimeout RvTime::operator-(RvTime const& other) const {
   if (IsInfinite()) return kTimeoutInfinite;
   if (other.IsInfinite()) return kTimeoutNowait;
-  std::int64_t const ms = (spec_.sec - other.spec_.sec) * 1000 +
-                          (static_cast<std::int64_t>(spec_.nsec) - other.spec_.nsec) / 1000000;
+  std::int64_t const ms =
+      (spec_.sec - other.spec_.sec) * 1000 + (static_cast<std::int64_t>(spec_.nsec) - other.spec_.nsec) / 1000000;
   // Clamp here so the difference survives the timeout's int argument: a past moment stays
   // negative (infinite), a far one becomes the maximum.
   std::int64_t const limited = std::max<std::int64_t>(-1, std::min<std::int64_t>(ms, 14400000));

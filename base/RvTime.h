@@ -18,7 +18,7 @@ struct RvTimeSpec {
 
 // An absolute moment, or infinite. Copies keep their moment exactly; arithmetic normalises.
 class RvTime {
- public:
+public:
   RvTime();  // now
   explicit RvTime(RvTimeSpec const& spec);
   // Now advanced by `timeout`, or infinite for an infinite timeout.
@@ -54,10 +54,10 @@ class RvTime {
   virtual void Normalize();
   virtual void Infinite();
 
- protected:
+protected:
   RvTimeSpec spec_;
 
- private:
+private:
   void Move(RvTimeout const& timeout, int direction);
 };
 

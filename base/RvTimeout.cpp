@@ -39,12 +39,9 @@ void RvTimeout::Set(int value, Unit unit) {
   switch (unit) {
     case SECONDS:
       // Above the maximum in seconds the product would only be clamped; avoid overflowing it.
-      ms_ = static_cast<std::uint32_t>(value) > kMaxMs / 1000 ? kMaxMs
-                                                              : static_cast<std::uint32_t>(value) * 1000;
+      ms_ = static_cast<std::uint32_t>(value) > kMaxMs / 1000 ? kMaxMs : static_cast<std::uint32_t>(value) * 1000;
       break;
-    case MILLISECONDS:
-      ms_ = static_cast<std::uint32_t>(value);
-      break;
+    case MILLISECONDS: ms_ = static_cast<std::uint32_t>(value); break;
     default:
       ms_ = static_cast<std::uint32_t>(value);
       throw RvParameterError("Timeout::Set", "Unit", std::to_string(static_cast<int>(unit)));
@@ -54,12 +51,9 @@ void RvTimeout::Set(int value, Unit unit) {
 
 int RvTimeout::AsUnit(Unit unit) const {
   switch (unit) {
-    case SECONDS:
-      return IsInfinite() ? -1 : static_cast<int>(ms_ / 1000);
-    case MILLISECONDS:
-      return IsInfinite() ? -1 : static_cast<int>(ms_);
-    default:
-      throw RvParameterError("Timeout::AsUnit", "Unit", std::to_string(static_cast<int>(unit)));
+    case SECONDS: return IsInfinite() ? -1 : static_cast<int>(ms_ / 1000);
+    case MILLISECONDS: return IsInfinite() ? -1 : static_cast<int>(ms_);
+    default: throw RvParameterError("Timeout::AsUnit", "Unit", std::to_string(static_cast<int>(unit)));
   }
 }
 

@@ -10,7 +10,7 @@ namespace base {
 // A relative time limit in milliseconds, or infinite. Finite values stay within four hours;
 // the all-ones value is infinite and, compared unsigned, larger than every finite timeout.
 class RvTimeout {
- public:
+public:
   // A fixed underlying type: callers may pass other numbers, which are rejected, not undefined.
   enum Unit : int { SECONDS = 0, MILLISECONDS = 1 };
 
@@ -44,7 +44,7 @@ class RvTimeout {
   // Clamps a finite value to four hours.
   virtual void Normalize();
 
- private:
+private:
   std::uint32_t ms_;
 };
 

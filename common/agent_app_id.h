@@ -9,9 +9,7 @@ struct agent_app_id_t {
   unsigned number;
   std::string name;
 
-  bool operator==(const agent_app_id_t& other) const {
-    return number == other.number && name == other.name;
-  }
+  bool operator==(const agent_app_id_t& other) const { return number == other.number && name == other.name; }
   bool operator!=(const agent_app_id_t& other) const { return !(*this == other); }
 };
 

@@ -19,8 +19,7 @@ void close_between(unsigned int low, unsigned int high) noexcept {
   // unless it was lowered after they were opened.
   struct rlimit limit;
   unsigned int last = 1023;
-  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      limit.rlim_cur > 0)
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur > 0)
     last = static_cast<unsigned int>(limit.rlim_cur - 1);
   if (last > high) last = high;
   for (unsigned int fd = low; fd <= last; ++fd) close(static_cast<int>(fd));
@@ -56,8 +55,7 @@ void wait_at_semaphore(int set_id) noexcept {
   op.sem_op = -1;
   op.sem_flg = 0;
   // Any failure other than an interruption means the parent removed the set: go on.
-  while (semop(set_id, &op, 1) != 0 && errno == EINTR) {
-  }
+  while (semop(set_id, &op, 1) != 0 && errno == EINTR) {}
 }
 
 }  // namespace child

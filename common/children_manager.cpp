@@ -62,8 +62,7 @@ int exit_code(int status) {
 
 children_manager_t::impl::impl() {
   int fds[2];
-  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
-    throw zu_error_t("", "cannot create pipe", errno);
+  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) throw zu_error_t("", "cannot create pipe", errno);
   wake_fd = fds[1];
   g_unix_fd_add(fds[0], G_IO_IN, &impl::watch_cb, this);
 
@@ -82,14 +81,12 @@ void children_manager_t::impl::sigchld_handler(int) {
 
 gboolean children_manager_t::impl::watch_cb(gint fd, GIOCondition, gpointer data) {
   char bytes[256];
-  while (read(fd, bytes, sizeof bytes) > 0) {
-  }
+  while (read(fd, bytes, sizeof bytes) > 0) {}
   static_cast<impl*>(data)->reap();
   return TRUE;
 }
 
-boost::signals2::connection children_manager_t::impl::add(
-    const boost::function<void(int)>& handler, int pid) {
+boost::signals2::connection children_manager_t::impl::add(const boost::function<void(int)>& handler, int pid) {
   boost::signals2::connection connection;
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -141,7 +138,8 @@ void children_manager_t::impl::reap() {
     } catch (const std::exception& e) {
       std::cerr << "sigchld_handler" << e.what() << '\n';
     } catch (...) {
-      std::cerr << "sigchld_handler" << "unknown exception" << '\n';
+      std::cerr << "sigchld_handler"
+                << "unknown exception" << '\n';
     }
   }
 }
@@ -162,8 +160,7 @@ children_manager_t& children_manager_t::instance() {
   return manager;
 }
 
-boost::signals2::connection children_manager_t::add_handler_for(
-    const boost::function<void(int)>& handler, int pid) {
+boost::signals2::connection children_manager_t::add_handler_for(const boost::function<void(int)>& handler, int pid) {
   return impl_->add(handler, pid);
 }
 

@@ -20,8 +20,7 @@ public:
 
   // Any thread. Connects the handler to the pid's exit; a reaping pass follows, so a
   // child that already ended is reported too.
-  boost::signals2::connection add_handler_for(const boost::function<void(int)>& handler,
-                                              int pid);
+  boost::signals2::connection add_handler_for(const boost::function<void(int)>& handler, int pid);
   // Drops every handler of the pid.
   void remove_handlers_for(const int& pid);
 

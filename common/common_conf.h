@@ -17,7 +17,7 @@ class conf_map_if;
 // file (wrapped in the central-protection overlay after add_agent) and runs the
 // load, store and reload steps; a model supplies read_values and write_values.
 class common_conf_t {
- public:
+public:
   typedef std::map<std::string, std::string> agent_defaults_t;
 
   common_conf_t();
@@ -39,11 +39,10 @@ class common_conf_t {
   // The key map; throws zu_error_t while no file has been read.
   conf_map_if& map() const;
 
- protected:
+protected:
   virtual void read_values(const conf_map_if& map) = 0;
   virtual void write_values(conf_map_if& map) = 0;
-  virtual void do_add_agent(const zu_agent::agent_app_id_t& app, const std::string& prefix,
-                            agent_defaults_t defaults);
+  virtual void do_add_agent(const zu_agent::agent_app_id_t& app, const std::string& prefix, agent_defaults_t defaults);
 
   boost::shared_ptr<conf_map_if> map_;
   bool loaded_ = false;

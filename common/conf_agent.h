@@ -17,11 +17,11 @@ namespace zu {
 // "<prefix>/<key name>", which is stored as "/<key name>", the storage key of
 // the file's unnamed section.
 class conf_agent_t : public conf_map_base {
- public:
+public:
   typedef std::map<std::string, std::string> values_t;
 
-  conf_agent_t(const zu_agent::agent_app_id_t& app, boost::shared_ptr<conf_map_if> inner,
-               const std::string& prefix, values_t defaults);
+  conf_agent_t(const zu_agent::agent_app_id_t& app, boost::shared_ptr<conf_map_if> inner, const std::string& prefix,
+               values_t defaults);
   virtual ~conf_agent_t();
 
   void add_param(const std::string& key, const std::string& value);
@@ -35,13 +35,13 @@ class conf_agent_t : public conf_map_base {
   // The managed keys and their values.
   const conf_storage_t& managed() const { return storage_; }
 
- protected:
+protected:
   // The agent client's side of the exchange; the process-wide client by default.
   virtual bool hq_mode() const;
   virtual values_t fetch_config() const;
   virtual void send_config(const values_t& values) const;
 
- private:
+private:
   std::string prefix_;
   const zu_agent::agent_app_id_t& app_;
   boost::shared_ptr<conf_map_if> inner_;

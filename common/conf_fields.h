@@ -16,8 +16,7 @@ inline void read(const conf_map_if& map, const std::string& section, const std::
 inline void read(const conf_map_if& map, const std::string& section, const std::string& key, int& member) {
   member = map.get_value(section, key, member).get_int();
 }
-inline void read(const conf_map_if& map, const std::string& section, const std::string& key,
-                 std::string& member) {
+inline void read(const conf_map_if& map, const std::string& section, const std::string& key, std::string& member) {
   member = map.get_value(section, key, member).get_string();
 }
 inline void read(const conf_map_if& map, const std::string& section, const std::string& key,

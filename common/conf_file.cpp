@@ -33,15 +33,12 @@ std::string render(const conf_opt_value_t& value) {
 // A line break or NUL that the panel is asked to store is refused: a carriage
 // return and NUL have no escape in the value syntax, and another reader of the
 // file could take either for the end of the line.
-bool breaks_line(const std::string& text) {
-  return text.find_first_of(std::string("\n\r\0", 3)) != std::string::npos;
-}
+bool breaks_line(const std::string& text) { return text.find_first_of(std::string("\n\r\0", 3)) != std::string::npos; }
 
 void check_value(const std::string& key, const conf_opt_value_t& value) {
   bool broken = breaks_line(key);
   for (const std::string& item : value.get_vector()) broken = broken || breaks_line(item);
-  if (broken)
-    throw zu_error_t("", std::string(gettext("Line break or NUL in the value of")) + " '" + key + "'");
+  if (broken) throw zu_error_t("", std::string(gettext("Line break or NUL in the value of")) + " '" + key + "'");
 }
 
 // How the reader takes one line: false for an empty line, a comment or a
@@ -85,9 +82,7 @@ std::string masked_line(const std::string& line) {
   return is_password_key(key) ? key + " = ********" : line;
 }
 
-void log_text(level_t level, const std::string& text) {
-  logger_t::default_logger_instance().log(level, text);
-}
+void log_text(level_t level, const std::string& text) { logger_t::default_logger_instance().log(level, text); }
 
 }  // namespace
 
@@ -162,8 +157,7 @@ void conf_file_t::save(const std::string& path, bool /*local_only*/) {
   file.stream() << body.str();
   if (!file.commit()) {
     const int error = errno;
-    throw zu_error_t("", std::string(gettext("Error while saving config")) + " " + path + " - " +
-                             std::strerror(error));
+    throw zu_error_t("", std::string(gettext("Error while saving config")) + " " + path + " - " + std::strerror(error));
   }
 }
 
@@ -211,8 +205,7 @@ void conf_file_t::save_to_stream(std::ostream& out, const std::string& path) con
       section = slash == std::string::npos ? entry.first : entry.first.substr(0, slash);
       const std::string key = slash == std::string::npos ? entry.first : entry.first.substr(slash + 1);
       const std::string value = render(entry.second);
-      if (log_admits(level_debug))
-        log_text(level_debug, "[" + section + "] " + key + " = " + masked_value(key, value));
+      if (log_admits(level_debug)) log_text(level_debug, "[" + section + "] " + key + " = " + masked_value(key, value));
       const std::pair<std::string, std::string> line = written_line(entry.first, section, key + " = " + value, path);
       sections[line.first].push_back(line.second);
     }
@@ -244,8 +237,7 @@ void conf_file_t::save_to_stream(std::ostream& out, const std::string& path) con
 // into a comment, a header or another key keeps the line it was read from, in the
 // section it was read in, as long as nobody changed its value.
 std::pair<std::string, std::string> conf_file_t::written_line(const std::string& storage_key,
-                                                              const std::string& section,
-                                                              const std::string& rendered,
+                                                              const std::string& section, const std::string& rendered,
                                                               const std::string& path) const {
   const conf_opt_value_t& value = storage_.at(storage_key);
   // A key stored without a section cannot be told apart on reading; it is written as

@@ -14,7 +14,7 @@ namespace zu {
 // is written so that it reads back the same; a file this writer wrote and nobody
 // changed is written back byte for byte.
 class conf_file_t final : public conf_map_base {
- public:
+public:
   // Loads the file; throws zu_error_t when it cannot be opened.
   explicit conf_file_t(const std::string& path);
 
@@ -30,7 +30,7 @@ class conf_file_t final : public conf_map_base {
   void load_from_stream(std::istream& in, const std::string& path);
   void save_to_stream(std::ostream& out, const std::string& path) const;
 
- private:
+private:
   // A key as the file gave it: its value, its section and its line.
   struct read_line_t {
     conf_opt_value_t value;

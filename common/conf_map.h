@@ -14,7 +14,7 @@ typedef std::map<std::string, conf_opt_value_t> conf_storage_t;
 // their map through a shared pointer made from the concrete type, which is why
 // there is no virtual destructor here.
 class conf_map_if {
- public:
+public:
   virtual const conf_storage_t& get_storage() const = 0;
   virtual conf_opt_value_t do_get_value(const std::string& key, const conf_opt_value_t& def) const = 0;
   virtual void do_set_value(const std::string& key, const conf_opt_value_t& value) = 0;
@@ -32,15 +32,15 @@ class conf_map_if {
     do_set_value(section + "/" + key, conf_opt_value_t(value));
   }
 
- protected:
+protected:
   ~conf_map_if() = default;
 };
 
 class conf_map_base : public conf_map_if {
- public:
+public:
   const conf_storage_t& get_storage() const override { return storage_; }
 
- protected:
+protected:
   ~conf_map_base() = default;
   conf_storage_t storage_;
 };

@@ -47,13 +47,9 @@ conf_opt_value_t conf_opt_value_t::as_written() const {
   return conf_opt_value_t(items);
 }
 
-int conf_opt_value_t::get_int() const {
-  return items_.empty() ? 0 : std::atoi(items_.front().c_str());
-}
+int conf_opt_value_t::get_int() const { return items_.empty() ? 0 : std::atoi(items_.front().c_str()); }
 
-double conf_opt_value_t::get_double() const {
-  return items_.empty() ? 0.0 : std::atof(items_.front().c_str());
-}
+double conf_opt_value_t::get_double() const { return items_.empty() ? 0.0 : std::atof(items_.front().c_str()); }
 
 bool conf_opt_value_t::get_bool() const {
   if (items_.empty()) return false;

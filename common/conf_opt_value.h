@@ -7,7 +7,7 @@
 // settings files ("a,\"b c\",d"). A value of no items differs from a value of
 // one empty item: only the default constructor makes the first.
 class conf_opt_value_t {
- public:
+public:
   conf_opt_value_t() = default;
   explicit conf_opt_value_t(const std::string& text);
   explicit conf_opt_value_t(const char* text);
@@ -33,6 +33,6 @@ class conf_opt_value_t {
   static std::string get_string_from_vector(const std::vector<std::string>& items);
   static std::vector<std::string> get_vector_from_string(const std::string& text);
 
- private:
+private:
   std::vector<std::string> items_;
 };

@@ -6,14 +6,14 @@ namespace zu {
 namespace {
 
 class stand_in_t : public core_links_if {
- public:
+public:
   bool agent_hq_mode() override { return false; }
   const zu_rights::rights_t& agent_rights() override { return rights_; }
   agent_values_t agent_config(const zu_agent::agent_app_id_t&) override { return agent_values_t(); }
   void send_agent_config(const zu_agent::agent_app_id_t&, const agent_values_t&) override {}
   void restart_file_monitor() override {}
 
- private:
+private:
   zu_rights::rights_t rights_;
 };
 

@@ -17,7 +17,7 @@ namespace zu {
 // links when it is built; until then, and in programs without a core, a stand-in
 // answers: no central-protection mode, no agent values, nothing to restart.
 class core_links_if {
- public:
+public:
   typedef std::map<std::string, std::string> agent_values_t;
 
   virtual ~core_links_if() = default;

@@ -24,11 +24,22 @@ namespace zu {
 
 namespace {
 
-enum column_t { checked_column, icon_column, name_column, path_column, inconsistent_column, size_column, fixed_column, column_count };
+enum column_t {
+  checked_column,
+  icon_column,
+  name_column,
+  path_column,
+  inconsistent_column,
+  size_column,
+  fixed_column,
+  column_count
+};
 
 const char* empty_label() { return gettext("(Empty)"); }
 
-std::string string_cell(GtkTreeModel* model, GtkTreeIter* row, int column) { return tree_cell_text(model, row, column); }
+std::string string_cell(GtkTreeModel* model, GtkTreeIter* row, int column) {
+  return tree_cell_text(model, row, column);
+}
 
 bool bool_cell(GtkTreeModel* model, GtkTreeIter* row, int column) {
   gboolean value = FALSE;
@@ -62,7 +73,8 @@ public:
   // the store. The column is held so that its cell function can be cut even when the
   // view went first.
   ~impl() override {
-    if (path_view_column) gtk_tree_view_column_set_cell_data_func(path_view_column.get(), check_cell, nullptr, nullptr, nullptr);
+    if (path_view_column)
+      gtk_tree_view_column_set_cell_data_func(path_view_column.get(), check_cell, nullptr, nullptr, nullptr);
   }
 
   void init_tree() override;
@@ -185,7 +197,8 @@ void dir_tree_t::impl::toggle(GtkTreeIter* row) {
   }
   walk(model(), nullptr, [&](GtkTreeIter* r) {
     std::string const p = string_cell(model(), r, path_column);
-    if (p == path || selection_t::parent_child(path, p)) gtk_tree_store_set(rows, r, checked_column, gboolean(!old), -1);
+    if (p == path || selection_t::parent_child(path, p))
+      gtk_tree_store_set(rows, r, checked_column, gboolean(!old), -1);
   });
   if (!old) return;
   walk(model(), nullptr, [&](GtkTreeIter* r) {
@@ -260,8 +273,7 @@ gboolean dir_tree_t::impl::on_key_press(GtkWidget*, GdkEventKey* event, gpointer
         // A placeholder stands for no entry: there is nothing to read below it.
         if (self->selected_row(&row) && !string_cell(self->model(), &row, path_column).empty()) self->expand(&row);
         break;
-      default:
-        break;
+      default: break;
     }
   });
   return consumed;
@@ -272,8 +284,8 @@ gboolean dir_tree_t::impl::on_button_release(GtkWidget*, GdkEventButton* event, 
   return FALSE;
 }
 
-void dir_tree_t::impl::check_cell_data(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model,
-                                       GtkTreeIter* row, gpointer data) {
+void dir_tree_t::impl::check_cell_data(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model, GtkTreeIter* row,
+                                       gpointer data) {
   impl* self = static_cast<impl*>(data);
   bool const placeholder = string_cell(model, row, name_column) == empty_label();
   g_object_set(cell, "inconsistent", gboolean(bool_cell(model, row, inconsistent_column)), "sensitive",

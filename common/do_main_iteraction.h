@@ -5,7 +5,7 @@ namespace zu {
 // Lets long work on the GTK thread hand control to pending GTK events, but only
 // when the panel was started with --iter. One per process; GTK thread only.
 class do_main_iteraction_t {
- public:
+public:
   static do_main_iteraction_t& instance();
 
   // Whether a pump pass is running.
@@ -18,7 +18,7 @@ class do_main_iteraction_t {
   // Set once by the command-line reader, never cleared.
   bool enabled = false;
 
- private:
+private:
   do_main_iteraction_t() = default;
   bool active_ = false;
 };

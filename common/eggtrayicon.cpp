@@ -33,12 +33,8 @@ GdkWindow* manager_gdk_window(EggTrayIcon* icon) {
 void egg_tray_icon_get_property(GObject* object, guint prop_id, GValue* value, GParamSpec* pspec) {
   EggTrayIcon* icon = EGG_TRAY_ICON(object);
   switch (prop_id) {
-    case PROP_ORIENTATION:
-      g_value_set_enum(value, icon->orientation);
-      break;
-    default:
-      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec);
-      break;
+    case PROP_ORIENTATION: g_value_set_enum(value, icon->orientation); break;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop_id, pspec); break;
   }
 }
 
@@ -87,7 +83,8 @@ void egg_tray_icon_get_orientation_property(EggTrayIcon* icon) {
 
 void egg_tray_icon_update_manager_window(EggTrayIcon* icon, bool dock_if_realized) {
   Display* display = default_xdisplay();
-  if (icon->manager_window != None) gdk_window_remove_filter(manager_gdk_window(icon), egg_tray_icon_manager_filter, icon);
+  if (icon->manager_window != None)
+    gdk_window_remove_filter(manager_gdk_window(icon), egg_tray_icon_manager_filter, icon);
 
   XGrabServer(display);
   icon->manager_window = XGetSelectionOwner(display, icon->selection_atom);
@@ -164,8 +161,10 @@ void egg_tray_icon_realize(GtkWidget* widget) {
 
 void egg_tray_icon_unrealize(GtkWidget* widget) {
   EggTrayIcon* icon = EGG_TRAY_ICON(widget);
-  if (icon->manager_window != None) gdk_window_remove_filter(manager_gdk_window(icon), egg_tray_icon_manager_filter, icon);
-  gdk_window_remove_filter(gdk_screen_get_root_window(gtk_widget_get_screen(widget)), egg_tray_icon_manager_filter, icon);
+  if (icon->manager_window != None)
+    gdk_window_remove_filter(manager_gdk_window(icon), egg_tray_icon_manager_filter, icon);
+  gdk_window_remove_filter(gdk_screen_get_root_window(gtk_widget_get_screen(widget)), egg_tray_icon_manager_filter,
+                           icon);
   if (GTK_WIDGET_CLASS(parent_class)->unrealize != nullptr) GTK_WIDGET_CLASS(parent_class)->unrealize(widget);
 }
 
@@ -209,16 +208,8 @@ GType egg_tray_icon_get_type() {
   static GType our_type = 0;
   if (our_type == 0) {
     GTypeInfo const our_info = {
-        sizeof(EggTrayIconClass),
-        nullptr,
-        nullptr,
-        egg_tray_icon_class_init,
-        nullptr,
-        nullptr,
-        sizeof(EggTrayIcon),
-        0,
-        egg_tray_icon_init,
-        nullptr,
+        sizeof(EggTrayIconClass), nullptr, nullptr, egg_tray_icon_class_init, nullptr, nullptr, sizeof(EggTrayIcon), 0,
+        egg_tray_icon_init,       nullptr,
     };
     // The stamp keeps the name free when another copy of this type is already
     // registered in the process.

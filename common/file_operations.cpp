@@ -19,13 +19,11 @@
 namespace file_operations {
 namespace {
 
-[[noreturn]] void fail(const std::string& path, int error_number) {
-  throw zu::zu_error_t("", path, error_number);
-}
+[[noreturn]] void fail(const std::string& path, int error_number) { throw zu::zu_error_t("", path, error_number); }
 
 // Closes the descriptor it holds when it goes out of scope.
 class fd_holder_t {
- public:
+public:
   explicit fd_holder_t(int fd) : fd_(fd) {}
   ~fd_holder_t() { reset(); }
   fd_holder_t(const fd_holder_t&) = delete;
@@ -39,7 +37,7 @@ class fd_holder_t {
     return result;
   }
 
- private:
+private:
   int fd_;
 };
 

@@ -22,8 +22,7 @@ GtkWidget* glade_xml_t::get_widget(const char* name) const {
   check_gtk_thread("glade_xml_t::get_widget");
   try {
     GtkWidget* widget = glade_xml_get_widget(get_xml_form(), name);
-    if (widget == nullptr)
-      throw zu_error_t("", std::string(gettext("cannot find widget")) + " '" + name + "'");
+    if (widget == nullptr) throw zu_error_t("", std::string(gettext("cannot find widget")) + " '" + name + "'");
     return widget;
   } catch (const std::exception& e) {
     throw zu_error_t("", std::string("widget ") + name + " " + e.what());

@@ -34,8 +34,7 @@ private:
   // reused by a later object, so forget it together with its connections.
   static void gone(gpointer data, GObject* instance) {
     impl* self = static_cast<impl*>(data);
-    self->watched_.erase(std::remove(self->watched_.begin(), self->watched_.end(), instance),
-                         self->watched_.end());
+    self->watched_.erase(std::remove(self->watched_.begin(), self->watched_.end(), instance), self->watched_.end());
     self->connections_.erase(
         std::remove_if(self->connections_.begin(), self->connections_.end(),
                        [instance](const std::pair<unsigned long, GObject*>& c) { return c.second == instance; }),

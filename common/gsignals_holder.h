@@ -23,8 +23,8 @@ public:
   // reports itself) is not recorded. Returns the handler id.
   template <class Widget, class Function, class Data>
   unsigned long connect(Widget* instance, const char* signal, Function callback, Data data) {
-    gulong const id = g_signal_connect_data(G_OBJECT(instance), signal, G_CALLBACK(callback),
-                                            (gpointer)data, nullptr, GConnectFlags(0));
+    gulong const id = g_signal_connect_data(G_OBJECT(instance), signal, G_CALLBACK(callback), (gpointer)data, nullptr,
+                                            GConnectFlags(0));
     if (id != 0) record(G_OBJECT(instance), id);
     return id;
   }

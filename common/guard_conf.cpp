@@ -113,8 +113,7 @@ void guard_conf_t::read_values(const conf_map_if& map) {
   each_key(*this, [&](const char* key, auto& member, bool read) {
     if (read && key != real_number_key) conf_fields::read(map, "", key, member);
   });
-  max_file_size_to_scan =
-      truncated(map.get_value("", real_number_key, max_file_size_to_scan).get_double());
+  max_file_size_to_scan = truncated(map.get_value("", real_number_key, max_file_size_to_scan).get_double());
   zu_socket = "local:" + values::zu_socket();
   if (!snapshot_) snapshot_.reset(new conf_storage_t);
   *snapshot_ = map.get_storage();

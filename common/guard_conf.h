@@ -16,7 +16,7 @@ namespace zu {
 // changed the file. Keys the panel does not know are carried through. Each
 // member carries the key written beside it; all keys stand in the unnamed section.
 class guard_conf_t : public common_conf_t {
- public:
+public:
   explicit guard_conf_t(const std::string& template_path = installed_template_path());
   ~guard_conf_t() override;
 
@@ -82,13 +82,13 @@ class guard_conf_t : public common_conf_t {
 
   std::string loaded_path;  // the user's file, given to init_config
 
- protected:
+protected:
   void read_values(const conf_map_if& map) override;
   void write_values(conf_map_if& map) override;
   // Asks the file monitor to restart; never throws.
   virtual void restart_monitor();
 
- private:
+private:
   // Saves, and takes the stored values as the new reference only once the
   // file is written, so that a failed save leaves the change pending.
   void store(bool local_only);

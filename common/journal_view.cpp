@@ -55,8 +55,8 @@ void journal_view_t::add_row(const std::string& component, const std::string& le
   std::string const stamp = zu_utils::get_format_local_time("%F %X", long(std::time(nullptr)));
   GtkTreeIter row;
   gtk_tree_store_append(get_store(), &row, nullptr);
-  gtk_tree_store_set(get_store(), &row, time_column, stamp.c_str(), component_column, component.c_str(),
-                     level_column, level.c_str(), message_column, message.c_str(), -1);
+  gtk_tree_store_set(get_store(), &row, time_column, stamp.c_str(), component_column, component.c_str(), level_column,
+                     level.c_str(), message_column, message.c_str(), -1);
 }
 
 std::string journal_view_t::get_report() const {

@@ -14,7 +14,7 @@ namespace zu {
 // work: dot components, repeated slashes and links are not resolved.
 template <template <class, class> class Container>
 class path_selector_templ {
- public:
+public:
   typedef Container<std::string, std::allocator<std::string>> store_t;
 
   const store_t& get_store() const { return store_; }
@@ -25,8 +25,7 @@ class path_selector_templ {
   static bool parent_child(const std::string& parent, const std::string& child) {
     if (parent.empty() || child.empty()) return false;
     if (parent == "/") return child.size() > 1;
-    return child.size() > parent.size() && child.compare(0, parent.size(), parent) == 0 &&
-           child[parent.size()] == '/';
+    return child.size() > parent.size() && child.compare(0, parent.size(), parent) == 0 && child[parent.size()] == '/';
   }
 
   static std::string normal(const std::string& path) {
@@ -34,8 +33,7 @@ class path_selector_templ {
     try {
       while (ret.size() > 1 && ret.back() == '/') ret.erase(ret.size() - 1);
     } catch (const std::exception& e) {
-      throw std::logic_error(std::string(e.what()) + " - path:" + path +
-                             ", ret.size()=" + std::to_string(ret.size()));
+      throw std::logic_error(std::string(e.what()) + " - path:" + path + ", ret.size()=" + std::to_string(ret.size()));
     }
     return ret;
   }
@@ -83,7 +81,7 @@ class path_selector_templ {
     return *this;
   }
 
- private:
+private:
   store_t store_;
 };
 

@@ -137,8 +137,8 @@ std::string strip_trailing_slashes(const std::string& path) {
 std::string name_value(const std::string& name) {
   static const char trimmed_on_reading[] = " \t=";
   if (name.empty()) return name;
-  if (std::strchr(trimmed_on_reading, name.back()) == nullptr && std::strchr(trimmed_on_reading, name.front()) == nullptr &&
-      name.front() != '"')
+  if (std::strchr(trimmed_on_reading, name.back()) == nullptr &&
+      std::strchr(trimmed_on_reading, name.front()) == nullptr && name.front() != '"')
     return name;
   return '"' + name + '"';
 }
@@ -224,8 +224,7 @@ std::string unescape_report(const std::string& text) {
   return result;
 }
 
-info_file_line::info_file_line(const std::string& key, const std::string& value)
-    : line_(key + " = " + value + "\n") {}
+info_file_line::info_file_line(const std::string& key, const std::string& value) : line_(key + " = " + value + "\n") {}
 
 info_file_line::info_file_line(const std::string& key, std::uint32_t value)
     : info_file_line(key, std::to_string(value)) {}
@@ -355,7 +354,9 @@ bool ends_with(const std::string& text, const std::string& suffix) {
 
 }  // namespace
 
-bool quarantine_model_t::is_info_file_name(const std::string& path) { return ends_with(path, qu_file_t::info_suffix()); }
+bool quarantine_model_t::is_info_file_name(const std::string& path) {
+  return ends_with(path, qu_file_t::info_suffix());
+}
 
 bool quarantine_model_t::is_partial_name(const std::string& path) { return ends_with(path, partial_suffix()); }
 
@@ -428,8 +429,7 @@ void quarantine_model_t::to_quarantine(qu_file_t& record, bool copy) {
     throw;
   }
   if (!copy) {
-    if (::unlink(record.current_path.c_str()) != 0 && errno != ENOENT)
-      throw zu_error_t("", record.current_path, errno);
+    if (::unlink(record.current_path.c_str()) != 0 && errno != ENOENT) throw zu_error_t("", record.current_path, errno);
     record.current_path = candidate;
     if (linked) protect(candidate);
   }
@@ -463,8 +463,7 @@ void quarantine_model_t::restore(qu_file_t& record, bool replace_existing) {
   fd_t file{open_stored(stored)};
   struct stat info;
   bool file_there = ::lstat(original.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-  if (file_there && !replace_existing)
-    throw zu_error_t("", tr("a file already exists at ") + original);
+  if (file_there && !replace_existing) throw zu_error_t("", tr("a file already exists at ") + original);
 
   // The recorded mode and owner go to the restored file only, through the descriptor
   // opened above. Across file systems the copy is made beside the original and takes
@@ -531,8 +530,8 @@ void quarantine_model_t::remove_incomplete() const {
   for (auto const& path : paths) {
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    const bool orphan = is_info_file_name(path) &&
-                        !file_operations::file_or_link_exists(path.substr(0, path.size() - std::strlen(qu_file_t::info_suffix())));
+    const bool orphan = is_info_file_name(path) && !file_operations::file_or_link_exists(path.substr(
+                                                       0, path.size() - std::strlen(qu_file_t::info_suffix())));
     if (is_leftover(path) || orphan) {
       if (::unlink(path.c_str()) != 0) alert(path + " - " + system_text(errno));
     }
@@ -544,7 +543,8 @@ void quarantine_model_t::create_info_file(const qu_file_t& record) const {
   std::vector<std::string> virus_list;
   for (auto const& item : status.virus_list) virus_list.push_back(one_line(item));
   std::vector<std::pair<std::string, std::string>> ext_virus_list;
-  for (auto const& item : status.ext_virus_list) ext_virus_list.emplace_back(one_line(item.first), one_line(item.second));
+  for (auto const& item : status.ext_virus_list)
+    ext_virus_list.emplace_back(one_line(item.first), one_line(item.second));
   std::ostringstream out;
   out << info_file_line("time", status.time).str()
       << info_file_line("quarantine_name", name_value(one_line(status.quarantine_name))).str()

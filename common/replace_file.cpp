@@ -18,7 +18,7 @@
 namespace zu {
 
 class replace_file_t::impl {
- public:
+public:
   std::string path;  // the file replaced: links resolved with follow_links
   std::string temp;  // empty once committed
   int flags = 0;
@@ -143,8 +143,7 @@ bool replace_file_t::commit() {
   }
   errno = 0;
   impl_->out.flush();
-  if (!impl_->out || ::fsync(impl_->fd) != 0 ||
-      ::rename(impl_->temp.c_str(), impl_->path.c_str()) != 0) {
+  if (!impl_->out || ::fsync(impl_->fd) != 0 || ::rename(impl_->temp.c_str(), impl_->path.c_str()) != 0) {
     const int saved = errno != 0 ? errno : EIO;
     impl_->discard();
     errno = saved;

@@ -14,7 +14,7 @@ namespace zu {
 // folder is created with mode 0700. After commit the stream stays open on the
 // new file, so later writes append to it.
 class replace_file_t : private boost::noncopyable {
- public:
+public:
   replace_file_t();
   ~replace_file_t();  // an uncommitted temporary file is removed
 
@@ -38,7 +38,7 @@ class replace_file_t : private boost::noncopyable {
   bool flush();
   void close();
 
- private:
+private:
   class impl;
   std::unique_ptr<impl> impl_;
 };

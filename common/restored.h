@@ -23,9 +23,8 @@ namespace {
 // archive after the saved object.
 template <class T>
 class restored_t : private boost::noncopyable {
- public:
-  restored_t(T* object, const std::string& path, bool autosave)
-      : object_(object), path_(path), autosave_(autosave) {
+public:
+  restored_t(T* object, const std::string& path, bool autosave) : object_(object), path_(path), autosave_(autosave) {
     if (autosave_) load();
   }
 
@@ -35,8 +34,7 @@ class restored_t : private boost::noncopyable {
         save();
       } catch (const std::exception& e) {
         zu::logger_t::default_logger_instance().log(zu::level_error, path_ + ": " + e.what());
-      } catch (...) {
-      }
+      } catch (...) {}
     }
     archive_.reset();
     out_.flush();
@@ -78,7 +76,7 @@ class restored_t : private boost::noncopyable {
     if (!out_.open(path_)) return;
     try {
       archive_.reset(new boost::archive::text_oarchive(out_.stream(), 0));
-      *archive_ & *object_;
+      *archive_&* object_;
     } catch (...) {
       archive_.reset();
       out_.close();  // drops the temporary file; the previous state stays
@@ -88,8 +86,8 @@ class restored_t : private boost::noncopyable {
       const int error = errno;
       archive_.reset();
       if (zu::log_admits(zu::level_error))
-        zu::logger_t::default_logger_instance().log(
-            zu::level_error, "cannot write " + path_ + " - " + std::strerror(error));
+        zu::logger_t::default_logger_instance().log(zu::level_error,
+                                                    "cannot write " + path_ + " - " + std::strerror(error));
     }
   }
 
@@ -102,13 +100,13 @@ class restored_t : private boost::noncopyable {
       save();
       return;
     }
-    *archive_ & record;
+    *archive_& record;
     out_.flush();
   }
 
   std::string path() const { return path_; }
 
- private:
+private:
   // What a damaged file held may still matter to the user: before the first rewrite
   // it is copied aside under the first free name "<file>.damaged", "<file>.damaged.1", ...
   void keep_damaged_copy() {

@@ -14,9 +14,7 @@ rights_t::rights_t(const std::map<unsigned, bool>& answer) : rights_(rights_enum
 
 rights_t rights_t::none() { return rights_t(std::map<unsigned, bool>()); }
 
-bool rights_t::get(rights_enum right) const {
-  return right >= 0 && right < rights_enum_size && rights_[right];
-}
+bool rights_t::get(rights_enum right) const { return right >= 0 && right < rights_enum_size && rights_[right]; }
 
 std::vector<unsigned> rights_t::get_request() { return {47, 48, 50, 51, 52, 54}; }
 

@@ -18,7 +18,7 @@ enum rights_enum {
 
 // The user's central-protection rights; the default set grants all six.
 class rights_t {
- public:
+public:
   rights_t();
   // The agent's answer, right id to granted flag. A right is held only when the
   // answer grants it: an id the agent left out is withheld, so an incomplete
@@ -32,7 +32,7 @@ class rights_t {
   // The agent right ids, in index order: 47, 48, 50, 51, 52, 54.
   static std::vector<unsigned> get_request();
 
- private:
+private:
   std::vector<bool> rights_;
 };
 

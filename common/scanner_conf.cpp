@@ -50,7 +50,8 @@ void each_key(Conf& c, F&& f) {
   f("Updater", "HqLockfile", c.updater_hq_lockfile);
   f("Updater", "ProxyLogin", c.updater_proxy_login);
   f("Updater", "ProxyPassword", c.updater_proxy_password);
-  f("Updater", "ProxyServer", c.updater_proxy_server);}
+  f("Updater", "ProxyServer", c.updater_proxy_server);
+}
 
 }  // namespace
 
@@ -100,12 +101,12 @@ void scanner_conf_t::set_mandatory_values() {
   updater_vxl_dir = tmp + "/vxl";
   updater_vxl_file = bases + "/update.vxl";
   updater_lock_file = dir + "/update.lock";
-  updater_hq_lockfile = tmp + "/hq_update.lock";}
+  updater_hq_lockfile = tmp + "/hq_update.lock";
+}
 
 void scanner_conf_t::read_values(const conf_map_if& map) {
-  each_key(*this, [&](const char* section, const char* key, auto& member) {
-    conf_fields::read(map, section, key, member);
-  });
+  each_key(*this,
+           [&](const char* section, const char* key, auto& member) { conf_fields::read(map, section, key, member); });
 }
 
 void scanner_conf_t::write_values(conf_map_if& map) {

@@ -76,9 +76,9 @@ stats_stripe_t::stats_stripe_t(GtkWidget* widget, const std::string& left, const
   impl_.reset(new impl(m_widget, left, middle, right));
   // The handler stays for the widget's life and holds its own share of the pictures,
   // so a stripe released before its widget leaves nothing dangling.
-  g_signal_connect_data(widget, "expose-event", G_CALLBACK(&impl::on_expose), new boost::shared_ptr<impl>(impl_),
-                        [](gpointer data, GClosure*) { delete static_cast<boost::shared_ptr<impl>*>(data); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      widget, "expose-event", G_CALLBACK(&impl::on_expose), new boost::shared_ptr<impl>(impl_),
+      [](gpointer data, GClosure*) { delete static_cast<boost::shared_ptr<impl>*>(data); }, GConnectFlags(0));
   gtk_widget_set_app_paintable(widget, TRUE);
 }
 

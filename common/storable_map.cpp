@@ -12,7 +12,7 @@
 namespace zu {
 
 class storable_map_t::impl {
- public:
+public:
   impl(const std::string& path, const data_t& defaults) : restored_(this, path, false), data_(defaults) {
     try {
       restored_.load();
@@ -29,16 +29,15 @@ class storable_map_t::impl {
 
   template <class Archive>
   void serialize(Archive& archive, const unsigned int /*version*/) {
-    archive & data_;
+    archive& data_;
   }
 
- private:
+private:
   restored_t<impl> restored_;
   data_t data_;
 };
 
-storable_map_t::storable_map_t(const std::string& path, const data_t& defaults)
-    : impl_(new impl(path, defaults)) {}
+storable_map_t::storable_map_t(const std::string& path, const data_t& defaults) : impl_(new impl(path, defaults)) {}
 
 storable_map_t::~storable_map_t() = default;
 

@@ -10,7 +10,7 @@ namespace zu {
 // A map of strings kept in a state file (a boost text archive). A missing or
 // damaged file gives the defaults; the next store() writes a good file.
 class storable_map_t {
- public:
+public:
   typedef std::map<std::string, std::string> data_t;
 
   storable_map_t(const std::string& path, const data_t& defaults);
@@ -21,7 +21,7 @@ class storable_map_t {
 
   class impl;
 
- private:
+private:
   boost::shared_ptr<impl> impl_;
 };
 

@@ -73,26 +73,41 @@ private:
   V value_;
 };
 
-template <> std::string widget_t<_GtkEntry, std::string>::get_value() const;
-template <> void widget_t<_GtkEntry, std::string>::set_value(const std::string& value);
-template <> void widget_t<_GtkEntry, std::string>::connect_signals();
+template <>
+std::string widget_t<_GtkEntry, std::string>::get_value() const;
+template <>
+void widget_t<_GtkEntry, std::string>::set_value(const std::string& value);
+template <>
+void widget_t<_GtkEntry, std::string>::connect_signals();
 
-template <> double widget_t<_GtkRange, double>::get_value() const;
-template <> void widget_t<_GtkRange, double>::set_value(const double& value);
-template <> void widget_t<_GtkRange, double>::connect_signals();
+template <>
+double widget_t<_GtkRange, double>::get_value() const;
+template <>
+void widget_t<_GtkRange, double>::set_value(const double& value);
+template <>
+void widget_t<_GtkRange, double>::connect_signals();
 
-template <> double widget_t<_GtkSpinButton, double>::get_value() const;
-template <> void widget_t<_GtkSpinButton, double>::set_value(const double& value);
-template <> void widget_t<_GtkSpinButton, double>::connect_signals();
+template <>
+double widget_t<_GtkSpinButton, double>::get_value() const;
+template <>
+void widget_t<_GtkSpinButton, double>::set_value(const double& value);
+template <>
+void widget_t<_GtkSpinButton, double>::connect_signals();
 
 // set_value emits "toggled" even when the state stays, so handlers bound to it in the
 // interface file run on every load of a value.
-template <> bool widget_t<_GtkToggleButton, bool>::get_value() const;
-template <> void widget_t<_GtkToggleButton, bool>::set_value(const bool& value);
-template <> void widget_t<_GtkToggleButton, bool>::connect_signals();
+template <>
+bool widget_t<_GtkToggleButton, bool>::get_value() const;
+template <>
+void widget_t<_GtkToggleButton, bool>::set_value(const bool& value);
+template <>
+void widget_t<_GtkToggleButton, bool>::connect_signals();
 
-template <> std::string widget_t<combobox_t, std::string>::get_value() const;
-template <> void widget_t<combobox_t, std::string>::set_value(const std::string& value);
-template <> void widget_t<combobox_t, std::string>::connect_signals();
+template <>
+std::string widget_t<combobox_t, std::string>::get_value() const;
+template <>
+void widget_t<combobox_t, std::string>::set_value(const std::string& value);
+template <>
+void widget_t<combobox_t, std::string>::connect_signals();
 
 }  // namespace zu

@@ -8,8 +8,7 @@
 
 namespace zu {
 
-xml_form_t::xml_form_t(const std::string& interface_file)
-    : interface_file_(interface_file), xml_(new glade_xml_t()) {}
+xml_form_t::xml_form_t(const std::string& interface_file) : interface_file_(interface_file), xml_(new glade_xml_t()) {}
 
 // The form goes with its object (a pop-up's form would otherwise pile up, one per
 // pop-up); its widgets belong to their toplevels, which their owner destroys.

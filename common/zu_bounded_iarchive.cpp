@@ -45,8 +45,9 @@ std::streamsize bounded_text_iarchive_t::unread() const {
 
 void bounded_text_iarchive_t::load(std::string& s) {
   std::size_t size = 0;
-  if (!(is >> size)) boost::serialization::throw_exception(
-      boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error));
+  if (!(is >> size))
+    boost::serialization::throw_exception(
+        boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error));
   // the blank between the length and the characters
   is.get();
   if (unread() < 0 || size > static_cast<std::size_t>(unread()))
@@ -54,14 +55,16 @@ void bounded_text_iarchive_t::load(std::string& s) {
         boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error));
   s.resize(size);
   if (size > 0) is.read(&s[0], static_cast<std::streamsize>(size));
-  if (!is) boost::serialization::throw_exception(
-      boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error));
+  if (!is)
+    boost::serialization::throw_exception(
+        boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error));
 }
 
 void bounded_text_iarchive_t::load(boost::serialization::collection_size_type& count) {
   std::size_t value = 0;
-  if (!(is >> value)) boost::serialization::throw_exception(
-      boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error));
+  if (!(is >> value))
+    boost::serialization::throw_exception(
+        boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error));
   // Every element takes at least one character of the text.
   if (unread() < 0 || value > static_cast<std::size_t>(unread()))
     boost::serialization::throw_exception(

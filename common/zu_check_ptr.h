@@ -10,8 +10,7 @@ namespace zu_utils {
 template <class T>
 T* check_ptr(T* pointer, int line, const char* file, const char* expression) {
   if (pointer != nullptr) return pointer;
-  throw std::logic_error(std::string(file) + ":" + std::to_string(line) + ": error: '" +
-                         expression + "' is null");
+  throw std::logic_error(std::string(file) + ":" + std::to_string(line) + ": error: '" + expression + "' is null");
 }
 
 }  // namespace zu_utils

@@ -90,8 +90,8 @@ void read_limit(const conf_map_if& map, const char* key, int& member) {
     member = std::atoi(text.c_str());
     return;
   }
-  log_at(level_error, std::string(key) + ": " + gettext("invalid value") + " '" + text + "', " +
-                          gettext("using") + " " + std::to_string(member));
+  log_at(level_error, std::string(key) + ": " + gettext("invalid value") + " '" + text + "', " + gettext("using") +
+                          " " + std::to_string(member));
 }
 
 }  // namespace
@@ -110,8 +110,8 @@ void zu_conf_t::init_config(const std::string& path) {
     common_conf_t::init_config(defaults_path_);
     defaults_read = true;
   } catch (const std::exception& e) {
-    log_at(level_error, std::string(gettext("Cannot read default configuration file at")) + " " +
-                            defaults_path_ + " - " + e.what());
+    log_at(level_error,
+           std::string(gettext("Cannot read default configuration file at")) + " " + defaults_path_ + " - " + e.what());
   }
   try {
     common_conf_t::init_config(path);
@@ -148,8 +148,7 @@ void zu_conf_t::write_values(conf_map_if& map) {
   });
 }
 
-void zu_conf_t::do_add_agent(const zu_agent::agent_app_id_t& id, const std::string& prefix,
-                             agent_defaults_t defaults) {
+void zu_conf_t::do_add_agent(const zu_agent::agent_app_id_t& id, const std::string& prefix, agent_defaults_t defaults) {
   common_conf_t::do_add_agent(id, prefix, defaults);
 }
 

@@ -19,7 +19,7 @@ namespace zu {
 // store_config. Each member carries the key written beside it; all keys stand
 // in the unnamed section.
 class zu_conf_t : public common_conf_t {
- public:
+public:
   // The parsed command line.
   struct cmd_options {
     std::string conf;                     // --conf FILE
@@ -53,73 +53,72 @@ class zu_conf_t : public common_conf_t {
   // Lays cmd over the settings; may be called any number of times.
   void merge_options();
 
-  std::string log;                                // Log
-  std::string level = "alert";                    // Level
-  std::string agent_address;                      // AgentAddress
-  int agent_timeout = 5;                          // AgentTimeout (read only): seconds per agent request
-  std::string sys_log_facility;                   // SysLogFacility (read only)
-  std::string sys_log_priority;                   // SysLogPriority (read only)
-  bool to_tray_on_close = false;                  // ToTrayOnClose
-  bool show_close_info = false;                   // ShowCloseInfo
-  std::string language;                           // Language
-  std::string zu_socket;                          // ZUSocket
-  bool quarantine_keep = false;                   // QuarantineKeep
+  std::string log;                // Log
+  std::string level = "alert";    // Level
+  std::string agent_address;      // AgentAddress
+  int agent_timeout = 5;          // AgentTimeout (read only): seconds per agent request
+  std::string sys_log_facility;   // SysLogFacility (read only)
+  std::string sys_log_priority;   // SysLogPriority (read only)
+  bool to_tray_on_close = false;  // ToTrayOnClose
+  bool show_close_info = false;   // ShowCloseInfo
+  std::string language;           // Language
+  std::string zu_socket;          // ZUSocket
+  bool quarantine_keep = false;   // QuarantineKeep
   // The clean-up limits start at the shipped defaults: read as 0, a missing or
   // unreadable limit would let the clean-up remove every entry.
-  int quarantine_timeout = 30;                    // QuarantineTimeout, days
-  int quarantine_size = 10;                       // QuarantineSize, percent
-  std::vector<std::string> scan_pathes;           // ScanPathes
-  bool auto_scan = false;                         // AutoScan
-  std::string schedule;                           // Schedule
-  bool exclude_remote = false;                    // ExcludeRemote
-  std::string scanner;                            // Scanner
-  std::string root_command;                       // RootCommand
-  bool show_hidden = false;                       // ShowHidden
-  bool notify = false;                            // Notify
-  int notify_timeout = 0;                         // NotifyTimeout
-  bool play_sound = false;                        // PlaySound
-  bool play_sound_interval = false;               // PlaySoundInterval
-  int play_sound_since = 0;                       // PlaySoundSince
-  int play_sound_to = 0;                          // PlaySoundTo
-  std::vector<std::string> sounds;                // Sounds
-  bool sound_use_command = false;                 // SoundUseCommand
-  std::string sound_command;                      // SoundCommand
-  std::string scanner_infected_files;             // ScannerInfectedFiles
-  std::string scanner_incurable_files;            // ScannerIncurableFiles
-  std::string scanner_suspicious_files;           // ScannerSuspiciousFiles
-  std::string scanner_action_adware;              // ScannerActionAdware
-  std::string scanner_action_dialers;             // ScannerActionDialers
-  std::string scanner_action_jokes;               // ScannerActionJokes
-  std::string scanner_action_hacktools;           // ScannerActionHacktools
-  std::string scanner_action_riskware;            // ScannerActionRiskware
-  int scanner_max_file_size_to_scan = 0;          // ScannerMaxFileSizeToScan
-  int scanner_scan_file_timeout = 0;              // ScannerScanFileTimeout
-  bool scanner_check_archives = false;            // ScannerCheckArchives
+  int quarantine_timeout = 30;                      // QuarantineTimeout, days
+  int quarantine_size = 10;                         // QuarantineSize, percent
+  std::vector<std::string> scan_pathes;             // ScanPathes
+  bool auto_scan = false;                           // AutoScan
+  std::string schedule;                             // Schedule
+  bool exclude_remote = false;                      // ExcludeRemote
+  std::string scanner;                              // Scanner
+  std::string root_command;                         // RootCommand
+  bool show_hidden = false;                         // ShowHidden
+  bool notify = false;                              // Notify
+  int notify_timeout = 0;                           // NotifyTimeout
+  bool play_sound = false;                          // PlaySound
+  bool play_sound_interval = false;                 // PlaySoundInterval
+  int play_sound_since = 0;                         // PlaySoundSince
+  int play_sound_to = 0;                            // PlaySoundTo
+  std::vector<std::string> sounds;                  // Sounds
+  bool sound_use_command = false;                   // SoundUseCommand
+  std::string sound_command;                        // SoundCommand
+  std::string scanner_infected_files;               // ScannerInfectedFiles
+  std::string scanner_incurable_files;              // ScannerIncurableFiles
+  std::string scanner_suspicious_files;             // ScannerSuspiciousFiles
+  std::string scanner_action_adware;                // ScannerActionAdware
+  std::string scanner_action_dialers;               // ScannerActionDialers
+  std::string scanner_action_jokes;                 // ScannerActionJokes
+  std::string scanner_action_hacktools;             // ScannerActionHacktools
+  std::string scanner_action_riskware;              // ScannerActionRiskware
+  int scanner_max_file_size_to_scan = 0;            // ScannerMaxFileSizeToScan
+  int scanner_scan_file_timeout = 0;                // ScannerScanFileTimeout
+  bool scanner_check_archives = false;              // ScannerCheckArchives
   std::vector<std::string> scanner_excluded_paths;  // ScannerExcludedPaths
-  int update_type = 0;                            // UpdateType
-  int update_timeout = 0;                         // UpdateTimeout
-  bool use_proxy = false;                         // UseProxy
-  std::string proxy_address;                      // ProxyAddress
-  int proxy_port = 0;                             // ProxyPort
-  bool use_proxy_auth = false;                    // UseProxyAuth
-  std::string proxy_user;                         // ProxyUser
-  std::string proxy_pass;                         // ProxyPass (plain; the files are private, logs mask it)
-  std::string marlix_init;                        // MarlixInit
-  std::string marlix_pid;                         // MarlixPid
+  int update_type = 0;                              // UpdateType
+  int update_timeout = 0;                           // UpdateTimeout
+  bool use_proxy = false;                           // UseProxy
+  std::string proxy_address;                        // ProxyAddress
+  int proxy_port = 0;                               // ProxyPort
+  bool use_proxy_auth = false;                      // UseProxyAuth
+  std::string proxy_user;                           // ProxyUser
+  std::string proxy_pass;                           // ProxyPass (plain; the files are private, logs mask it)
+  std::string marlix_init;                          // MarlixInit
+  std::string marlix_pid;                           // MarlixPid
 
-  std::string conf_path;  // the user's settings file
+  std::string conf_path;   // the user's settings file
   bool backtrace = false;  // from --backtrace
   cmd_options cmd;
   boost::signals2::signal<void()> stored_signal;  // after every store_config
-  std::string loaded_path;  // the path last given to init_config
+  std::string loaded_path;                        // the path last given to init_config
 
- protected:
+protected:
   void read_values(const conf_map_if& map) override;
   void write_values(conf_map_if& map) override;
-  void do_add_agent(const zu_agent::agent_app_id_t& id, const std::string& prefix,
-                    agent_defaults_t defaults) override;
+  void do_add_agent(const zu_agent::agent_app_id_t& id, const std::string& prefix, agent_defaults_t defaults) override;
 
- private:
+private:
   std::string defaults_path_;
 };
 

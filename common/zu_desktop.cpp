@@ -39,9 +39,7 @@ de_type get_de_type() {
 namespace zu_utils {
 namespace {
 
-bool xdg_open_installed() {
-  return zu::gchar_ptr(g_find_program_in_path("xdg-open")) != nullptr;
-}
+bool xdg_open_installed() { return zu::gchar_ptr(g_find_program_in_path("xdg-open")) != nullptr; }
 
 }  // namespace
 
@@ -69,8 +67,8 @@ void open_url(const std::string& url) {
   argv.push_back(nullptr);
   // Without G_SPAWN_DO_NOT_REAP_CHILD GLib reaps the opener itself, so it never
   // reaches the child manager, which waits only for children registered with it.
-  g_spawn_async(nullptr, const_cast<gchar**>(argv.data()), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
-                nullptr, nullptr);
+  g_spawn_async(nullptr, const_cast<gchar**>(argv.data()), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                nullptr);
 }
 
 }  // namespace zu_utils

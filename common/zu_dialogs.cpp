@@ -32,18 +32,16 @@ void show_warning(const std::string& text) {
 }
 
 bool ask_dialog(const std::string& text, bool default_answer, GtkWindow* parent) {
-  GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
-                                             GTK_BUTTONS_OK_CANCEL, "%s", text.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK_CANCEL, "%s", text.c_str());
   gint const response = gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
   return answer(response, default_answer);
 }
 
-bool ask_dialog_ext(const std::string& text, const std::string& details, bool default_answer,
-                    GtkWindow* parent) {
-  GtkWidget* dialog = gtk_dialog_new_with_buttons(text.c_str(), parent, GTK_DIALOG_MODAL, GTK_STOCK_OK,
-                                                  GTK_RESPONSE_OK, GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL,
-                                                  nullptr);
+bool ask_dialog_ext(const std::string& text, const std::string& details, bool default_answer, GtkWindow* parent) {
+  GtkWidget* dialog = gtk_dialog_new_with_buttons(text.c_str(), parent, GTK_DIALOG_MODAL, GTK_STOCK_OK, GTK_RESPONSE_OK,
+                                                  GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, nullptr);
   gtk_window_set_default_size(GTK_WINDOW(dialog), 430, 270);
 
   GtkWidget* alignment = gtk_alignment_new(0.5, 0, 1, 1);
@@ -79,8 +77,7 @@ void entry_activated(GtkEntry*, GtkDialog* dialog) { gtk_dialog_response(dialog,
 
 std::string string_dialog(GtkWindow* parent, const std::string& prompt, const std::string& text, bool hide) {
   GtkWidget* dialog = gtk_dialog_new_with_buttons(prompt.c_str(), parent, GTK_DIALOG_MODAL, GTK_STOCK_OK,
-                                                  GTK_RESPONSE_OK, GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL,
-                                                  nullptr);
+                                                  GTK_RESPONSE_OK, GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, nullptr);
   GtkWidget* label = gtk_label_new(prompt.c_str());
   gtk_misc_set_alignment(GTK_MISC(label), 0, 0.5);
   gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_LEFT);

@@ -18,8 +18,7 @@ void show_warning(const std::string& text);
 // OK gives true, Cancel false, closing the window `default_answer`.
 bool ask_dialog(const std::string& text, bool default_answer, GtkWindow* parent);
 // The same question with a scrollable detail text below it.
-bool ask_dialog_ext(const std::string& text, const std::string& details, bool default_answer,
-                    GtkWindow* parent);
+bool ask_dialog_ext(const std::string& text, const std::string& details, bool default_answer, GtkWindow* parent);
 
 // One line of text, starting from `text`; Enter accepts. With `hide` the characters are
 // masked. The entered text on OK, otherwise the empty string.

@@ -18,9 +18,8 @@ namespace zu_utils {
 namespace {
 
 bool is_special_type(const std::string& type) {
-  static const std::set<std::string> special = {"autofs", "none",  "proc",   "subfs",
-                                                "kernelfs", "ignore", "tmpfs", "sysfs",
-                                                "usbfs", "devpts", "fusectl", "vmblock"};
+  static const std::set<std::string> special = {"autofs", "none",  "proc",  "subfs",  "kernelfs", "ignore",
+                                                "tmpfs",  "sysfs", "usbfs", "devpts", "fusectl",  "vmblock"};
   return special.count(type) != 0;
 }
 

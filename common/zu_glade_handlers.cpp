@@ -25,10 +25,10 @@ GtkWidget* new_chooser(int kind) {
   const char* title = gettext(chooser_title(kind));
   if (kind == zu_gtk_select_folder)
     return gtk_file_chooser_dialog_new(title, nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, GTK_STOCK_CANCEL,
-                                       GTK_RESPONSE_CANCEL, GTK_STOCK_APPLY, 1, GTK_STOCK_OPEN,
-                                       GTK_RESPONSE_ACCEPT, nullptr);
-  return gtk_file_chooser_dialog_new(title, nullptr, GtkFileChooserAction(kind), GTK_STOCK_CANCEL,
-                                     GTK_RESPONSE_CANCEL, GTK_STOCK_OPEN, GTK_RESPONSE_ACCEPT, nullptr);
+                                       GTK_RESPONSE_CANCEL, GTK_STOCK_APPLY, 1, GTK_STOCK_OPEN, GTK_RESPONSE_ACCEPT,
+                                       nullptr);
+  return gtk_file_chooser_dialog_new(title, nullptr, GtkFileChooserAction(kind), GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL,
+                                     GTK_STOCK_OPEN, GTK_RESPONSE_ACCEPT, nullptr);
 }
 
 }  // namespace

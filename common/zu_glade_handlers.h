@@ -11,7 +11,12 @@ typedef struct _GtkToggleButton GtkToggleButton;
 
 // Kinds of the path chooser: open a file, save a file, pick a directory (Apply or
 // Open), create a directory.
-enum zu_gtk_path_kind { zu_gtk_open_file = 0, zu_gtk_save_file = 1, zu_gtk_select_folder = 2, zu_gtk_create_folder = 3 };
+enum zu_gtk_path_kind {
+  zu_gtk_open_file = 0,
+  zu_gtk_save_file = 1,
+  zu_gtk_select_folder = 2,
+  zu_gtk_create_folder = 3
+};
 
 // Runs a modal file chooser of the kind over `initial` and gives the chosen path, or
 // `initial` when the user cancels or chooses nothing. GTK thread only.

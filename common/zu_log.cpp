@@ -37,10 +37,9 @@ struct level_row {
   int priority;
 };
 level_row const level_table[] = {
-    {level_quiet, "quiet", LOG_ERR},       {level_message, "message", LOG_ERR},
-    {level_error, "error", LOG_ERR},       {level_alert, "alert", LOG_ERR},
-    {level_info, "info", LOG_INFO},        {level_verbose, "verbose", LOG_DEBUG},
-    {level_debug, "debug", LOG_DEBUG},     {level_trace, "trace", LOG_DEBUG},
+    {level_quiet, "quiet", LOG_ERR},   {level_message, "message", LOG_ERR}, {level_error, "error", LOG_ERR},
+    {level_alert, "alert", LOG_ERR},   {level_info, "info", LOG_INFO},      {level_verbose, "verbose", LOG_DEBUG},
+    {level_debug, "debug", LOG_DEBUG}, {level_trace, "trace", LOG_DEBUG},
 };
 
 int syslog_priority(level_t level) {
@@ -122,8 +121,7 @@ level_t get_level_num(const std::string& name) {
   if (lower == "debug") return level_debug;
   if (lower == "verbose") return level_verbose;
   if (lower == "info") return level_info;
-  if (lower == "warning" || lower == "warnings" || lower == "alert" || lower == "alerts")
-    return level_alert;
+  if (lower == "warning" || lower == "warnings" || lower == "alert" || lower == "alerts") return level_alert;
   if (lower == "error" || lower == "errors") return level_error;
   if (lower == "message") return level_message;
   if (lower == "quiet") return level_quiet;
@@ -167,17 +165,12 @@ public:
 
   void close() {
     switch (kind) {
-      case kind_syslog:
-        closelog();
-        break;
+      case kind_syslog: closelog(); break;
       case kind_file:
         if (stream != nullptr) std::fclose(stream);
         break;
-      case kind_callback:
-        callback = nullptr;
-        break;
-      default:
-        break;
+      case kind_callback: callback = nullptr; break;
+      default: break;
     }
     kind = kind_closed;
     stream = nullptr;
@@ -250,11 +243,9 @@ void log_t::dinit() noexcept {
   } catch (std::exception const& e) {
     try {
       if (log_admits(level_error)) {
-        logger_t::default_logger_instance().log(
-            level_error, std::string(gettext("cannot disable log: - ")) + e.what());
+        logger_t::default_logger_instance().log(level_error, std::string(gettext("cannot disable log: - ")) + e.what());
       }
-    } catch (...) {
-    }
+    } catch (...) {}
   }
 }
 
@@ -282,11 +273,9 @@ void log_t::internal_print(const std::string& /*ident: the sink prints its own*/
         break;
       }
       case kind_callback:
-        if (pimpl_->callback != nullptr)
-          pimpl_->callback(pimpl_->ident + " " + get_level_name(level) + " " + line);
+        if (pimpl_->callback != nullptr) pimpl_->callback(pimpl_->ident + " " + get_level_name(level) + " " + line);
         break;
-      default:
-        break;
+      default: break;
     }
   } catch (std::exception const& e) {
     throw zu_error_t("", e.what());
@@ -318,8 +307,8 @@ void log_t::internal_print_signal_safe(level_t level, const char* text) const no
   detail::write_all(fd, out.data(), out.size());
 }
 
-logger_t::logger_t(boost::shared_ptr<const log_t> sink, level_t threshold_level,
-                   const std::string& prefix, const std::string& ident)
+logger_t::logger_t(boost::shared_ptr<const log_t> sink, level_t threshold_level, const std::string& prefix,
+                   const std::string& ident)
     : threshold(threshold_level), prefix_(prefix), ident_(ident) {
   sinks_.push_back(sink);
 }
@@ -348,8 +337,7 @@ void logger_t::log(level_t level, const std::string& text) const noexcept {
   } catch (std::exception const& e) {
     std::string const line = std::string("log") + ":" + e.what() + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 void logger_t::log_signal_safe(level_t level, const char* text) const noexcept {
@@ -370,8 +358,7 @@ void logger_t::log_backtrace_signal_safe(level_t level) const noexcept {
 
 logger_t& logger_t::default_logger_instance() {
   // Never destroyed: threads and static destructors may log until the process ends.
-  static logger_t* const instance =
-      new logger_t(log_t::console_log_instance(), level_alert, "", "ravlo-zu");
+  static logger_t* const instance = new logger_t(log_t::console_log_instance(), level_alert, "", "ravlo-zu");
   return *instance;
 }
 

@@ -69,8 +69,7 @@ private:
 // A threshold, a prefix and an ordered list of sinks. log() never throws.
 class logger_t {
 public:
-  logger_t(boost::shared_ptr<const log_t> sink, level_t threshold, const std::string& prefix,
-           const std::string& ident);
+  logger_t(boost::shared_ptr<const log_t> sink, level_t threshold, const std::string& prefix, const std::string& ident);
 
   void add_log(boost::shared_ptr<const log_t> sink);
   void log(level_t level, const std::string& text) const noexcept;
@@ -92,9 +91,7 @@ private:
 };
 
 // True when the default logger writes lines of this level.
-inline bool log_admits(level_t level) {
-  return level <= logger_t::default_logger_instance().threshold;
-}
+inline bool log_admits(level_t level) { return level <= logger_t::default_logger_instance().threshold; }
 
 // Writes a line through the default logger when its level is admitted.
 inline void log_at(level_t level, const std::string& text) {

@@ -11,9 +11,7 @@ namespace zu {
 
 zu_message_t::zu_message_t() = default;
 
-zu_message_t::zu_message_t(const std::string& text) : format(text) {
-  boost::algorithm::replace_all(format, "%", "%%");
-}
+zu_message_t::zu_message_t(const std::string& text) : format(text) { boost::algorithm::replace_all(format, "%", "%%"); }
 
 zu_message_t::~zu_message_t() = default;
 

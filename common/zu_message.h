@@ -46,10 +46,10 @@ public:
 
   template <class Archive>
   void serialize(Archive& archive, const unsigned int /*version*/) {
-    archive & source;
-    archive & extra;
-    archive & format;
-    archive & args;
+    archive& source;
+    archive& extra;
+    archive& format;
+    archive& args;
   }
 
   std::string source;  // the sending component; shown, translated, as the entry's source

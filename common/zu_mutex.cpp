@@ -16,8 +16,7 @@ int mutex_wrapper_t::unlock() {
   return result;
 }
 
-mutex_block_t::mutex_block_t(mutex_wrapper_t& wrapper, const char* name, const char* file,
-                             int line)
+mutex_block_t::mutex_block_t(mutex_wrapper_t& wrapper, const char* name, const char* file, int line)
     : wrapper_(wrapper), name_(name), file_(file), line_(line) {
   wrapper_.lock();
 }

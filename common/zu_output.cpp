@@ -42,16 +42,14 @@ struct command_child_t {
     close_fd(err);
     if (pid > 0) {
       int status = 0;
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
       pid = -1;
     }
   }
 };
 
 // Runs in the forked child of a possibly threaded process: async-signal-safe calls only.
-[[noreturn]] void exec_child(const char* command, int stdin_fd, int stdout_fd, int stderr_fd,
-                             long open_max) {
+[[noreturn]] void exec_child(const char* command, int stdin_fd, int stdout_fd, int stderr_fd, long open_max) {
   sigset_t all;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, nullptr);
@@ -59,8 +57,7 @@ struct command_child_t {
   int in = ::fcntl(stdin_fd, F_DUPFD, 3);
   int out = ::fcntl(stdout_fd, F_DUPFD, 3);
   int err = ::fcntl(stderr_fd, F_DUPFD, 3);
-  if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
-      ::dup2(err, 2) < 0) {
+  if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
     ::_exit(127);
   }
   if (::close_range(3, ~0U, 0) < 0) {
@@ -107,7 +104,7 @@ bool open_child(const std::string& command, command_child_t& child) {
 // panel. The signal is blocked on this thread for the call, and one raised by our
 // own write is taken back out of the pending set.
 class sigpipe_guard_t {
- public:
+public:
   sigpipe_guard_t() {
     sigemptyset(&set_);
     sigaddset(&set_, SIGPIPE);
@@ -123,11 +120,10 @@ class sigpipe_guard_t {
   void consume() {
     if (was_pending_) return;
     timespec zero{0, 0};
-    while (sigtimedwait(&set_, nullptr, &zero) < 0 && errno == EINTR) {
-    }
+    while (sigtimedwait(&set_, nullptr, &zero) < 0 && errno == EINTR) {}
   }
 
- private:
+private:
   sigset_t set_;
   sigset_t old_;
   bool was_pending_ = false;
@@ -157,8 +153,7 @@ void read_ready(int& fd, std::string* sink, bool& too_long) {
 
 }  // namespace
 
-std::string get_output(const std::string& command, const std::string& input,
-                       std::string* error_output) {
+std::string get_output(const std::string& command, const std::string& input, std::string* error_output) {
   sigpipe_guard_t sigpipe;
   command_child_t child;
   if (!open_child(command, child)) throw std::logic_error("cannot popen2");

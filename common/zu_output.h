@@ -12,8 +12,7 @@ namespace zu {
 // child cannot be started, "cannot fwrite" when nothing of a non-empty input could
 // be written, and "command output too long" when either output passes
 // `max_output_size` bytes (the rest is drained so the command still ends).
-std::string get_output(const std::string& command, const std::string& input,
-                       std::string* error_output);
+std::string get_output(const std::string& command, const std::string& input, std::string* error_output);
 
 // Runs `command` (complete shell text) with its output discarded and returns its
 // exit status, or -1 when the shell reported none.

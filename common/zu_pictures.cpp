@@ -16,17 +16,39 @@ namespace zu_pictures {
 namespace {
 
 const char* const picture_files[store_t::picture_count] = {
-    "tray.png",       "tray-warning.png",  "archive-threat.png", "undo.png",
-    "undo-to-path.png", "remove.png",      "cure.png",           "move_to_quarantine.png",
-    "automate-tools.png", "manual-tools.png", "lupa.png",        "lupa-warn.png",
-    "32.png",         "shield_red.png",    "shield_green.png",   "shield_yellow.png",
-    "scanner-16.png", "guard-16.png",      "folder.png",         "file.png",
-    "temporary.png",  "file.png",          "not-checked.png",    "archive.png",
-    "infected.png",   "suspicious.png",    "threat.png",
+    "tray.png",
+    "tray-warning.png",
+    "archive-threat.png",
+    "undo.png",
+    "undo-to-path.png",
+    "remove.png",
+    "cure.png",
+    "move_to_quarantine.png",
+    "automate-tools.png",
+    "manual-tools.png",
+    "lupa.png",
+    "lupa-warn.png",
+    "32.png",
+    "shield_red.png",
+    "shield_green.png",
+    "shield_yellow.png",
+    "scanner-16.png",
+    "guard-16.png",
+    "folder.png",
+    "file.png",
+    "temporary.png",
+    "file.png",
+    "not-checked.png",
+    "archive.png",
+    "infected.png",
+    "suspicious.png",
+    "threat.png",
 };
 
 const char* const frame_patterns[store_t::frames_count] = {
-    "tray-updating-*.png", "update_48_*.png", "scan_128_*.png",
+    "tray-updating-*.png",
+    "update_48_*.png",
+    "scan_128_*.png",
 };
 
 const char* const notify_files[] = {"2-round.png", "2-medium.png", "2-long.png", "2-longx2.png"};
@@ -39,8 +61,15 @@ pixbuf_ptr load(const std::string& path) { return pixbuf_ptr(gdk_pixbuf_new_from
 // results' stored form and do not change.
 enum { entry_unknown, entry_ok, entry_skipped, entry_error, entry_archive, entry_action, entry_virus };
 enum {
-  virus_unknown, virus_infected, virus_modification, virus_suspicious, virus_adware, virus_dialer,
-  virus_joke, virus_riskware, virus_hacktool
+  virus_unknown,
+  virus_infected,
+  virus_modification,
+  virus_suspicious,
+  virus_adware,
+  virus_dialer,
+  virus_joke,
+  virus_riskware,
+  virus_hacktool
 };
 
 }  // namespace
@@ -55,8 +84,7 @@ public:
     std::call_once(picture_once_[picture], [&] { pictures_[picture] = load(directory_ + picture_files[picture]); });
     GdkPixbuf* const pixbuf = pictures_[picture].get();
     if (pixbuf == nullptr && zu::log_admits(zu::level_error))
-      zu::logger_t::default_logger_instance().log(zu::level_error,
-                                                  std::string(picture_files[picture]) + " not found");
+      zu::logger_t::default_logger_instance().log(zu::level_error, std::string(picture_files[picture]) + " not found");
     return pixbuf;
   }
 
@@ -151,30 +179,24 @@ std::vector<GdkPixbuf*> scanning_pixbufs() { return store_t::installed().frames(
 GdkPixbuf* entry_icon(int entry_type, int virus_type) {
   switch (entry_type) {
     case entry_skipped:
-    case entry_error:
-      return notchecked_icon();
-    case entry_archive:
-      return archive_icon();
+    case entry_error: return notchecked_icon();
+    case entry_archive: return archive_icon();
     case entry_virus:
       switch (virus_type) {
-        case virus_infected:
-          return infections_icon();
+        case virus_infected: return infections_icon();
         case virus_modification:
-        case virus_suspicious:
-          return suspicious_icon();
+        case virus_suspicious: return suspicious_icon();
         case virus_adware:
         case virus_dialer:
         case virus_joke:
         case virus_riskware:
-        case virus_hacktool:
-          return threats_icon();
+        case virus_hacktool: return threats_icon();
         default:
           // Every threat row of the report carries one of the eight classes.
           assert(!"unknown entry type!");
           return clean_icon();
       }
-    default:
-      return clean_icon();
+    default: return clean_icon();
   }
 }
 

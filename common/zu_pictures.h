@@ -64,10 +64,34 @@ GdkPixbuf* entry_type_icon(const EntryInfo& info) {
 class store_t {
 public:
   enum picture_t {
-    tray, tray_warning, archive_threat, restore, restore_to, remove, cure, move_to_quarantine,
-    automatic, manual, lupa, lupa_warn, password, cured_shield, info_shield, warning_shield,
-    scanner, guard, dir, file, temp_file, clean, notchecked, archive, infections, suspicious,
-    threats, picture_count
+    tray,
+    tray_warning,
+    archive_threat,
+    restore,
+    restore_to,
+    remove,
+    cure,
+    move_to_quarantine,
+    automatic,
+    manual,
+    lupa,
+    lupa_warn,
+    password,
+    cured_shield,
+    info_shield,
+    warning_shield,
+    scanner,
+    guard,
+    dir,
+    file,
+    temp_file,
+    clean,
+    notchecked,
+    archive,
+    infections,
+    suspicious,
+    threats,
+    picture_count
   };
   enum frames_t { updater_tray_frames, updater_frames, scanning_frames, frames_count };
 

@@ -83,8 +83,7 @@ private:
 void zu_process_t::impl::start(const boost::shared_ptr<impl>& self, bool force) {
   if (!force && pid_ != 0) {
     if (log_admits(level_alert))  // the text is composed only when it will be written
-      log_line(level_alert,
-               "zu_process: " + (boost::format(gettext("'%s' already active")) % command_).str());
+      log_line(level_alert, "zu_process: " + (boost::format(gettext("'%s' already active")) % command_).str());
     return;
   }
   children_manager_t& manager = children_manager_t::instance();
@@ -146,8 +145,7 @@ void zu_process_t::impl::start(const boost::shared_ptr<impl>& self, bool force) 
       if (got < 0 && errno == EINTR) continue;
       break;
     }
-    if (exec_failed)
-      log_line(level_alert, "zu_process: execl(/bin/sh, sh, -c, " + command + ") failed");
+    if (exec_failed) log_line(level_alert, "zu_process: execl(/bin/sh, sh, -c, " + command + ") failed");
   }
 }
 
@@ -166,8 +164,7 @@ void zu_process_t::impl::exited(const boost::weak_ptr<impl>& self, int child, in
 
 void zu_process_t::impl::exit_async(int code) {
   if (log_admits(level_debug))
-    log_line(level_debug,
-             (boost::format("zu_process: '%s' exited with status:%d") % command_ % code).str());
+    log_line(level_debug, (boost::format("zu_process: '%s' exited with status:%d") % command_ % code).str());
   exited_signal(code);
 }
 

@@ -23,8 +23,7 @@ public:
 zu_su_t::zu_su_t(const std::string& command, const boost::function<su_type()>& kind_source)
     : zu_su_t(command, kind_source, &zu_utils::show_warning) {}
 
-zu_su_t::zu_su_t(const std::string& command, const boost::function<su_type()>& kind_source,
-                 const warning_t& warning)
+zu_su_t::zu_su_t(const std::string& command, const boost::function<su_type()>& kind_source, const warning_t& warning)
     : impl_(new impl(command, kind_source, warning)),
       starting_signal(impl_->starting),
       started_signal(impl_->process.started_signal),

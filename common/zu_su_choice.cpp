@@ -55,12 +55,9 @@ struct row_t {
 };
 
 row_t const rows[] = {
-    {su_su, zu_env::de_kde, "kdesu", one_argument},
-    {su_sudo, zu_env::de_kde, "kdesudo", one_argument},
-    {su_su, zu_env::de_gnome, "gksu", one_argument},
-    {su_sudo, zu_env::de_gnome, "gksudo", one_argument},
-    {su_su, zu_env::de_other, "xterm", xterm_su},
-    {su_sudo, zu_env::de_other, "xterm", xterm_sudo},
+    {su_su, zu_env::de_kde, "kdesu", one_argument},      {su_sudo, zu_env::de_kde, "kdesudo", one_argument},
+    {su_su, zu_env::de_gnome, "gksu", one_argument},     {su_sudo, zu_env::de_gnome, "gksudo", one_argument},
+    {su_su, zu_env::de_other, "xterm", xterm_su},        {su_sudo, zu_env::de_other, "xterm", xterm_sudo},
     {su_either, zu_env::de_other, "beesu", split_words},
 };
 std::size_t const row_count = sizeof rows / sizeof rows[0];
@@ -89,23 +86,21 @@ void build_rows() {
 }
 
 std::string terminal(const found_t& row, const std::string& title, const std::string& line) {
-  return shell_quote(row.path) + " " + shell_quote("-geometry") + " " + shell_quote("60x10") + " " +
-         shell_quote("-T") + " " + shell_quote(title) + " " + shell_quote("-e") + " " + shell_quote(line);
+  return shell_quote(row.path) + " " + shell_quote("-geometry") + " " + shell_quote("60x10") + " " + shell_quote("-T") +
+         " " + shell_quote(title) + " " + shell_quote("-e") + " " + shell_quote(line);
 }
 
 std::string compose(std::size_t i, const std::string& command) {
   found_t const& row = found[i];
   switch (rows[i].style) {
-    case one_argument:
-      return shell_quote(row.path) + " " + shell_quote(command);
+    case one_argument: return shell_quote(row.path) + " " + shell_quote(command);
     case xterm_su:
       return terminal(row, admin_title_text,
                       "echo " + shell_quote(admin_title_text) + "; su -c " +
                           shell_quote("HOME=" + shell_quote(row.home) + " " + command));
     case xterm_sudo:
       return terminal(row, sudo_title_text, "echo " + shell_quote(sudo_title_text) + "; sudo " + command);
-    case split_words:
-      return shell_quote(row.path) + " " + command;
+    case split_words: return shell_quote(row.path) + " " + command;
   }
   return command;
 }

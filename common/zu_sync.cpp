@@ -81,8 +81,8 @@ private:
   GSource* source_ = nullptr;
 };
 
-GSourceFuncs source_funcs = {&handover_t::prepare_cb, &handover_t::check_cb,
-                             &handover_t::dispatch_cb, nullptr, nullptr, nullptr};
+GSourceFuncs source_funcs = {
+    &handover_t::prepare_cb, &handover_t::check_cb, &handover_t::dispatch_cb, nullptr, nullptr, nullptr};
 
 std::atomic<handover_t*> the_handover{nullptr};
 std::mutex making_lock;
@@ -131,8 +131,7 @@ gboolean due_cb(gpointer data) {
 
 handover_t::handover_t() {
   int fds[2];
-  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
-    throw zu_error_t("", "cannot create pipe", errno);
+  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) throw zu_error_t("", "cannot create pipe", errno);
   read_fd_ = fds[0];
   write_fd_ = fds[1];
   source_ = g_source_new(&source_funcs, sizeof(GSource));
@@ -162,8 +161,7 @@ void handover_t::push(const boost::function<void()>& function, long when) {
     queue_.push_back(item_t{function, when, acknowledged});
   }
   if (when > now) {
-    g_timeout_add(delay_until(when), &due_cb,
-                  reinterpret_cast<gpointer>(static_cast<std::intptr_t>(when)));
+    g_timeout_add(delay_until(when), &due_cb, reinterpret_cast<gpointer>(static_cast<std::intptr_t>(when)));
   } else {
     wake();
   }
@@ -197,9 +195,7 @@ void handover_t::drain() noexcept {
 // wake at once, again and again, for bytes it must leave alone.
 class poll_pause_t {
 public:
-  poll_pause_t(GSource* source, GPollFD* poll) : source_(source), poll_(poll) {
-    g_source_remove_poll(source_, poll_);
-  }
+  poll_pause_t(GSource* source, GPollFD* poll) : source_(source), poll_(poll) { g_source_remove_poll(source_, poll_); }
   ~poll_pause_t() {
     poll_->revents = 0;
     g_source_add_poll(source_, poll_);
@@ -257,8 +253,7 @@ bool handover_t::run_items(walk_t walk, deadline_t deadline) {
     } catch (const std::exception& e) {
       if (log_admits(level_alert)) logger_t::default_logger_instance().log(level_alert, e.what());
     } catch (...) {
-      if (log_admits(level_alert))
-        logger_t::default_logger_instance().log(level_alert, "unknown exception");
+      if (log_admits(level_alert)) logger_t::default_logger_instance().log(level_alert, "unknown exception");
     }
     // What the function captured is released before the lock is taken again: a
     // destructor may well hand something over itself.
@@ -273,9 +268,7 @@ bool handover_t::run_items(walk_t walk, deadline_t deadline) {
 
 }  // namespace
 
-zu_sync_t::zu_sync_t(const boost::function<void()>& function, long when) {
-  handover().push(function, when);
-}
+zu_sync_t::zu_sync_t(const boost::function<void()>& function, long when) { handover().push(function, when); }
 
 namespace {
 
@@ -313,8 +306,8 @@ bool zu_sync_t::run_acknowledged(std::chrono::milliseconds bound) {
   if (made == nullptr) return true;  // nothing was ever handed over
   if (made->run_acknowledged(std::chrono::steady_clock::now() + bound)) return true;
   if (log_admits(level_alert))
-    logger_t::default_logger_instance().log(level_alert, "acknowledged results left undelivered after " +
-                                                             std::to_string(bound.count()) + " ms");
+    logger_t::default_logger_instance().log(
+        level_alert, "acknowledged results left undelivered after " + std::to_string(bound.count()) + " ms");
   return false;
 }
 

@@ -49,8 +49,7 @@ int kill(int pid, int signal) {
   log_debug("kill(%d, %d)", pid, signal);
   if (pid <= 0) {
     if (zu::log_admits(zu::level_debug)) {
-      zu::logger_t::default_logger_instance().log(zu::level_debug,
-                                                    "skip kill for PID=" + std::to_string(pid));
+      zu::logger_t::default_logger_instance().log(zu::level_debug, "skip kill for PID=" + std::to_string(pid));
     }
     errno = ESRCH;
     return -1;
@@ -106,9 +105,9 @@ std::string get_action_description(const std::string& action) {
     const char* word;
     const char* description;
   } table[] = {
-      {"rename", "has been renamed"},     {"quarantine", "has been moved to Quarantine"},
-      {"remove", "has been removed"},     {"ignore", "has been ignored"},
-      {"report", "has been reported"},    {"cure", "has been cured"},
+      {"rename", "has been renamed"},  {"quarantine", "has been moved to Quarantine"},
+      {"remove", "has been removed"},  {"ignore", "has been ignored"},
+      {"report", "has been reported"}, {"cure", "has been cured"},
       {"nothing", "nothing"},
   };
   for (const auto& row : table) {

@@ -13,8 +13,7 @@ template <class T, T default_value>
 class thread_key_t {
 public:
   thread_key_t() {
-    if (pthread_key_create(&key_, &thread_key_t::free_val) != 0)
-      throw std::logic_error("pthread_key_create failed");
+    if (pthread_key_create(&key_, &thread_key_t::free_val) != 0) throw std::logic_error("pthread_key_create failed");
   }
   // Frees the calling thread's cell; deleting a key runs no destructor for any thread.
   ~thread_key_t() {

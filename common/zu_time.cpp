@@ -18,11 +18,9 @@ std::string format_time(const std::string& format, long time, bool local) {
     zu::mutex_block_t block(zu::sync_strftime, "sync_strftime", __FILE__, __LINE__);
     std::time_t const t = static_cast<std::time_t>(time);
     std::tm broken{};
-    bool const converted = local ? localtime_r(&t, &broken) != nullptr
-                                 : gmtime_r(&t, &broken) != nullptr;
+    bool const converted = local ? localtime_r(&t, &broken) != nullptr : gmtime_r(&t, &broken) != nullptr;
     // strftime leaves the buffer's contents unspecified when the text does not fit.
-    if (converted && std::strftime(buffer, sizeof buffer, format.c_str(), &broken) == 0)
-      buffer[0] = '\0';
+    if (converted && std::strftime(buffer, sizeof buffer, format.c_str(), &broken) == 0) buffer[0] = '\0';
   } catch (zu::mutex_trylock_except_t const&) {
     return std::string();
   }
@@ -31,12 +29,8 @@ std::string format_time(const std::string& format, long time, bool local) {
 
 }  // namespace
 
-std::string get_format_gm_time(const std::string& format, long time) {
-  return format_time(format, time, false);
-}
+std::string get_format_gm_time(const std::string& format, long time) { return format_time(format, time, false); }
 
-std::string get_format_local_time(const std::string& format, long time) {
-  return format_time(format, time, true);
-}
+std::string get_format_local_time(const std::string& format, long time) { return format_time(format, time, true); }
 
 }  // namespace zu_utils

@@ -31,8 +31,8 @@ public:
     if (generation != generation_) return;  // stopped or started again meanwhile
     remove_source();
     guint const period = period_ > G_MAXUINT ? G_MAXUINT : static_cast<guint>(period_);
-    source_id_ = g_timeout_add_full(G_PRIORITY_DEFAULT, period, &impl::timeout_cb,
-                                    new boost::weak_ptr<impl>(self), &impl::free_weak);
+    source_id_ = g_timeout_add_full(G_PRIORITY_DEFAULT, period, &impl::timeout_cb, new boost::weak_ptr<impl>(self),
+                                    &impl::free_weak);
   }
 
   void stop() {

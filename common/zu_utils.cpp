@@ -32,9 +32,7 @@ char** argv = nullptr;
 namespace zu_utils {
 namespace {
 
-void log_line(zu::level_t level, const std::string& text) {
-  zu::logger_t::default_logger_instance().log(level, text);
-}
+void log_line(zu::level_t level, const std::string& text) { zu::logger_t::default_logger_instance().log(level, text); }
 
 // The password entry of the real user id, through the reentrant lookup.
 bool own_password_entry(std::string& name, std::string& home, std::string& comment) {
@@ -70,15 +68,13 @@ current_env_t get_cur_env() {
     boost::algorithm::trim_if(env.real_name, boost::algorithm::is_any_of(" ,"));
     char const* home_variable = std::getenv("HOME");
     env.home = home_variable != nullptr && *home_variable != '\0' ? home_variable : home;
-  } catch (std::exception const&) {
-  }
+  } catch (std::exception const&) {}
   return env;
 }
 
 std::string get_home_dir() {
   std::string home = get_cur_env().home;
-  if (home.empty())
-    throw zu::zu_error_t("", gettext("cannot find the home directory of the current user"));
+  if (home.empty()) throw zu::zu_error_t("", gettext("cannot find the home directory of the current user"));
   return home;
 }
 

@@ -47,9 +47,7 @@ std::string ravlo_bin_dir() { return RAVLO_PREFIX; }
 
 std::string sys_ravlo_ini() { return std::string(RAVLO_SYSCONFDIR) + "/ravlo32.ini"; }
 
-std::string sys_ravlo_dll() {
-  return first_filled("/var/ravlo/lib/ravlo32.dll", ravlo_bin_dir() + "/lib/ravlo32.dll");
-}
+std::string sys_ravlo_dll() { return first_filled("/var/ravlo/lib/ravlo32.dll", ravlo_bin_dir() + "/lib/ravlo32.dll"); }
 
 }  // namespace values
 }  // namespace zu

@@ -7,7 +7,7 @@ namespace ipc {
 // A pool's settings: how many connections it keeps and allows, how long a client connection
 // may stay idle after an exchange, and whether it keeps statistics. Copied whole.
 class ConnSettings {
- public:
+public:
   // min = max = n, no idle time, no statistics; n above 65535 throws RvParameterError.
   explicit ConnSettings(std::uint32_t n);
   ConnSettings(std::uint32_t min, std::uint32_t max, std::uint32_t freetime, bool stat);

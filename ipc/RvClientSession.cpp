@@ -82,8 +82,8 @@ bool RvClientSession::_Execute(RvProtocol* protocol, boost::shared_ptr<RvIPC> co
   do {
     request->Clear();
     response->Clear();
-    good = request->PreBuild() && client->BuildRequest(request.get()) && request->PostBuild() &&
-           response->PreParse() && client->ParseResponse(response.get()) && response->PostParse();
+    good = request->PreBuild() && client->BuildRequest(request.get()) && request->PostBuild() && response->PreParse() &&
+           client->ParseResponse(response.get()) && response->PostParse();
     if (!good) RVIPC_LOG(Level::ERROR, "protocol error over ", connection->AsString());
   } while (good && !client->IsComplete());
 

@@ -7,7 +7,7 @@ namespace ipc {
 
 // Something whose number of connections can be corrected from outside.
 class IfCorrectConnections {
- public:
+public:
   virtual ~IfCorrectConnections();
   virtual void CorrectConnectionsNum(unsigned count) = 0;
 };
@@ -16,7 +16,7 @@ class IfCorrectConnections {
 // request the protocol builds and lets it parse the response straight from the connection.
 // Both phases of Execute run under the caller's deadline.
 class RvClientSession : public RvSession, public IfCorrectConnections, public virtual RvIfClientSession {
- public:
+public:
   // Takes ownership of `pool`; a null pool throws RvParameterError.
   explicit RvClientSession(RvIfPoolManager* pool);
   ~RvClientSession() override;
@@ -32,7 +32,7 @@ class RvClientSession : public RvSession, public IfCorrectConnections, public vi
   void ProcessTimeoutEvent(base::RvTimedOut& timeout) const override;
   base::RvTimeout GetConnectTimeout() const override;
 
- private:
+private:
   base::RvTimeout m_connect_timeout;
 };
 

@@ -133,8 +133,7 @@ bool RvDdpUnit::AddUnit(RvPDU const& other) {
   return true;
 }
 
-void RvDdpUnit::SendWholeFile(std::string const& path, char const* where,
-                              std::string const& logText) {
+void RvDdpUnit::SendWholeFile(std::string const& path, char const* where, std::string const& logText) {
   struct stat status;
   int error = 0;
   if (::stat(path.c_str(), &status) != 0) {
@@ -172,11 +171,9 @@ bool RvDdpUnit::AddStringFromFile(std::string const& path) {
   return true;
 }
 
-bool RvDdpUnit::AddBufferFromFile(std::string const& path, unsigned int offset,
-                                  unsigned int length) {
+bool RvDdpUnit::AddBufferFromFile(std::string const& path, unsigned int offset, unsigned int length) {
   Push();
-  return transport_->SendFile(path.c_str(), static_cast<long>(offset), static_cast<long>(length),
-                              Remaining());
+  return transport_->SendFile(path.c_str(), static_cast<long>(offset), static_cast<long>(length), Remaining());
 }
 
 void RvDdpUnit::RefuseAnnounced(std::string const& text) {
@@ -212,15 +209,14 @@ std::string RvDdpUnit::GetString() {
   if (!transport_) throw RvParameterError("DdpUnit::GetString", "connection", "null");
   unsigned int const length = GetInt32();
   if (length > kDdpMaxStringLength) {
-    RefuseAnnounced("RvDdpUnit::GetString: announced length " + std::to_string(length) +
-                    " is over the limit of " + std::to_string(kDdpMaxStringLength));
+    RefuseAnnounced("RvDdpUnit::GetString: announced length " + std::to_string(length) + " is over the limit of " +
+                    std::to_string(kDdpMaxStringLength));
   }
   if (length == 0) return std::string();
   std::string text(length, '\0');
   int count = static_cast<int>(length);
   if (!transport_->Receive(&text[0], &count, Remaining())) {
-    throw RvException("RvDdpUnit::GetString: error in receiving string with length " +
-                      std::to_string(length));
+    throw RvException("RvDdpUnit::GetString: error in receiving string with length " + std::to_string(length));
   }
   return text;
 }
@@ -230,8 +226,8 @@ void RvDdpUnit::GetVector(std::vector<std::string>& list) {
   unsigned int const count = GetInt32();
   list.clear();
   if (count > kDdpMaxVectorElements) {
-    RefuseAnnounced("RvDdpUnit::GetVector: announced count " + std::to_string(count) +
-                    " is over the limit of " + std::to_string(kDdpMaxVectorElements));
+    RefuseAnnounced("RvDdpUnit::GetVector: announced count " + std::to_string(count) + " is over the limit of " +
+                    std::to_string(kDdpMaxVectorElements));
   }
   list.reserve(std::min<std::size_t>(count, kVectorReserveMax));
   for (unsigned int i = 0; i < count; ++i) list.push_back(GetString());
@@ -251,8 +247,7 @@ bool RvDdpUnit::GetBuffer(char* buffer, unsigned int count) {
 
 bool RvDdpUnit::GetBuffer(std::string& bytes) {
   if (!transport_) {
-    throw RvParameterError("DdpUnit::GetBuffer(" + std::to_string(bytes.size()) + ")",
-                           "connection", "null");
+    throw RvParameterError("DdpUnit::GetBuffer(" + std::to_string(bytes.size()) + ")", "connection", "null");
   }
   return transport_->Receive(bytes, Remaining());
 }

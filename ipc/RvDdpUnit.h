@@ -26,7 +26,7 @@ unsigned long long htonl64(unsigned long long value);
 // The daemon protocol's unit: big-endian integers, length-prefixed strings, counted lists,
 // no framing. Used by one thread for one exchange; all waits share the unit's deadline.
 class RvDdpUnit : public RvPDU {
- public:
+public:
   RvDdpUnit();
   ~RvDdpUnit() override;
 
@@ -49,8 +49,7 @@ class RvDdpUnit : public RvPDU {
   bool AddBuffer(std::string const& bytes) override;
   bool AddBuffer(char const* bytes, unsigned int count) override;
   bool AddFile(std::string const& path, bool local) override;
-  bool AddBufferFromFile(std::string const& path, unsigned int offset,
-                         unsigned int length) override;
+  bool AddBufferFromFile(std::string const& path, unsigned int offset, unsigned int length) override;
   bool AddStringFromFile(std::string const& path) override;
   bool AddUnit(RvPDU const& other) override;
   bool BeginSequence(RvDataType type) override;
@@ -66,7 +65,7 @@ class RvDdpUnit : public RvPDU {
   std::string const& GetLocalAddressAsString() const override;
   std::string const& GetRemoteAddressAsString() const override;
 
- private:
+private:
   // The time left until the deadline; none at all once a finite deadline has passed.
   base::RvTimeout Remaining() const;
   // Stat, announce the size and stream the file; `where` names the operation in errors.

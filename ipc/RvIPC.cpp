@@ -16,12 +16,7 @@ std::string const& GetAnyStr() {
   return any;
 }
 
-RvIPC::RvIPC()
-    : listening_(false),
-      server_(false),
-      connected_(false),
-      nontouch_(false),
-      end_using_(RvTimeout()) {}
+RvIPC::RvIPC() : listening_(false), server_(false), connected_(false), nontouch_(false), end_using_(RvTimeout()) {}
 
 RvIPC::~RvIPC() = default;
 

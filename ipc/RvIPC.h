@@ -17,7 +17,7 @@ std::string const& GetAnyStr();
 // The state every kind of connection carries: role and state flags, the two addresses and the
 // end-of-use time by which pools retire idle connections. One thread uses an object at a time.
 class RvIPC : public RvIfIPC {
- public:
+public:
   RvIPC();
   ~RvIPC() override;
 
@@ -45,7 +45,7 @@ class RvIPC : public RvIfIPC {
   // The address's spec, or "*" for a null address or an empty spec.
   virtual std::string const& GetAddressAsString(boost::shared_ptr<RvIpcAddress> address) const;
 
- private:
+private:
   bool listening_;
   bool server_;
   bool connected_;

@@ -15,7 +15,7 @@ class RvIPC;
 
 // One end of a stream connection, or a listening endpoint that produces such connections.
 class RvIfIPC {
- public:
+public:
   RvIfIPC() = default;
   RvIfIPC(RvIfIPC const&) = delete;
   RvIfIPC& operator=(RvIfIPC const&) = delete;
@@ -34,8 +34,7 @@ class RvIfIPC {
   // On entry *count is the number of bytes to move.
   virtual bool Send(char const* data, int* count, base::RvTimeout const& timeout) = 0;
   virtual bool Receive(char* buffer, int* count, base::RvTimeout const& timeout) = 0;
-  virtual bool SendFile(char const* path, long offset, long length,
-                        base::RvTimeout const& timeout) = 0;
+  virtual bool SendFile(char const* path, long offset, long length, base::RvTimeout const& timeout) = 0;
   virtual bool SendFromFileHandle(int fd, long length, base::RvTimeout const& timeout) = 0;
   virtual bool Close() = 0;
   virtual int GetFileHandle() const = 0;

@@ -19,7 +19,7 @@ class RvIPC;
 // it is about to close. Implemented by users of the library; called on the creating or
 // closing thread.
 class RvIfConnectionHandler {
- public:
+public:
   virtual ~RvIfConnectionHandler();
   // False rejects the connection: the pool closes it and reports an error.
   virtual bool OnNewConnection(boost::shared_ptr<RvIPC> connection) const = 0;
@@ -29,7 +29,7 @@ class RvIfConnectionHandler {
 // What a session asks of a connection pool: opening it on addresses, handing out a ready
 // connection per exchange, taking it back or closing it, suspending and stopping.
 class RvIfPoolManager {
- public:
+public:
   RvIfPoolManager() {}
   RvIfPoolManager(RvIfPoolManager const&) = delete;
   RvIfPoolManager& operator=(RvIfPoolManager const&) = delete;
@@ -59,13 +59,13 @@ class RvIfPoolManager {
 // A pool manager that keeps the registered connection handler (not owned; null for none). The
 // handler may be replaced while other threads create connections, hence the atomic pointer.
 class RvIfSessionPoolManager : public virtual RvIfPoolManager {
- public:
+public:
   RvIfSessionPoolManager();
   ~RvIfSessionPoolManager() override;
   // A later call replaces the handler; null unregisters.
   void RegisterNotify(RvIfConnectionHandler const* handler) override;
 
- protected:
+protected:
   std::atomic<RvIfConnectionHandler const*> m_handler;
 };
 

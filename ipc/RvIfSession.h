@@ -22,7 +22,7 @@ class RvServerProtocol;
 // A session: runs request/response exchanges (protocols) over pooled connections. Failures
 // are exceptions; Execute's false means the exchange reported a protocol failure.
 class RvIfSession {
- public:
+public:
   RvIfSession() {}
   RvIfSession(RvIfSession const&) = delete;
   RvIfSession& operator=(RvIfSession const&) = delete;
@@ -51,12 +51,12 @@ class RvIfSession {
 };
 
 class RvIfClientSession : public virtual RvIfSession {
- public:
+public:
   ~RvIfClientSession() override;
 };
 
 class RvIfServerSession : public virtual RvIfSession {
- public:
+public:
   ~RvIfServerSession() override;
 
   virtual bool Register(RvServerProtocol* protocol) = 0;
@@ -72,7 +72,7 @@ namespace Connection {
 
 // Something that can be paused and resumed.
 class BlockingConnection {
- public:
+public:
   BlockingConnection() {}
   BlockingConnection(BlockingConnection const&) = delete;
   BlockingConnection& operator=(BlockingConnection const&) = delete;

@@ -20,9 +20,7 @@ using log4cxx::Level;
 
 namespace {
 
-boost::shared_ptr<RvIpcAddress> EmptyAddress() {
-  return boost::make_shared<RvInetSocketAddress>(std::string());
-}
+boost::shared_ptr<RvIpcAddress> EmptyAddress() { return boost::make_shared<RvInetSocketAddress>(std::string()); }
 
 void SwitchReuseOn(int fd) {
   int const on = 1;

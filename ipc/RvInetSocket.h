@@ -6,7 +6,7 @@ namespace ipc {
 
 // An IPv4 TCP stream socket; every descriptor gets address reuse, the server side is bound.
 class RvInetSocket : public RvSocket {
- public:
+public:
   RvInetSocket();
   ~RvInetSocket() override;
 
@@ -17,7 +17,7 @@ class RvInetSocket : public RvSocket {
   bool GetLocalSocketAddress() override;
   bool GetRemoteSocketAddress() override;
 
- private:
+private:
   bool bound_;
 };
 

@@ -28,8 +28,8 @@ std::string EndpointText(tcp::endpoint const& endpoint) {
 // has no address of, and loopback does not count: on an offline or isolated machine, whose
 // only IPv4 address is loopback, even "127.0.0.1" would not resolve. A failed lookup is
 // therefore asked once more without that flag.
-tcp::resolver::results_type Lookup(std::string const& host, std::string const& service,
-                                   tcp::resolver::flags flags, boost::system::error_code& error) {
+tcp::resolver::results_type Lookup(std::string const& host, std::string const& service, tcp::resolver::flags flags,
+                                   boost::system::error_code& error) {
   boost::asio::io_context io;
   tcp::resolver resolver(io);
   tcp::resolver::results_type results = resolver.resolve(tcp::v4(), host, service, flags, error);
@@ -68,8 +68,7 @@ bool RvInetSocketAddress::Parse() {
   std::string const spec = GetSpec();
   SetDomain(kIpcDomainNone);
   if (spec.compare(0, kInetPrefixLength, kInetPrefix) != 0) {
-    RVIPC_LOG(Level::DEBUG, "InetSocketAddress::Parse(", spec,
-        ") failed - specifier 'inet:' was not found");
+    RVIPC_LOG(Level::DEBUG, "InetSocketAddress::Parse(", spec, ") failed - specifier 'inet:' was not found");
     return false;
   }
   std::size_t const at = spec.find('@');
@@ -179,9 +178,7 @@ void RvInetSocketAddress::SetAfterAccept(sockaddr* address, unsigned length) {
   RvSocketAddress::SetAfterAccept(address, length, endpoint_);
 }
 
-sockaddr* RvInetSocketAddress::GetSocketAddress() const {
-  return const_cast<Endpoint&>(endpoint_).data();
-}
+sockaddr* RvInetSocketAddress::GetSocketAddress() const { return const_cast<Endpoint&>(endpoint_).data(); }
 
 }  // namespace ipc
 }  // namespace ravlo

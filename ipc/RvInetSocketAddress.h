@@ -11,7 +11,7 @@ namespace ipc {
 // A TCP endpoint: "inet:" then a port (number or service name), "@" and a host.
 // Hosts resolve to IPv4 addresses only, since the TCP socket is an IPv4 socket.
 class RvInetSocketAddress : public RvSocketAddress {
- public:
+public:
   // Stores the spec without parsing it; the endpoint is 0.0.0.0 port 0 until Parse.
   explicit RvInetSocketAddress(std::string const& spec);
   // Takes spec and endpoint from a TCP address; any other kind gives an empty one.
@@ -38,7 +38,7 @@ class RvInetSocketAddress : public RvSocketAddress {
   virtual bool Resolve(bool lookup);
   virtual char const* GetHost() const;
 
- private:
+private:
   typedef boost::asio::ip::tcp::endpoint Endpoint;
   Endpoint endpoint_;
   std::string host_;

@@ -5,11 +5,9 @@ namespace ipc {
 
 RvIpcAddress::RvIpcAddress() : domain_(kIpcDomainNone) {}
 
-RvIpcAddress::RvIpcAddress(std::string const& spec, RvIpcAddressDomain domain)
-    : spec_(spec), domain_(domain) {}
+RvIpcAddress::RvIpcAddress(std::string const& spec, RvIpcAddressDomain domain) : spec_(spec), domain_(domain) {}
 
-RvIpcAddress::RvIpcAddress(RvIpcAddress const& other)
-    : spec_(other.spec_), domain_(other.domain_) {}
+RvIpcAddress::RvIpcAddress(RvIpcAddress const& other) : spec_(other.spec_), domain_(other.domain_) {}
 
 RvIpcAddress::~RvIpcAddress() = default;
 

@@ -17,7 +17,7 @@ RvIpcAddressDomain const kIpcDomainInet = 2;
 
 // One end of a connection, built from the text (its spec) that users write in settings.
 class RvIpcAddress {
- public:
+public:
   RvIpcAddress();
   RvIpcAddress(RvIpcAddress const& other);
   virtual ~RvIpcAddress();
@@ -43,10 +43,10 @@ class RvIpcAddress {
   void SetSpec(std::string const& spec);
   void SetDomain(RvIpcAddressDomain const& domain);
 
- protected:
+protected:
   RvIpcAddress(std::string const& spec, RvIpcAddressDomain domain);
 
- private:
+private:
   std::string spec_;
   RvIpcAddressDomain domain_;
 };

@@ -5,8 +5,7 @@
 namespace ravlo {
 namespace ipc {
 
-RvIpcError::RvIpcError(RvIPC const* connection, std::string const& what,
-                       std::string const& detail)
+RvIpcError::RvIpcError(RvIPC const* connection, std::string const& what, std::string const& detail)
     : base::RvException(std::string()),
       message_(what + (connection ? connection->AsString() : std::string()) + detail) {}
 
@@ -14,8 +13,7 @@ RvIpcError::~RvIpcError() = default;
 
 char const* RvIpcError::what() const noexcept { return message_.c_str(); }
 
-RvIpcErrorClosed::RvIpcErrorClosed(RvIPC const* connection, std::string const& what,
-                                   std::string const& detail)
+RvIpcErrorClosed::RvIpcErrorClosed(RvIPC const* connection, std::string const& what, std::string const& detail)
     : RvIpcError(connection, what, "- closed" + detail) {}
 
 RvIpcErrorClosed::~RvIpcErrorClosed() = default;

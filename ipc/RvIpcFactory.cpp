@@ -57,18 +57,14 @@ boost::shared_ptr<RvIPC> RvIpcFactory::CreateIPC(boost::shared_ptr<RvIpcAddress>
   }
 }
 
-boost::shared_ptr<RvIPC> RvIpcFactory::CreateIPC(RvIpcAddress const& local,
-                                                 RvIpcAddress const& remote) const {
+boost::shared_ptr<RvIPC> RvIpcFactory::CreateIPC(RvIpcAddress const& local, RvIpcAddress const& remote) const {
   RVIPC_LOG(Level::DEBUG, "IPC factory: creating ipc by addr { local=", local.AsString(),
-      ", remote=", remote.AsString(), " }");
-  return CreateIPC(boost::shared_ptr<RvIpcAddress>(local.Clone()),
-                   boost::shared_ptr<RvIpcAddress>(remote.Clone()));
+            ", remote=", remote.AsString(), " }");
+  return CreateIPC(boost::shared_ptr<RvIpcAddress>(local.Clone()), boost::shared_ptr<RvIpcAddress>(remote.Clone()));
 }
 
-boost::shared_ptr<RvIPC> RvIpcFactory::CreateIPC(std::string const& local,
-                                                 std::string const& remote) const {
-  RVIPC_LOG(Level::DEBUG, "IPC factory: creating ipc by spec { local=", local, ", remote=", remote,
-      " }");
+boost::shared_ptr<RvIPC> RvIpcFactory::CreateIPC(std::string const& local, std::string const& remote) const {
+  RVIPC_LOG(Level::DEBUG, "IPC factory: creating ipc by spec { local=", local, ", remote=", remote, " }");
   boost::shared_ptr<RvIpcAddress> remoteAddress = CreateAddress(remote);
   boost::shared_ptr<RvIpcAddress> localAddress = CreateAddress(local);
   return CreateIPC(localAddress, remoteAddress);

@@ -12,7 +12,7 @@ class RvIpcAddress;
 // Turns address specs into address objects and makes unconnected connection objects with both
 // addresses installed. Holds no data; programs reach it through RvSingleton<RvIpcFactory>.
 class RvIpcFactory {
- public:
+public:
   RvIpcFactory() {}
 
   // Null for the empty spec, "*" and a spec of neither kind. A parser's exception (a host

@@ -14,8 +14,7 @@ using log4cxx::Level;
 
 RvIfMaintainedPool::~RvIfMaintainedPool() {}
 
-RvMaintainThread::RvMaintainThread(RvIfMaintainedPool* pool, std::string name)
-    : m_pool(pool), m_name(std::move(name)) {
+RvMaintainThread::RvMaintainThread(RvIfMaintainedPool* pool, std::string name) : m_pool(pool), m_name(std::move(name)) {
   if (!m_pool) {
     RVIPC_LOG(Level::FATAL, m_name, " MaintainThread::ctor - maintained pool doesn't specified");
     throw base::RvParameterError("MaintainThread::ctor", "PoolManager");

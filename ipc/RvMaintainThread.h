@@ -11,7 +11,7 @@ namespace ipc {
 
 // A pool whose upkeep runs on a thread of its own.
 class RvIfMaintainedPool {
- public:
+public:
   // Runs the pool's maintain loop until the pool stops it (normally with RvThreadCanceled).
   virtual void Maintain() = 0;
   virtual ~RvIfMaintainedPool();
@@ -20,7 +20,7 @@ class RvIfMaintainedPool {
 // Owns the thread that runs a pool's Maintain; starts it at construction. The owner (the pool)
 // makes Maintain return first, then destroys this object, which joins the thread.
 class RvMaintainThread {
- public:
+public:
   // `name` goes in front of the fatal log texts. A null pool throws RvParameterError; a thread
   // that cannot be started throws RvException.
   RvMaintainThread(RvIfMaintainedPool* pool, std::string name);
@@ -31,7 +31,7 @@ class RvMaintainThread {
   // The thread's body.
   virtual void operator()();
 
- private:
+private:
   RvIfMaintainedPool* m_pool;
   std::unique_ptr<boost::thread> m_thread;
   std::string m_name;

@@ -51,8 +51,7 @@ void RvOnDemandPoolManager::_WaitMax(base::RvDeadline const& deadline) {
     if (max == 0 || m_in_use.Value() < max) return;
     RvPoolEvent const event = m_event.TimedWait(deadline);
     switch (event.first) {
-      case kPoolEventDestroyed:
-        throw base::RvThreadCanceled("ODP-Manager::GetReady");
+      case kPoolEventDestroyed: throw base::RvThreadCanceled("ODP-Manager::GetReady");
       case kPoolEventStateChanged:
         RVIPC_LOG(Level::DEBUG, "ODP-Manager::GetReady - need reentrance");
         throw base::RvNeedRecall();

@@ -10,7 +10,7 @@ namespace ipc {
 // Release closes it. While the settings' max are in use, further callers wait for a free
 // place. Runs no thread; any number of executing threads may call in at once.
 class RvOnDemandPoolManager : public RvSessionPoolManager {
- public:
+public:
   explicit RvOnDemandPoolManager(RvIpcFactory const& factory);
   ~RvOnDemandPoolManager() override;
 
@@ -24,7 +24,7 @@ class RvOnDemandPoolManager : public RvSessionPoolManager {
   void Release(boost::shared_ptr<RvIPC> connection) override;
   using RvSessionPoolManager::DumpStat;
 
- protected:
+protected:
   void DumpStat(std::ofstream& file, int period) override;
   // Waits until fewer than max connections are in use. Throws RvNeedRecall when the pool's
   // state changed meanwhile, RvTimedOut at the deadline.
@@ -32,7 +32,7 @@ class RvOnDemandPoolManager : public RvSessionPoolManager {
   // A new connection, null when none could be made.
   virtual boost::shared_ptr<RvIPC> GetReady_(base::RvDeadline const& deadline) = 0;
 
- private:
+private:
   boost::mutex m_stat_mutex;  // guards m_created
   int m_created;              // connections handed out since the last statistics record
 };

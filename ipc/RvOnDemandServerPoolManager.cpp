@@ -50,7 +50,8 @@ bool RvOnDemandServerPoolManager::_AddToBasePool(std::string& address) {
     m_listening.push_back(listening);
     return true;
   } catch (std::exception const& e) {
-    RVIPC_LOG(Level::ERROR, "ODSP-Manager::CreatePool - can`t create listening connection at ", address, ": ", e.what());
+    RVIPC_LOG(Level::ERROR, "ODSP-Manager::CreatePool - can`t create listening connection at ", address, ": ",
+              e.what());
     return false;
   }
 }
@@ -124,7 +125,7 @@ boost::shared_ptr<RvIPC> RvOnDemandServerPoolManager::GetReady_(base::RvDeadline
     }
     if (record.revents & POLLIN) {
       RVIPC_LOG(Level::DEBUG, "ODSP-Manager::GetReady - a new connection is ready to be established by ",
-          record.connection->AsString());
+                record.connection->AsString());
       return RvPoolUtility::CreateServerConnection(this, record.connection);
     }
   }

@@ -10,12 +10,12 @@ namespace ipc {
 // connection per request. Several threads may wait on the same listeners; the ones that lose
 // the race for an incoming connection wait in the accept for the next.
 class RvOnDemandServerPoolManager : public RvOnDemandPoolManager {
- public:
+public:
   explicit RvOnDemandServerPoolManager(RvIpcFactory const& factory);
   // Drops the listening connections without closing them explicitly.
   ~RvOnDemandServerPoolManager() override;
 
- protected:
+protected:
   bool _CreatePools(bool partial, bool on_open) override;
   void _AddAddresses(std::list<std::string>& added) override;
   void _DeletePools() override;
@@ -26,7 +26,7 @@ class RvOnDemandServerPoolManager : public RvOnDemandPoolManager {
   // Opens a listening connection on `address`; false (logged) when it cannot.
   virtual bool _AddToBasePool(std::string& address);
 
- private:
+private:
   Pool m_listening;
   boost::mutex m_listening_mutex;  // guards m_listening; never held across a wait or an accept
   int m_backlog;

@@ -14,22 +14,13 @@ namespace ipc {
 class RvIPC;
 
 // Field types that the sequence operations take.
-enum RvDataType {
-  kDataBool,
-  kDataInt32,
-  kDataInt64,
-  kDataString,
-  kDataVector,
-  kDataBuffer,
-  kDataFile,
-  kDataUnit
-};
+enum RvDataType { kDataBool, kDataInt32, kDataInt64, kDataString, kDataVector, kDataBuffer, kDataFile, kDataUnit };
 
 // The typed writer and reader through which a message puts its fields on a connection and
 // takes them off again. Writing is buffered until Push; reading takes each field straight
 // from the connection.
 class RvPDU {
- public:
+public:
   RvPDU() = default;
   RvPDU(RvPDU const&) = delete;
   RvPDU& operator=(RvPDU const&) = delete;
@@ -55,8 +46,7 @@ class RvPDU {
   virtual bool AddBuffer(std::string const& bytes) = 0;
   virtual bool AddBuffer(char const* bytes, unsigned int count) = 0;
   virtual bool AddFile(std::string const& path, bool local) = 0;
-  virtual bool AddBufferFromFile(std::string const& path, unsigned int offset,
-                                 unsigned int length) = 0;
+  virtual bool AddBufferFromFile(std::string const& path, unsigned int offset, unsigned int length) = 0;
   virtual bool AddStringFromFile(std::string const& path) = 0;
   virtual bool AddUnit(RvPDU const& other) = 0;
   virtual bool BeginSequence(RvDataType type) = 0;

@@ -60,7 +60,7 @@ boost::shared_ptr<RvIPC> RvPoolUtility::CreateClientConnection(RvSessionPoolMana
     } catch (std::exception const& e) {
       if (last) throw;
       RVIPC_LOG(Level::DEBUG, "Pool::CreateClientConnection - cannot create connection to ", *address, " because ",
-          e.what());
+                e.what());
     }
   }
   return boost::shared_ptr<RvIPC>();
@@ -90,7 +90,7 @@ boost::shared_ptr<RvIPC> RvPoolUtility::CreateServerConnection(RvSessionPoolMana
     return connection;
   } catch (std::exception const& e) {
     RVIPC_LOG(Level::DEBUG, "Pool::CreateServerConnection - cannot accept a connection at ", listening->AsString(),
-        " because ", e.what());
+              " because ", e.what());
     throw;
   }
 }

@@ -11,7 +11,7 @@ class RvSessionPoolManager;
 // executing thread, or a persistent pool's maintain thread), block while the pool is
 // suspended, and ask the pool's connection handler whether to keep a new connection.
 class RvPoolUtility {
- public:
+public:
   // Connects to the first of the pool's addresses that answers; null when no connection
   // object could be made for any address. The failure of the last address tried is thrown
   // (a std::logic_error naming it); earlier ones are logged.

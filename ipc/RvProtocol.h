@@ -10,7 +10,7 @@ class RvPDU;
 // writes or reads the identifier, makes the two units through CreatePDU and drives the rounds
 // until IsComplete says the exchange needs no more.
 class RvProtocol {
- public:
+public:
   RvProtocol() {}
   RvProtocol(RvProtocol const&) = delete;
   RvProtocol& operator=(RvProtocol const&) = delete;
@@ -25,7 +25,7 @@ class RvProtocol {
 
 // The client side: builds each request and parses the response straight from the connection.
 class RvClientProtocol : public RvProtocol {
- public:
+public:
   RvClientProtocol() {}
   ~RvClientProtocol() override;
 
@@ -37,7 +37,7 @@ class RvClientProtocol : public RvProtocol {
 // The server side: reads the whole request before it writes the response. One object serves
 // every exchange of a server session, possibly on several threads at once.
 class RvServerProtocol : public RvProtocol {
- public:
+public:
   RvServerProtocol() {}
   ~RvServerProtocol() override;
 

@@ -12,7 +12,7 @@ class RvDeadline;
 // every waiting AddRef throws RvThreadCanceled("RefCounter"). Any thread may call any operation;
 // each holds the counter's own mutex, which is never held across other code.
 class RvRefCounter {
- public:
+public:
   RvRefCounter();
   RvRefCounter(RvRefCounter const&) = delete;
   RvRefCounter& operator=(RvRefCounter const&) = delete;
@@ -29,7 +29,7 @@ class RvRefCounter {
   void Reset();
   unsigned Value() const;
 
- private:
+private:
   void SetClosing(bool close);
 
   boost::condition_variable_any condition_;

@@ -13,7 +13,7 @@ namespace ipc {
 // the response, which it sends. Register and Deregister must not run while exchanges are
 // served; the protocols are not owned and are shared by every exchange.
 class RvServerSession : public RvSession, public virtual RvIfServerSession {
- public:
+public:
   // Takes ownership of `pool`; a null pool throws RvParameterError. Exchanges run under the
   // caller's deadline until SetServerTimeout sets a limit of their own.
   explicit RvServerSession(RvIfPoolManager* pool);
@@ -31,7 +31,7 @@ class RvServerSession : public RvSession, public virtual RvIfServerSession {
   void ProcessTimeoutEvent(base::RvTimedOut& timeout) const override;
   base::RvTimeout GetConnectTimeout() const override;
 
- private:
+private:
   std::map<std::uint32_t, RvServerProtocol*> m_protocols;
   base::RvTimeout m_execute_timeout;
 };

@@ -60,9 +60,8 @@ bool ParsePidFile(std::vector<std::string>& list, std::string const& entry) {
     bool added = false;
     while (std::getline(file, line)) {
       std::string::size_type const last = line.rfind(':');
-      std::string const address = last == std::string::npos
-                                      ? "local:" + line
-                                      : "inet:" + line.substr(last + 1) + "@" + line.substr(0, last);
+      std::string const address =
+          last == std::string::npos ? "local:" + line : "inet:" + line.substr(last + 1) + "@" + line.substr(0, last);
       list.push_back(address);
       added = true;
       RVIPC_LOG(Level::DEBUG, "ParsePidFile: add address '", address, "' from pid file");
@@ -80,13 +79,13 @@ bool ParsePidFile(std::vector<std::string>& list, std::string const& entry) {
 
 // Releases one count of the in-flight counter on every way out of Execute.
 class InFlight {
- public:
+public:
   explicit InFlight(base::RvRefCounter& counter) : counter_(counter) { counter_.AddRef(0); }
   ~InFlight() { counter_.Release(); }
   InFlight(InFlight const&) = delete;
   InFlight& operator=(InFlight const&) = delete;
 
- private:
+private:
   base::RvRefCounter& counter_;
 };
 
@@ -98,7 +97,7 @@ RvTimeout const kExchangeGrace(5, RvTimeout::SECONDS);
 // Lists a connection as in flight for the exchange's life. One handed out after the session
 // began to shut down is shut down at once, so the exchange fails instead of blocking.
 class RvSession::InUse {
- public:
+public:
   InUse(RvSession& session, boost::shared_ptr<RvIPC> const& connection) : session_(session) {
     boost::lock_guard<boost::mutex> lock(session_.m_in_flight_mutex);
     session_.m_in_flight.push_front(connection);
@@ -112,7 +111,7 @@ class RvSession::InUse {
   InUse(InUse const&) = delete;
   InUse& operator=(InUse const&) = delete;
 
- private:
+private:
   RvSession& session_;
   std::list<boost::shared_ptr<RvIPC>>::iterator entry_;
 };
@@ -159,7 +158,7 @@ void RvSession::_Shutdown() {
 void RvSession::WaitForExchanges(char const* who) {
   if (m_counter.TimedWait(RvDeadline(kExchangeGrace), 0, true)) return;
   RVIPC_LOG(Level::WARN, who, m_counter.Value(), " exchange(s) still in flight after ", kExchangeGrace.AsString(),
-      ", shutting their connections down");
+            ", shutting their connections down");
   ShutDownInFlight();
   m_counter.Wait(0, true);
 }
@@ -289,7 +288,8 @@ bool RvSession::Execute(RvProtocol* protocol, RvDeadline const& deadline) {
 
   try {
     RvTimeout const execute_timeout = GetExecuteTimeout_();
-    RvDeadline const exchange_deadline = execute_timeout.IsInfinite() ? RvDeadline(deadline) : RvDeadline(execute_timeout);
+    RvDeadline const exchange_deadline =
+        execute_timeout.IsInfinite() ? RvDeadline(deadline) : RvDeadline(execute_timeout);
     bool result;
     {
       InUse const in_use(*this, connection);

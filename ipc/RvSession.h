@@ -26,7 +26,7 @@ class RvSessionState;
 // Destruction turns away waiting exchanges and waits for those in flight before the pool
 // manager goes; the concrete sessions do that first thing in their own destructors.
 class RvSession : public Connection::BlockingConnection, public virtual RvIfSession {
- public:
+public:
   // Takes ownership of `pool`; a null pool throws RvParameterError.
   explicit RvSession(RvIfPoolManager* pool);
   ~RvSession() override;
@@ -50,7 +50,7 @@ class RvSession : public Connection::BlockingConnection, public virtual RvIfSess
   virtual void _SwitchState(RvSessionState const* state) const;
   void _Release(boost::shared_ptr<RvIPC> connection) override;
 
- protected:
+protected:
   // Refuses new exchanges, wakes those waiting for a connection, waits for those in flight,
   // then terminates the state machine (which deletes the pool manager). Runs once; never
   // throws. Every concrete session calls it first in its destructor, while the members and
@@ -58,7 +58,7 @@ class RvSession : public Connection::BlockingConnection, public virtual RvIfSess
   void _Shutdown();
   RvIfPoolManager* _PoolManager() const { return m_pool; }
 
- private:
+private:
   friend class RvSessionState;
 
   // Wakes every thread waiting inside the pool, so that it looks at the state again.

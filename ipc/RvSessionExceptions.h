@@ -8,7 +8,7 @@ namespace base {
 
 // The session was closed: the caller gives up. "session has been closed: thread has been canceled".
 class RvSessionClosed : public RvThreadCanceled {
- public:
+public:
   RvSessionClosed();
   ~RvSessionClosed() override;
 };
@@ -16,7 +16,7 @@ class RvSessionClosed : public RvThreadCanceled {
 // The session was deleted under the caller: "<prefix>session has been deleted: thread has been
 // canceled" (the prefix is followed by no separator).
 class RvSessionDestroyed : public RvThreadCanceled {
- public:
+public:
   explicit RvSessionDestroyed(std::string const& prefix);
   ~RvSessionDestroyed() override;
 };
@@ -24,7 +24,7 @@ class RvSessionDestroyed : public RvThreadCanceled {
 // The session's state changed under the request: the caller asks again.
 // Not a cancellation, so loops that end on RvThreadCanceled do not catch it.
 class RvNeedRecall : public RvException {
- public:
+public:
   RvNeedRecall();
   ~RvNeedRecall() override;
 };

@@ -58,8 +58,7 @@ RvSessionPoolManager::RvSessionPoolManager(RvIpcFactory const& factory)
 
 RvSessionPoolManager::~RvSessionPoolManager() {}
 
-bool RvSessionPoolManager::Open(std::list<std::string> const& addresses, ConnSettings const& settings,
-                                bool partial) {
+bool RvSessionPoolManager::Open(std::list<std::string> const& addresses, ConnSettings const& settings, bool partial) {
   UpdateSettings(settings);
   {
     boost::lock_guard<boost::mutex> lock(m_addresses_mutex);

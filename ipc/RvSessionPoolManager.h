@@ -36,7 +36,7 @@ int PrintHeader(std::ostream& out, long start);
 // threads (and a persistent pool's maintain thread) create and close connections meanwhile.
 // The address list has its own lock, so a change never meets a walk in progress.
 class RvSessionPoolManager : public RvIfSessionPoolManager {
- public:
+public:
   typedef std::list<boost::shared_ptr<RvIPC>> Pool;
 
   explicit RvSessionPoolManager(RvIpcFactory const& factory);
@@ -66,7 +66,7 @@ class RvSessionPoolManager : public RvIfSessionPoolManager {
   std::list<std::string> GetAddresses() const;
   RvIpcFactory const& GetFactory() const { return m_factory; }
 
- protected:
+protected:
   friend class RvPoolUtility;
 
   // Builds the pool's first connections for the current addresses.

@@ -23,7 +23,7 @@ class RvSession;
 // Clone() of the session's current state. Any thread may call; no lock is held while the pool
 // works, and the state pointer changes only through the session's _SwitchState.
 class RvSessionState {
- public:
+public:
   RvSessionState() {}
   RvSessionState(RvSessionState const&) = delete;
   RvSessionState& operator=(RvSessionState const&) = delete;
@@ -46,14 +46,14 @@ class RvSessionState {
   // The Initial state of the process-wide table.
   static RvSessionState const* InitialState();
 
- protected:
+protected:
   static RvIfPoolManager* Pool(RvSession const* session);
   static void DeletePool(RvSession const* session);
   static void SwitchTo(RvSession const* session, RvSessionState const* state);
 };
 
 class RvInitialSessionState : public RvSessionState {
- public:
+public:
   RvSessionState* Clone() const override;
   void Open(RvSession const* session, std::string const& address, ConnSettings const& settings) const override;
   void Open(RvSession const* session, std::list<std::string> const& addresses,
@@ -63,7 +63,7 @@ class RvInitialSessionState : public RvSessionState {
 };
 
 class RvOpenedSessionState : public RvSessionState {
- public:
+public:
   RvSessionState* Clone() const override;
   void Open(RvSession const* session, std::string const& address, ConnSettings const& settings) const override;
   void Open(RvSession const* session, std::list<std::string> const& addresses,
@@ -78,7 +78,7 @@ class RvOpenedSessionState : public RvSessionState {
 };
 
 class RvClosedSessionState : public RvSessionState {
- public:
+public:
   RvSessionState* Clone() const override;
   void Open(RvSession const* session, std::string const& address, ConnSettings const& settings) const override;
   void Open(RvSession const* session, std::list<std::string> const& addresses,
@@ -90,7 +90,7 @@ class RvClosedSessionState : public RvSessionState {
 };
 
 class RvSuspendedSessionState : public RvSessionState {
- public:
+public:
   RvSessionState* Clone() const override;
   void Open(RvSession const* session, std::string const& address, ConnSettings const& settings) const override;
   void Open(RvSession const* session, std::list<std::string> const& addresses,
@@ -106,7 +106,7 @@ class RvSuspendedSessionState : public RvSessionState {
 
 // Final: every operation but Clone and StateName throws RvSessionDestroyed.
 class RvTerminalSessionState : public RvSessionState {
- public:
+public:
   RvSessionState* Clone() const override;
   void Open(RvSession const* session, std::string const& address, ConnSettings const& settings) const override;
   void Open(RvSession const* session, std::list<std::string> const& addresses,
@@ -125,7 +125,7 @@ class RvTerminalSessionState : public RvSessionState {
 // The one object of each state, made when the library is loaded and never freed; reached
 // through RvSingleton<RvSessionStateTable>.
 class RvSessionStateTable {
- public:
+public:
   RvSessionStateTable();
   ~RvSessionStateTable();
   RvSessionStateTable(RvSessionStateTable const&) = delete;
@@ -137,7 +137,7 @@ class RvSessionStateTable {
   RvSessionState const* Suspended() const { return m_suspended; }
   RvSessionState const* Terminal() const { return m_terminal; }
 
- private:
+private:
   RvSessionState* m_initial;
   RvSessionState* m_opened;
   RvSessionState* m_closed;

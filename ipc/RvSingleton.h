@@ -15,7 +15,7 @@ std::recursive_mutex& SingletonCreationLock();
 // visibility, so the dynamic linker binds the libraries and the program to one copy of it.
 template <class T>
 class RvSingleton {
- public:
+public:
   static T* instance() {
     T* object = m_instance.load(std::memory_order_acquire);
     if (object) return object;

@@ -47,10 +47,8 @@ bool IsClientAcceptError(int error) {
     case ENONET:
     case EHOSTUNREACH:
     case EOPNOTSUPP:
-    case ENETUNREACH:
-      return true;
-    default:
-      return false;
+    case ENETUNREACH: return true;
+    default: return false;
   }
 }
 
@@ -61,7 +59,7 @@ bool IsResourceAcceptError(int error) {
 
 // Closes a descriptor that this scope still owns.
 class FileCloser {
- public:
+public:
   explicit FileCloser(int fd) : fd_(fd) {}
   FileCloser(FileCloser const&) = delete;
   FileCloser& operator=(FileCloser const&) = delete;
@@ -75,19 +73,19 @@ class FileCloser {
     return fd;
   }
 
- private:
+private:
   int fd_;
 };
 
 // Unmaps on every path out of a file send.
 class Mapping {
- public:
+public:
   Mapping(void* address, std::size_t length) : address_(address), length_(length) {}
   Mapping(Mapping const&) = delete;
   Mapping& operator=(Mapping const&) = delete;
   ~Mapping() { ::munmap(address_, length_); }
 
- private:
+private:
   void* address_;
   std::size_t length_;
 };
@@ -145,9 +143,8 @@ bool RvSocket::ApplyOptions() {
 
 void RvSocket::SetOption(int option, int value) {
   if (::setsockopt(fd_, SOL_SOCKET, option, &value, sizeof value) != 0) {
-    throw RvSystemError("Socket::SetOption(" + std::to_string(option) + "," +
-                            std::to_string(value) + ") setsockopt failed",
-                        errno);
+    throw RvSystemError(
+        "Socket::SetOption(" + std::to_string(option) + "," + std::to_string(value) + ") setsockopt failed", errno);
   }
 }
 
@@ -202,8 +199,7 @@ bool RvSocket::IsReady(int events, RvTimeout const& timeout) {
     }
     int const error = errno;
     if (error == EINTR) {
-      RVIPC_LOG(Level::DEBUG, "IsReady(0x", Hex(events), ") for ", AsString(),
-          " is interrupted, restarted");
+      RVIPC_LOG(Level::DEBUG, "IsReady(0x", Hex(events), ") for ", AsString(), " is interrupted, restarted");
       continue;
     }
     RVIPC_LOG(Level::ERROR, "IsReady(0x", Hex(events), ") for ", AsString(), ")): ", ErrorText(error));
@@ -263,22 +259,21 @@ bool RvSocket::Receive(char* buffer, int* count, RvTimeout const& timeout) {
         if (error == ECONNRESET) {
           // A reset is the peer going away without the orderly shutdown.
           RVIPC_LOG(Level::DEBUG, "Socket::Receive(", missing, ") from ", AsString(),
-              " - connection has been reset by peer");
+                    " - connection has been reset by peer");
           throw RvIpcErrorClosedByPeer(this, "Socket::Receive ");
         }
-        RVIPC_LOG(Level::ERROR, "rcv ", missing, " bytes from ", AsString(), " failed: ",
-            ErrorText(error));
+        RVIPC_LOG(Level::ERROR, "rcv ", missing, " bytes from ", AsString(), " failed: ", ErrorText(error));
         throw RvSystemError("Socket::Receive ", error);
       }
       if (result == 0) {
         RVIPC_LOG(Level::DEBUG, "Socket::Receive(", missing, ") from ", AsString(),
-            " - connection has been closed by peer");
+                  " - connection has been closed by peer");
         throw RvIpcErrorClosedByPeer(this, "Socket::Receive ");
       }
       received += static_cast<int>(result);
       if (received < total) {
         RVIPC_LOG(Level::DEBUG, "Socket::Receive(", total - received, "/", total, ") from ", AsString(),
-            " currenlty received only ", result, "/", received, " bytes");
+                  " currenlty received only ", result, "/", received, " bytes");
       }
     }
   } catch (...) {
@@ -307,8 +302,7 @@ bool RvSocket::Send(char const* data, int* count, RvTimeout const& timeout) {
     while (sent < total) {
       IsReady(POLLOUT, timeout);
       // MSG_NOSIGNAL: a peer that went away must give an error here, not kill the process.
-      ssize_t const result =
-          ::send(fd_, data + sent, static_cast<std::size_t>(*count), MSG_NOSIGNAL);
+      ssize_t const result = ::send(fd_, data + sent, static_cast<std::size_t>(*count), MSG_NOSIGNAL);
       if (result < 0) {
         int const error = errno;
         if (error == EINTR || error == EAGAIN || error == EWOULDBLOCK) {
@@ -321,8 +315,8 @@ bool RvSocket::Send(char const* data, int* count, RvTimeout const& timeout) {
       sent += static_cast<int>(result);
       *count = total - sent;
       if (sent < total) {
-        RVIPC_LOG(Level::DEBUG, "Socket::Send(", total, ") to ", AsString(), " currenlty sent only ",
-            result, "/", sent, " bytes");
+        RVIPC_LOG(Level::DEBUG, "Socket::Send(", total, ") to ", AsString(), " currenlty sent only ", result, "/", sent,
+                  " bytes");
       }
     }
   } catch (...) {
@@ -334,10 +328,8 @@ bool RvSocket::Send(char const* data, int* count, RvTimeout const& timeout) {
 
 bool RvSocket::SendFromFileHandle(int fd, long length, RvTimeout const& timeout) {
   if (fd < 0) {
-    RVIPC_LOG(Level::ERROR, "SendFromFileHandle over ", AsString(),
-        " failed: an invalid file handle has been passed");
-    throw RvParameterError("Socket::SendFromFileHandle over " + AsString(), "file handle",
-                           "invalid");
+    RVIPC_LOG(Level::ERROR, "SendFromFileHandle over ", AsString(), " failed: an invalid file handle has been passed");
+    throw RvParameterError("Socket::SendFromFileHandle over " + AsString(), "file handle", "invalid");
   }
   long const asked = length;
   try {
@@ -351,7 +343,7 @@ bool RvSocket::SendFromFileHandle(int fd, long length, RvTimeout const& timeout)
     // Mapped pages beyond the end of the file cannot be read: refuse such a range up front.
     if (length > available || length < 0) {
       RVIPC_LOG(Level::ERROR, "SendFromFileHandle(", fd, "/", asked, ") over ", AsString(),
-          " failed: a length points beyond file");
+                " failed: a length points beyond file");
       throw RvParameterError("Socket::SendFromFileHandle", "a length", "points beyond file size");
     }
     if (length > 0) {
@@ -371,9 +363,8 @@ bool RvSocket::SendFromFileHandle(int fd, long length, RvTimeout const& timeout)
       }
     }
   } catch (RvSystemError const& e) {
-    std::string const text = "Socket::SendFromFileHandle(" + std::to_string(fd) + "/" +
-                             std::to_string(asked) + ") to " + AsString() +
-                             " failed because cannot ";
+    std::string const text = "Socket::SendFromFileHandle(" + std::to_string(fd) + "/" + std::to_string(asked) +
+                             ") to " + AsString() + " failed because cannot ";
     RVIPC_LOG(Level::DEBUG, text, e.what());
     throw RvIpcError(nullptr, text, e.what());
   }
@@ -391,16 +382,15 @@ bool RvSocket::SendFile(char const* path, long offset, long length, RvTimeout co
     size = static_cast<long>(end);
     if (::lseek(file.get(), offset, SEEK_SET) < 0) throw RvSystemError("lseek to start", errno);
     if (size < offset + length) {
-      RVIPC_LOG(Level::ERROR, "SendFile(", path, "/", offset, "/", length, "/", size, ") over ",
-          AsString(), " failed: a length points beyond file");
+      RVIPC_LOG(Level::ERROR, "SendFile(", path, "/", offset, "/", length, "/", size, ") over ", AsString(),
+                " failed: a length points beyond file");
       throw RvParameterError("Socket::SendFile", "a length", "points beyond file size");
     }
     SendFromFileHandle(file.get(), length, timeout);
     if (::close(file.release()) != 0) throw RvSystemError("close file", errno);
   } catch (RvSystemError const& e) {
-    std::string const text = "Socket::SendFile(" + std::string(path) + " " +
-                             std::to_string(offset) + "/" + std::to_string(size) + ") to " +
-                             AsString() + " failed because: " + e.what();
+    std::string const text = "Socket::SendFile(" + std::string(path) + " " + std::to_string(offset) + "/" +
+                             std::to_string(size) + ") to " + AsString() + " failed because: " + e.what();
     RVIPC_LOG(Level::WARN, text);
     throw RvIpcError(nullptr, text, e.what());
   } catch (RvIpcError const& e) {
@@ -470,8 +460,7 @@ boost::shared_ptr<RvIPC> RvSocket::Accept(int backlog, RvTimeout const& timeout)
     IsReady(POLLIN, timeout);
     sockaddr_storage peer = {};
     socklen_t length = sizeof peer;
-    FileCloser accepted(
-        ::accept4(fd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC));
+    FileCloser accepted(::accept4(fd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC));
     if (accepted.get() >= 0) {
       boost::shared_ptr<RvIPC> connection = Clone();
       RvSocket& socket = dynamic_cast<RvSocket&>(*connection);

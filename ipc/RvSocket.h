@@ -15,7 +15,7 @@ class RvSocketAddress;
 // failed send or receive clears the connected flag. The object owns its descriptor and closes
 // it when destroyed.
 class RvSocket : public RvIPC {
- public:
+public:
   RvSocket();
   ~RvSocket() override;
 
@@ -26,8 +26,7 @@ class RvSocket : public RvIPC {
   bool Receive(std::string& data, base::RvTimeout const& timeout) override;
   bool Send(char const* data, int* count, base::RvTimeout const& timeout) override;
   bool Receive(char* buffer, int* count, base::RvTimeout const& timeout) override;
-  bool SendFile(char const* path, long offset, long length,
-                base::RvTimeout const& timeout) override;
+  bool SendFile(char const* path, long offset, long length, base::RvTimeout const& timeout) override;
   bool SendFromFileHandle(int fd, long length, base::RvTimeout const& timeout) override;
   bool Close() override;
   int GetFileHandle() const override;
@@ -49,7 +48,7 @@ class RvSocket : public RvIPC {
   // Waits for the poll events; returns true or throws (timeout, closed, system error).
   virtual bool IsReady(int events, base::RvTimeout const& timeout);
 
- private:
+private:
   int fd_;
   bool nonblocking_;
   // Set after a receive that filled all it asked for, so more bytes may already be queued:

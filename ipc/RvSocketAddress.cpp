@@ -16,8 +16,7 @@ namespace ipc {
 using detail::ErrorText;
 using log4cxx::Level;
 
-RvSocketAddress::RvSocketAddress(std::string const& spec, RvIpcAddressDomain domain)
-    : RvIpcAddress(spec, domain) {}
+RvSocketAddress::RvSocketAddress(std::string const& spec, RvIpcAddressDomain domain) : RvIpcAddress(spec, domain) {}
 
 template <class Endpoint>
 void RvSocketAddress::SetAfterAccept(sockaddr* address, unsigned length, Endpoint& endpoint) {
@@ -50,8 +49,7 @@ bool RvSocketAddress::SetPeerName(int fd, Endpoint& endpoint) {
       SetFromString(std::string());
       return true;
     }
-    RVIPC_LOG(Level::WARN,
-        "GetRemoteSocketAddress: can`t get remote name because socket does not connected");
+    RVIPC_LOG(Level::WARN, "GetRemoteSocketAddress: can`t get remote name because socket does not connected");
     return false;
   }
   endpoint.resize(length);

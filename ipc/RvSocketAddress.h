@@ -6,14 +6,14 @@ namespace ipc {
 
 // An address held in a socket endpoint; the generic operations read a descriptor's names.
 class RvSocketAddress : public RvIpcAddress {
- public:
+public:
   using RvIpcAddress::SetAfterAccept;
   using RvIpcAddress::SetPeerName;
   using RvIpcAddress::SetSockName;
 
   virtual sockaddr* GetSocketAddress() const = 0;
 
- protected:
+protected:
   RvSocketAddress() = default;
   RvSocketAddress(std::string const& spec, RvIpcAddressDomain domain);
   RvSocketAddress(RvSocketAddress const& other) = default;

@@ -29,9 +29,7 @@ namespace {
 unsigned const kDefaultMode = 0770;
 int const kStaleProbeMilliseconds = 250;
 
-boost::shared_ptr<RvIpcAddress> EmptyAddress() {
-  return boost::make_shared<RvUnixSocketAddress>(std::string());
-}
+boost::shared_ptr<RvIpcAddress> EmptyAddress() { return boost::make_shared<RvUnixSocketAddress>(std::string()); }
 
 bool IsSocketFile(char const* path) {
   struct stat status;
@@ -47,8 +45,7 @@ RvUnixSocket::~RvUnixSocket() = default;
 void RvUnixSocket::SetMode(unsigned mode) { mode_ = mode; }
 
 bool RvUnixSocket::ChMod(unsigned mode) {
-  boost::shared_ptr<RvUnixSocketAddress> local =
-      boost::dynamic_pointer_cast<RvUnixSocketAddress>(GetLocalAddress());
+  boost::shared_ptr<RvUnixSocketAddress> local = boost::dynamic_pointer_cast<RvUnixSocketAddress>(GetLocalAddress());
   if (!local) throw RvSystemError("UnixSocket::ChMod ", EINVAL);
   if (::chmod(local->GetFilename(), mode) != 0) throw RvSystemError("UnixSocket::ChMod ", errno);
   return true;
@@ -61,8 +58,7 @@ bool RvUnixSocket::Create() {
   if (fd == -1) throw RvSystemError("UnixSocket::Create", socketError);
   try {
     ApplyOptions();
-    boost::shared_ptr<RvUnixSocketAddress> local =
-        boost::dynamic_pointer_cast<RvUnixSocketAddress>(GetLocalAddress());
+    boost::shared_ptr<RvUnixSocketAddress> local = boost::dynamic_pointer_cast<RvUnixSocketAddress>(GetLocalAddress());
     if (!IsServer() || !local || local->GetDomain() != kIpcDomainUnix) return true;
     if (::bind(fd, local->GetSocketAddress(), local->Size()) == 0) {
       ChMod(mode_);
@@ -76,7 +72,7 @@ bool RvUnixSocket::Create() {
     if (stalled && IsSocketFile(local->GetFilename()) && ::unlink(local->GetFilename()) == 0 &&
         ::bind(fd, local->GetSocketAddress(), local->Size()) == 0) {
       RVIPC_LOG(Level::WARN, "UnixSocket::Create a listening ", AsString(),
-          " stalled socket has been removed and binded");
+                " stalled socket has been removed and binded");
       bound_ = true;
       ChMod(mode_);
       return true;
@@ -94,33 +90,33 @@ bool RvUnixSocket::IsStalled() {
   RvUnixSocket probe;
   probe.SetLocalAddress(EmptyAddress());
   boost::shared_ptr<RvIpcAddress> local = GetLocalAddress();
-  probe.SetRemoteAddress(boost::shared_ptr<RvIpcAddress>(
-      local ? new RvUnixSocketAddress(static_cast<RvIpcAddress const&>(*local))
-            : new RvUnixSocketAddress(std::string())));
+  probe.SetRemoteAddress(
+      boost::shared_ptr<RvIpcAddress>(local ? new RvUnixSocketAddress(static_cast<RvIpcAddress const&>(*local))
+                                            : new RvUnixSocketAddress(std::string())));
   probe.RvSocket::SetOptions(*this);
   try {
     probe.Connect(true, RvTimeout(kStaleProbeMilliseconds, RvTimeout::MILLISECONDS));
     RVIPC_LOG(Level::DEBUG, "UnixSocket::IsStalled ", AsString(),
-        " successfully connected so somebody uses this socket");
+              " successfully connected so somebody uses this socket");
     return false;
   } catch (RvTimedOut const& e) {
-    RVIPC_LOG(Level::WARN, "UnixSocket::IsStalled ", AsString(), " cannot connect to this socket (",
-        e.what(), ") - probably the socket is used");
+    RVIPC_LOG(Level::WARN, "UnixSocket::IsStalled ", AsString(), " cannot connect to this socket (", e.what(),
+              ") - probably the socket is used");
     return false;
   } catch (RvSystemError const& e) {
     // A refused connection is what a socket file without a listening process gives. A busy
     // server (try-again), a permission error or a vanished path says nothing of the kind.
     if (e.ErrorCode() == ECONNREFUSED) {
-      RVIPC_LOG(Level::INFO, "UnixSocket::IsStalled ", AsString(),
-          " stalled socket has been detected (", e.what(), ")");
+      RVIPC_LOG(Level::INFO, "UnixSocket::IsStalled ", AsString(), " stalled socket has been detected (", e.what(),
+                ")");
       return true;
     }
-    RVIPC_LOG(Level::WARN, "UnixSocket::IsStalled ", AsString(), " cannot connect to this socket (",
-        e.what(), ") - the socket is left alone");
+    RVIPC_LOG(Level::WARN, "UnixSocket::IsStalled ", AsString(), " cannot connect to this socket (", e.what(),
+              ") - the socket is left alone");
     return false;
   } catch (RvException const& e) {
-    RVIPC_LOG(Level::WARN, "UnixSocket::IsStalled ", AsString(), " cannot connect to this socket (",
-        e.what(), ") - the socket is left alone");
+    RVIPC_LOG(Level::WARN, "UnixSocket::IsStalled ", AsString(), " cannot connect to this socket (", e.what(),
+              ") - the socket is left alone");
     return false;
   }
 }

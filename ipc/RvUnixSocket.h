@@ -8,7 +8,7 @@ namespace ipc {
 // until its own Close; a file left behind by a server that died is found and replaced by the
 // next server on that path.
 class RvUnixSocket : public RvSocket {
- public:
+public:
   RvUnixSocket();
   ~RvUnixSocket() override;
 
@@ -26,7 +26,7 @@ class RvUnixSocket : public RvSocket {
 
   bool ChMod(unsigned mode);
 
- private:
+private:
   bool bound_;
   unsigned mode_;
 };

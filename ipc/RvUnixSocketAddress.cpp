@@ -15,8 +15,7 @@ bool StartsWith(std::string const& text, char const* prefix, std::size_t length)
 }
 }  // namespace
 
-RvUnixSocketAddress::RvUnixSocketAddress(std::string const& spec)
-    : RvSocketAddress(spec, kIpcDomainUnix) {}
+RvUnixSocketAddress::RvUnixSocketAddress(std::string const& spec) : RvSocketAddress(spec, kIpcDomainUnix) {}
 
 RvUnixSocketAddress::RvUnixSocketAddress(RvIpcAddress const& other) {
   if (other.GetDomain() == kIpcDomainUnix) {
@@ -42,7 +41,7 @@ bool RvUnixSocketAddress::Parse() {
     prefix = sizeof kUnixPrefix - 1;
   } else {
     RVIPC_LOG(Level::DEBUG, "UnixSocketAddress::Parse(", spec,
-        ") failed - specifiers 'unix:' or 'local:' were not found");
+              ") failed - specifiers 'unix:' or 'local:' were not found");
     return false;
   }
   // The path ends at the first NUL; a path too long for the socket address throws here.
@@ -94,9 +93,7 @@ void RvUnixSocketAddress::SetAfterAccept(sockaddr* address, unsigned length) {
   RvSocketAddress::SetAfterAccept(address, length, endpoint_);
 }
 
-sockaddr* RvUnixSocketAddress::GetSocketAddress() const {
-  return const_cast<Endpoint&>(endpoint_).data();
-}
+sockaddr* RvUnixSocketAddress::GetSocketAddress() const { return const_cast<Endpoint&>(endpoint_).data(); }
 
 char const* RvUnixSocketAddress::GetFilename() const {
   if (filename_.empty()) filename_ = endpoint_.path();

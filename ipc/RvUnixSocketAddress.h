@@ -10,7 +10,7 @@ namespace ipc {
 
 // A Unix-domain stream socket named by a file path ("local:" or "unix:" then the path).
 class RvUnixSocketAddress : public RvSocketAddress {
- public:
+public:
   // Stores the spec without parsing it; call Parse or SetFromString next.
   explicit RvUnixSocketAddress(std::string const& spec);
   // Takes spec and endpoint from a Unix-domain address; any other kind gives an empty one.
@@ -34,7 +34,7 @@ class RvUnixSocketAddress : public RvSocketAddress {
   // The socket file's path, cached on the first call.
   char const* GetFilename() const;
 
- private:
+private:
   typedef boost::asio::local::stream_protocol::endpoint Endpoint;
   Endpoint endpoint_;
   mutable std::string filename_;

@@ -44,8 +44,7 @@ enum CopyReturned { kCopyNone, kCopyFirst, kCopyAll };
 std::size_t Select(RvEventList& list, RvTimeout const& timeout, CopyReturned copy) {
   std::size_t const count = list.size();
   if (count == 0) {
-    RVIPC_LOG(Level::FATAL,
-        "::SelectReady: nothing for waiting - control fd is invalid and not IPC descriptors");
+    RVIPC_LOG(Level::FATAL, "::SelectReady: nothing for waiting - control fd is invalid and not IPC descriptors");
     throw RvParameterError("::SelectReady", "connections for waiting");
   }
   std::vector<pollfd> records;
@@ -56,7 +55,7 @@ std::size_t Select(RvEventList& list, RvTimeout const& timeout, CopyReturned cop
     int const result = ::poll(records.data(), count, timeout.AsUnit(RvTimeout::MILLISECONDS));
     if (result == 0 && !timeout.IsInfinite()) {
       RVIPC_LOG(Level::DEBUG, "::SelectReady: waiting for ", count,
-          " connections is timed out (timeout=", timeout.AsString(), ")");
+                " connections is timed out (timeout=", timeout.AsString(), ")");
       return static_cast<std::size_t>(-1);
     }
     if (result < 0) {
@@ -65,8 +64,7 @@ std::size_t Select(RvEventList& list, RvTimeout const& timeout, CopyReturned cop
         RVIPC_LOG(Level::DEBUG, "::SelectReady: waiting for ", count, " connections is interrupted");
         continue;
       }
-      RVIPC_LOG(Level::ERROR, "multiplexor waiting for ", count, " connections was failed : ",
-          ErrorText(error));
+      RVIPC_LOG(Level::ERROR, "multiplexor waiting for ", count, " connections was failed : ", ErrorText(error));
       throw RvSystemError("multiplexor fails", error);
     }
     if (copy == kCopyAll) {
@@ -75,14 +73,13 @@ std::size_t Select(RvEventList& list, RvTimeout const& timeout, CopyReturned cop
     for (std::size_t i = 0; i < count; ++i) {
       if (records[i].revents == 0) continue;
       if (copy == kCopyFirst) list[i].revents = records[i].revents;
-      RVIPC_LOG(Level::DEBUG, "::SelectReady: an event(0x",
-          Hex(static_cast<unsigned short>(records[i].revents)),
-          ") is occured for connection(fd=", records[i].fd, ")");
+      RVIPC_LOG(Level::DEBUG, "::SelectReady: an event(0x", Hex(static_cast<unsigned short>(records[i].revents)),
+                ") is occured for connection(fd=", records[i].fd, ")");
       return i;
     }
     RVIPC_LOG(Level::FATAL,
-        "::SelectReady: something strange has happened - poller is returned but no ready "
-        "descriptors");
+              "::SelectReady: something strange has happened - poller is returned but no ready "
+              "descriptors");
     throw RvException("::SelectReady - poller method doesn't return ready connections");
   }
 }

@@ -7,12 +7,8 @@ journal_outlets_t& journal_outlets() {
   return outlets;
 }
 
-bool outlet_notify_enabled() {
-  return journal_outlets().notify_enabled && journal_outlets().notify_enabled();
-}
+bool outlet_notify_enabled() { return journal_outlets().notify_enabled && journal_outlets().notify_enabled(); }
 
-int outlet_notify_timeout() {
-  return journal_outlets().notify_timeout ? journal_outlets().notify_timeout() : 0;
-}
+int outlet_notify_timeout() { return journal_outlets().notify_timeout ? journal_outlets().notify_timeout() : 0; }
 
 }  // namespace zu

@@ -13,12 +13,12 @@ namespace zu {
 // them on the GTK thread before the first entry is written; an empty one is skipped
 // (no pop-up, no sound, no status text).
 struct journal_outlets_t {
-  boost::function<bool()> notify_enabled;                   // the setting Notify
-  boost::function<int()> notify_timeout;                    // NotifyTimeout, seconds
-  boost::function<bool(notify::notify_id)> shows_popup;     // the sounds table's show flag
-  boost::function<void(notify::notify_id)> play_sound;      // the sound player's play
+  boost::function<bool()> notify_enabled;                // the setting Notify
+  boost::function<int()> notify_timeout;                 // NotifyTimeout, seconds
+  boost::function<bool(notify::notify_id)> shows_popup;  // the sounds table's show flag
+  boost::function<void(notify::notify_id)> play_sound;   // the sound player's play
   boost::function<void(const std::string&)> set_status_text;
-  boost::function<void()> show_journal_page;                // switch to "Journal"
+  boost::function<void()> show_journal_page;  // switch to "Journal"
 };
 
 // The process-wide outlets; GTK thread only.

@@ -11,9 +11,9 @@ namespace zu {
 class jr_messages_t {
 public:
   struct data_t {
-    int type;           // jr_notify_t::notify_type
+    int type;  // jr_notify_t::notify_type
     std::string text;
-    std::time_t time;   // arrival; kept, not shown
+    std::time_t time;  // arrival; kept, not shown
   };
 
   // Appends unless the last message has the same text; true when appended. Either way

@@ -80,8 +80,8 @@ jr_notify_t::jr_notify_t(const glade_xml_t* xml) : pimpl_(new pimpl_t), xml_(xml
   GtkWidget* close_button = xml_->get("close_button");
   GtkWidget* show_journal_button = xml_->get("show_journal_button");
 
-  gtk_widget_add_events(p.window, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                      GDK_SCROLL_MASK);
+  gtk_widget_add_events(p.window,
+                        GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK);
   signals_.connect(p.window, "motion-notify-event", &pimpl_t::update_timeout, this);
   signals_.connect(close_button, "clicked", &jr_notify_handlers::on_close, this);
   signals_.connect(p.prev_button, "clicked", &jr_notify_handlers::on_prev, this);
@@ -95,7 +95,8 @@ jr_notify_t::jr_notify_t(const glade_xml_t* xml) : pimpl_(new pimpl_t), xml_(xml
 
   // The text keeps the theme's background of the box while the box turns dark.
   GtkStyle* style = gtk_rc_get_style(p.eventbox);
-  GdkColor base = style != nullptr ? style->bg[GTK_STATE_NORMAL] : gtk_widget_get_style(p.eventbox)->bg[GTK_STATE_NORMAL];
+  GdkColor base =
+      style != nullptr ? style->bg[GTK_STATE_NORMAL] : gtk_widget_get_style(p.eventbox)->bg[GTK_STATE_NORMAL];
   GdkColor dark;
   gdk_color_parse("#333333", &dark);
   gtk_widget_modify_bg(p.eventbox, GTK_STATE_NORMAL, &dark);
@@ -143,9 +144,7 @@ void jr_notify_t::show() {
       picture = zu_pictures::cured_shield();
       header = "Neutralized";
       break;
-    default:
-      picture = zu_pictures::warning_shield();
-      break;
+    default: picture = zu_pictures::warning_shield(); break;
   }
   gtk_image_set_from_pixbuf(GTK_IMAGE(p.shield), picture);
   const gchar_ptr markup(g_markup_printf_escaped("<span color=\"white\" size=\"xx-large\">%s</span>", gettext(header)));
@@ -201,8 +200,7 @@ gboolean jr_notify_handlers::on_press(GtkWidget*, GdkEventButton* event, gpointe
 
 gboolean jr_notify_handlers::on_release(GtkWidget*, GdkEventButton* event, gpointer data) {
   jr_notify_t::pimpl_t& p = impl(data);
-  if (is_click(p.press_x, p.press_y, static_cast<int>(event->x), static_cast<int>(event->y)))
-    gtk_widget_hide(p.window);
+  if (is_click(p.press_x, p.press_y, static_cast<int>(event->x), static_cast<int>(event->y))) gtk_widget_hide(p.window);
   return FALSE;
 }
 

@@ -41,8 +41,7 @@ mutex_wrapper_t sync_journal(sync_journal_mutex);
 
 class journal_t::impl : public boost::enable_shared_from_this<journal_t::impl> {
 public:
-  explicit impl(const glade_xml_t* xml)
-      : xml_(xml), notifier_(xml), view_(GTK_TREE_VIEW(xml->get("common_log"))) {
+  explicit impl(const glade_xml_t* xml) : xml_(xml), notifier_(xml), view_(GTK_TREE_VIEW(xml->get("common_log"))) {
     view_.init_tree();
     signals_.connect(xml_->get("export_button"), "clicked", &impl::export_button_clicked_callback, this);
     signals_.connect(xml_->get("clear_button"), "clicked", &impl::clear_button_clicked_callback, this);
@@ -61,9 +60,7 @@ public:
   }
 
 private:
-  void write_error(const std::string& text) {
-    write(gettext("Journal"), notify::errors, text);
-  }
+  void write_error(const std::string& text) { write(gettext("Journal"), notify::errors, text); }
 
   const glade_xml_t* xml_;
   jr_notify_t notifier_;
@@ -127,7 +124,8 @@ void journal_t::impl::export_button_clicked() {
     error_number = errno;
   }
   // A full disk must not pass for a finished export.
-  if (!written) write_error(std::string(gettext("cannot export Journal to file")) + " - " + std::strerror(error_number));
+  if (!written)
+    write_error(std::string(gettext("cannot export Journal to file")) + " - " + std::strerror(error_number));
 }
 
 journal_t::journal_t(const glade_xml_t* xml) : impl_(new impl(xml)) {}

@@ -18,9 +18,7 @@ const char* description(notify_id kind) {
   return "";
 }
 
-bool is_information(notify_id kind) {
-  return kind == scanning_finished || kind == program_launched || kind == info;
-}
+bool is_information(notify_id kind) { return kind == scanning_finished || kind == program_launched || kind == info; }
 
 }  // namespace notify
 }  // namespace zu

@@ -36,7 +36,7 @@ template <class T>
 class grow_array {
   static_assert(std::is_trivially_copyable<T>::value, "copied with memcpy");
 
- public:
+public:
   grow_array() = default;
   grow_array(const grow_array&) = delete;
   grow_array& operator=(const grow_array&) = delete;
@@ -70,7 +70,7 @@ class grow_array {
   const T* data() const { return data_; }
   size_t size() const { return size_; }
 
- private:
+private:
   T* data_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;
@@ -82,13 +82,13 @@ struct text_span {
 };
 
 class unmapper {
- public:
+public:
   unmapper(void* p, size_t n) : p_(p), n_(n) {}
   unmapper(const unmapper&) = delete;
   unmapper& operator=(const unmapper&) = delete;
   ~unmapper() { munmap(p_, n_); }
 
- private:
+private:
   void* p_;
   size_t n_;
 };
@@ -108,7 +108,7 @@ bool starts_with_nocase(const char* text, size_t length, const char* prefix, siz
 // line feed included when it falls inside. The file is read in large blocks, so a
 // piece costs a search for the line feed and no call per character.
 class piece_reader {
- public:
+public:
   explicit piece_reader(int fd) : fd_(fd) {}
   piece_reader(const piece_reader&) = delete;
   piece_reader& operator=(const piece_reader&) = delete;
@@ -134,7 +134,7 @@ class piece_reader {
   }
   int error() const { return error_; }
 
- private:
+private:
   static constexpr size_t kPieceLength = kPieceBuffer - 1;
   static constexpr size_t kBlock = size_t(64) << 10;
 
@@ -170,13 +170,13 @@ class piece_reader {
 };
 
 class fd_closer {
- public:
+public:
   explicit fd_closer(int fd) : fd_(fd) {}
   fd_closer(const fd_closer&) = delete;
   fd_closer& operator=(const fd_closer&) = delete;
   ~fd_closer() { close(fd_); }
 
- private:
+private:
   int fd_;
 };
 
@@ -267,7 +267,7 @@ int scan_line_file(int fd, const char* filename, const char* prefix, line_scan* 
 
 // Collects output and writes it in large blocks.
 class output_buffer {
- public:
+public:
   output_buffer() = default;
   output_buffer(const output_buffer&) = delete;
   output_buffer& operator=(const output_buffer&) = delete;
@@ -287,7 +287,7 @@ class output_buffer {
     used_ = 0;
   }
 
- private:
+private:
   char buffer_[size_t(64) << 10];
   size_t used_ = 0;
 };

@@ -21,16 +21,16 @@ inline uint32_t load_be(const unsigned char* p) {
 #define SHA1_F1(b, c, d) ((d) ^ ((b) & ((c) ^ (d))))
 #define SHA1_F2(b, c, d) ((b) ^ (c) ^ (d))
 #define SHA1_F3(b, c, d) (((b) & (c)) | ((d) & ((b) | (c))))
-#define SHA1_ROUND(a, b, c, d, e, f, k, wt) \
-  do {                                      \
+#define SHA1_ROUND(a, b, c, d, e, f, k, wt)   \
+  do {                                        \
     e += rol(a, 5) + f(b, c, d) + (k) + (wt); \
-    b = rol(b, 30);                         \
+    b = rol(b, 30);                           \
   } while (0)
-#define SHA1_FIVE(t, f, k, W)                       \
-  SHA1_ROUND(a, b, c, d, e, f, k, W((t) + 0));        \
-  SHA1_ROUND(e, a, b, c, d, f, k, W((t) + 1));        \
-  SHA1_ROUND(d, e, a, b, c, f, k, W((t) + 2));        \
-  SHA1_ROUND(c, d, e, a, b, f, k, W((t) + 3));        \
+#define SHA1_FIVE(t, f, k, W)                  \
+  SHA1_ROUND(a, b, c, d, e, f, k, W((t) + 0)); \
+  SHA1_ROUND(e, a, b, c, d, f, k, W((t) + 1)); \
+  SHA1_ROUND(d, e, a, b, c, f, k, W((t) + 2)); \
+  SHA1_ROUND(c, d, e, a, b, f, k, W((t) + 3)); \
   SHA1_ROUND(b, c, d, e, a, f, k, W((t) + 4))
 #define SHA1_LOAD(t) (w[t])
 
@@ -79,7 +79,7 @@ void compress(uint32_t H[5], const unsigned char* block) {
 // The processor's SHA instructions: four rounds per instruction, the message schedule
 // in vector registers. Used only where the processor has them (see sha_instructions).
 __attribute__((target("sha,ssse3,sse4.1"))) void compress_sha_instructions(uint32_t H[5], const unsigned char* p,
-                                                                              size_t blocks) {
+                                                                           size_t blocks) {
   const __m128i byte_order = _mm_set_epi64x(0x0001020304050607ULL, 0x08090a0b0c0d0e0fULL);
   __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(H)), 0x1B);
   __m128i e0 = _mm_set_epi32(int(H[4]), 0, 0, 0);

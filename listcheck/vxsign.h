@@ -16,7 +16,7 @@ constexpr int kMaxLimbs = 32;
 
 // CheckSignature results.
 constexpr int kSignValid = 0;
-constexpr int kSignZero = 1799;       // r or s is zero
+constexpr int kSignZero = 1799;         // r or s is zero
 constexpr int kSignOutOfRange = 30471;  // r or s is not below q
 constexpr int kSignMismatch = 3855;
 
@@ -46,8 +46,7 @@ int stelLAN(const unsigned char* chunk, int from, int width, unsigned* value);
 // result = g^u1 * y^u2 mod p in Montgomery form (32 limbs, may be p or more).
 // u1 and u2 are 20 little-endian bytes; keytable holds, for i = 0..3, entry 2i
 // = y^(2^(40i)) and entry 2i+1 its cube, in Montgomery form.
-void expmodLAN(uint16_t* result, const unsigned char* u1, const uint16_t keytable[8][kPLimbs],
-               const unsigned char* u2);
+void expmodLAN(uint16_t* result, const unsigned char* u1, const uint16_t keytable[8][kPLimbs], const unsigned char* u2);
 
 // The key table of expmodLAN from the 256-byte public-key block.
 void BuildKeyTable(const unsigned char* key, uint16_t keytable[8][kPLimbs]);

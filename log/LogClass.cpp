@@ -100,8 +100,8 @@ void LogClass::SetSyslogLevel(Level::LevelEnum const& level) { pimpl_->level = l
 
 void LogClass::SetSyslogLevel(std::string const& name) { pimpl_->level = GetLogLevelByName(name); }
 
-bool LogClass::Initialize(char const* path, Level::LevelEnum const& level, int facility, bool console,
-                          bool keep, std::string const& /*extra*/) {
+bool LogClass::Initialize(char const* path, Level::LevelEnum const& level, int facility, bool console, bool keep,
+                          std::string const& /*extra*/) {
   if (keep) return true;
   CheckFacility(facility);
   pimpl_->facility = facility;
@@ -120,8 +120,8 @@ bool LogClass::Initialize(char const* path, Level::LevelEnum const& level, int f
   return true;
 }
 
-bool LogClass::Initialize(char const* path, std::string const& level, std::string const& facility,
-                          bool console, bool keep, std::string const& extra) {
+bool LogClass::Initialize(char const* path, std::string const& level, std::string const& facility, bool console,
+                          bool keep, std::string const& extra) {
   int const code = Pimpl::GetFacilityByName(facility.c_str());
   Level::LevelEnum const threshold = GetLogLevelByName(level);
   return Initialize(path, threshold, code, console, keep, extra);
@@ -295,7 +295,7 @@ Level::LevelEnum LogClass::GetLogLevelByName(std::string const& name) {
     char const* name;
     Level::LevelEnum level;
   } const kNames[] = {
-      {"info", Level::INFO}, {"debug", Level::DEBUG}, {"alert", Level::WARN},
+      {"info", Level::INFO},   {"debug", Level::DEBUG}, {"alert", Level::WARN},
       {"error", Level::ERROR}, {"quiet", Level::OFF},
   };
   for (auto const& row : kNames) {
@@ -309,18 +309,12 @@ Level::LevelEnum LogClass::GetLogLevelBySyslogLevel(int priority) {
   switch (priority) {
     case 0:
     case 1:
-    case 2:
-      return Level::FATAL;
-    case 3:
-      return Level::ERROR;
-    case 4:
-      return Level::WARN;
+    case 2: return Level::FATAL;
+    case 3: return Level::ERROR;
+    case 4: return Level::WARN;
     case 5:
-    case 6:
-      return Level::INFO;
-    case 7:
-      return Level::DEBUG;
-    default:
-      return Level::INFO;
+    case 6: return Level::INFO;
+    case 7: return Level::DEBUG;
+    default: return Level::INFO;
   }
 }

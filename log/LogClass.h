@@ -13,7 +13,7 @@
 // record can be echoed to standard output. Threshold, facility, echo and name are plain fields:
 // set them before the logger is shared between threads. Writing never throws.
 class LogClass {
- public:
+public:
   class Pimpl;
   // Where SaveLocalLog copies records: first the last text saved, second the accumulated lines.
   using LocalRecord = std::pair<std::string, std::string>;
@@ -36,10 +36,10 @@ class LogClass {
 
   // Selects the process-wide output (a file path, or syslog for null, "" or "syslog") and sets
   // this logger's threshold, facility and echo. `keep` changes nothing. `extra` is unused.
-  bool Initialize(char const* path, log4cxx::Level::LevelEnum const& level, int facility,
-                  bool console, bool keep, std::string const& extra);
-  bool Initialize(char const* path, std::string const& level, std::string const& facility,
-                  bool console, bool keep, std::string const& extra);
+  bool Initialize(char const* path, log4cxx::Level::LevelEnum const& level, int facility, bool console, bool keep,
+                  std::string const& extra);
+  bool Initialize(char const* path, std::string const& level, std::string const& facility, bool console, bool keep,
+                  std::string const& extra);
 
   bool isFatalEnabled() const;
   bool isErrorEnabled() const;
@@ -50,8 +50,7 @@ class LogClass {
 
   // Writes one record whatever the threshold; callers test is...Enabled first.
   void forcedLog(log4cxx::Level::LevelEnum level, char const* text) const;
-  bool log(log4cxx::Level::LevelEnum level, char const* format, ...)
-      __attribute__((format(printf, 3, 4)));
+  bool log(log4cxx::Level::LevelEnum level, char const* format, ...) __attribute__((format(printf, 3, 4)));
   // One formatting attempt of `log`; false asks for another with the `size` it leaves.
   bool log_base(log4cxx::Level::LevelEnum level, char const* format, va_list arguments, int& size);
 
@@ -72,6 +71,6 @@ class LogClass {
   static bool m_need_local_save_log;
   static LocalCallback m_local_callback;
 
- private:
+private:
   std::unique_ptr<Pimpl> pimpl_;
 };

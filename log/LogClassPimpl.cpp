@@ -30,8 +30,8 @@ struct LevelRow {
 
 // Indexed by level. Syslog's alert (1) and notice (5) are never produced.
 LevelRow const kLevels[] = {
-    {" OFF ", LOG_EMERG},  {" FATAL ", LOG_CRIT}, {" ERROR ", LOG_ERR},  {" WARN ", LOG_WARNING},
-    {" INFO ", LOG_INFO},  {" DEBUG ", LOG_DEBUG}, {" ALL ", LOG_DEBUG},
+    {" OFF ", LOG_EMERG}, {" FATAL ", LOG_CRIT},  {" ERROR ", LOG_ERR}, {" WARN ", LOG_WARNING},
+    {" INFO ", LOG_INFO}, {" DEBUG ", LOG_DEBUG}, {" ALL ", LOG_DEBUG},
 };
 
 LevelRow const& Row(int level) {
@@ -41,9 +41,7 @@ LevelRow const& Row(int level) {
 
 }  // namespace
 
-SyslogWriter SetSyslogWriter(SyslogWriter writer) {
-  return g_syslog_writer.exchange(writer ? writer : &SystemSyslog);
-}
+SyslogWriter SetSyslogWriter(SyslogWriter writer) { return g_syslog_writer.exchange(writer ? writer : &SystemSyslog); }
 
 void WriteSyslog(int priority, char const* message) { g_syslog_writer.load()(priority, message); }
 
@@ -82,8 +80,7 @@ int LogClass::Pimpl::GetFacilityByName(char const* name) {
   for (auto const& row : kFacilities) {
     if (strcasecmp(given.c_str(), row.name) == 0) return row.code;
   }
-  throw std::invalid_argument("Error in SyslogFacility value " + given +
-                              ". Use Daemon | Mail | Local0-7\n");
+  throw std::invalid_argument("Error in SyslogFacility value " + given + ". Use Daemon | Mail | Local0-7\n");
 }
 
 void LogClass::Pimpl::GetStringToPrint(char const* format, va_list arguments, std::string* out) {
@@ -119,8 +116,8 @@ void LogClass::Pimpl::GetStringToPrint(char const* format, va_list arguments, st
 namespace {
 
 // Formats the reduced text, appends the text of `error` and writes it, cut at 1023 characters.
-void WriteWithError(LogClass const& logger, log4cxx::Level::LevelEnum level, char const* format,
-                    va_list arguments, int error) {
+void WriteWithError(LogClass const& logger, log4cxx::Level::LevelEnum level, char const* format, va_list arguments,
+                    int error) {
   try {
     std::string text;
     LogClass::Pimpl::GetStringToPrint(format, arguments, &text);

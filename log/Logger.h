@@ -9,7 +9,7 @@ namespace log4cxx {
 
 // Factory of loggers. There is no registry: every call makes an independent logger.
 class Logger {
- public:
+public:
   static boost::shared_ptr<LogClass> getLogger(std::string const& name);
 };
 

@@ -7,7 +7,7 @@
 // Per-thread nested diagnostic context: the top entry is printed in every record the thread
 // writes. Objects are scope guards that push on construction and pop on destruction.
 class RvNDC {
- public:
+public:
   explicit RvNDC(std::string const& entry);
   ~RvNDC();
   RvNDC(RvNDC const&) = delete;

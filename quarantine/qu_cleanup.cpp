@@ -69,8 +69,9 @@ unsigned used_share(const qu_file_list_t& list, unsigned size_limit, const avail
   if (size_limit == 0) return 0;
   long double const percent = qu_percent(list, available);
   long double const share = percent / size_limit * 100;
-  log_at(level_debug, zu_utils::format("qu_percent/size * 100 = percent: %f/%f * 100 = %f", static_cast<double>(percent),
-                                       static_cast<double>(size_limit), static_cast<double>(share)));
+  log_at(level_debug,
+         zu_utils::format("qu_percent/size * 100 = percent: %f/%f * 100 = %f", static_cast<double>(percent),
+                          static_cast<double>(size_limit), static_cast<double>(share)));
   return share >= 4294967295.0L ? 4294967295u : static_cast<unsigned>(share);
 }
 

@@ -213,7 +213,8 @@ public:
 };
 
 quarantine_gtk_t::quarantine_gtk_t(GtkTreeView* view, GtkMenu* menu)
-    : impl_((assert(view != nullptr && menu != nullptr), new impl(view, menu))), selection_signal(impl_->selection_signal) {}
+    : impl_((assert(view != nullptr && menu != nullptr), new impl(view, menu))),
+      selection_signal(impl_->selection_signal) {}
 
 void quarantine_gtk_t::clear() { impl_->clear(); }
 

@@ -18,7 +18,9 @@ boost::shared_ptr<stats_stripe_t> stripe(const glade_xml_t* xml, const char* nam
   return boost::shared_ptr<stats_stripe_t>(new stats_stripe_t(stats_stripe_t::of_colour(xml->get(name), colour)));
 }
 
-void set_number(GtkWidget* label, unsigned value) { gtk_label_set_text(GTK_LABEL(label), std::to_string(value).c_str()); }
+void set_number(GtkWidget* label, unsigned value) {
+  gtk_label_set_text(GTK_LABEL(label), std::to_string(value).c_str());
+}
 
 // The stripe of count a against count b: full when a is not below b, the longer of
 // the two spanning at most 200 pixels.

@@ -54,9 +54,9 @@ GtkWindow* main_window() {
 }
 
 std::string choose_original_default(const std::string& name) {
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(gettext("Choose File"), main_window(), GTK_FILE_CHOOSER_ACTION_SAVE,
-                                                  GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, GTK_STOCK_OPEN,
-                                                  GTK_RESPONSE_ACCEPT, nullptr);
+  GtkWidget* dialog =
+      gtk_file_chooser_dialog_new(gettext("Choose File"), main_window(), GTK_FILE_CHOOSER_ACTION_SAVE, GTK_STOCK_CANCEL,
+                                  GTK_RESPONSE_CANCEL, GTK_STOCK_OPEN, GTK_RESPONSE_ACCEPT, nullptr);
   gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), name.c_str());
   std::string chosen;
   if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
@@ -142,9 +142,7 @@ private:
     gtk_image_set_from_pixbuf(GTK_IMAGE(xml_->get("action_image")), picture);
   }
 
-  bool active(const char* radio) const {
-    return gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(xml_->get(radio)));
-  }
+  bool active(const char* radio) const { return gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(xml_->get(radio))); }
 
   // Restores one entry to `target`, asking before a file standing there is replaced.
   void restore_record(quarantine_model_t& store, qu_file_t& record) {

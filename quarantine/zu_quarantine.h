@@ -15,9 +15,9 @@ class glade_xml_t;
 // settings, the file-monitor client). GTK thread only.
 struct quarantine_outlets_t {
   boost::function<std::string()> quarantine_path;
-  boost::function<int()> day_timeout;                    // QuarantineTimeout, days
-  boost::function<unsigned()> size;                      // QuarantineSize, percent
-  boost::function<void(const std::string&)> exclude;     // tell the running monitor
+  boost::function<int()> day_timeout;                 // QuarantineTimeout, days
+  boost::function<unsigned()> size;                   // QuarantineSize, percent
+  boost::function<void(const std::string&)> exclude;  // tell the running monitor
   // The chooser of a missing original name; "" when cancelled.
   boost::function<std::string(const std::string&)> choose_original;
   // The chooser of the Restore to directory; "" when cancelled.

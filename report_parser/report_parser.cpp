@@ -22,8 +22,7 @@ pattern_t action_row(const char* pattern, entry_info_t info) {
 }
 
 std::vector<pattern_t> make_table() {
-  entry_info_t const ok(entry_ok), skipped(entry_skipped), error(entry_error),
-      archive(entry_archive);
+  entry_info_t const ok(entry_ok), skipped(entry_skipped), error(entry_error), archive(entry_archive);
   auto action = [](entry_action_type_t a) { return entry_info_t(entry_action, a); };
   auto virus = [](entry_virus_type_t v) { return entry_info_t(entry_virus, v); };
   // The order decides: longer texts that contain a shorter one come first (the
@@ -224,8 +223,7 @@ bool same_object(const char* a, std::size_t a_size, const char* b, std::size_t b
   std::size_t const first_blank = static_cast<std::size_t>(static_cast<const char*>(blank) - b);
   if (first_blank >= a_size || std::memcmp(a, b, first_blank + 1) != 0) return false;
   std::size_t const end = path_end(b, b_size);
-  return end != std::string::npos && end < a_size && path_end(a, a_size) == end &&
-         std::memcmp(a, b, end) == 0;
+  return end != std::string::npos && end < a_size && path_end(a, a_size) == end && std::memcmp(a, b, end) == 0;
 }
 
 // Whether a line of the scanner's output (with its newline) belongs to the report; a
@@ -353,7 +351,8 @@ void parse_report(std::vector<entry_t>& out, const std::string& record) {
   std::size_t begin = 0;
   while (begin < size) {
     const void* newline = std::memchr(text + begin, '\n', size - begin);
-    std::size_t const end = newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - text) : size;
+    std::size_t const end =
+        newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - text) : size;
     if (end == begin) break;
     const char* const line = text + begin;
     std::size_t const length = end - begin;
@@ -387,8 +386,7 @@ void fill_archive(archive_t& root, const std::vector<entry_t>& entries) {
       parent = last;
     } else {
       parent = last->parent != nullptr ? last->parent : last;
-      for (unsigned up = entry.level; up < previous && parent->parent != nullptr; ++up)
-        parent = parent->parent;
+      for (unsigned up = entry.level; up < previous && parent->parent != nullptr; ++up) parent = parent->parent;
     }
     parent->items.push_back(archive_t(entry, parent));
     last = &parent->items.back();

@@ -53,8 +53,8 @@ private:
   void add_line(const char* line, std::size_t length, std::vector<std::string>& records);
 
   whole_lines_t lines_;
-  std::string held_;             // whole lines of the open record
-  std::size_t last_line_ = 0;    // where the held text's last line starts
+  std::string held_;           // whole lines of the open record
+  std::size_t last_line_ = 0;  // where the held text's last line starts
 };
 
 // The entry of one line (without its newline); throws invalid_line when no pattern of

@@ -20,8 +20,7 @@ void report_stats_t::add(const entry_info_t& info) {
     if (info.action == entry_action_write_error) return;
   }
   ++type_counts[info.type];  // also entry_unknown, which add(entry_type_t) refuses
-  if (info.type != entry_unknown && info.type != entry_skipped && info.type != entry_error &&
-      info.type != entry_action)
+  if (info.type != entry_unknown && info.type != entry_skipped && info.type != entry_error && info.type != entry_action)
     ++total_;
   if (info.type == entry_virus) add(info.virus);
   unsigned const threats = infected() + suspicious() + malicious();
@@ -58,15 +57,13 @@ unsigned report_stats_t::get(entry_action_type_t action) const {
   return count_of(action_counts, action);
 }
 
-unsigned report_stats_t::infected() const {
-  return get(entry_virus_infected) + get(entry_virus_modification);
-}
+unsigned report_stats_t::infected() const { return get(entry_virus_infected) + get(entry_virus_modification); }
 
 unsigned report_stats_t::suspicious() const { return get(entry_virus_suspicious); }
 
 unsigned report_stats_t::malicious() const {
-  return get(entry_virus_adware) + get(entry_virus_dialer) + get(entry_virus_joke) +
-         get(entry_virus_riskware) + get(entry_virus_hacktool);
+  return get(entry_virus_adware) + get(entry_virus_dialer) + get(entry_virus_joke) + get(entry_virus_riskware) +
+         get(entry_virus_hacktool);
 }
 
 }  // namespace report

@@ -43,10 +43,10 @@ public:
 
   template <class Archive>
   void serialize(Archive& ar, const unsigned int /*version*/) {
-    ar & total_;
-    ar & type_counts;
-    ar & virus_counts;
-    ar & named_counts;
+    ar& total_;
+    ar& type_counts;
+    ar& virus_counts;
+    ar& named_counts;
   }
 
   std::map<std::string, unsigned> named_counts;

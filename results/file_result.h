@@ -25,34 +25,34 @@ public:
 
   template <class Archive>
   void serialize(Archive& ar, const unsigned int /*version*/) {
-    ar & path;
-    ar & size;
-    ar & event_src;
-    ar & report;
-    ar & virus_type;
-    ar & infected;
-    ar & time;
-    ar & opaque_flag;
-    ar & action;
-    ar & error;
-    ar & opaque_text;
-    ar & program;
-    ar & time2;
+    ar& path;
+    ar& size;
+    ar& event_src;
+    ar& report;
+    ar& virus_type;
+    ar& infected;
+    ar& time;
+    ar& opaque_flag;
+    ar& action;
+    ar& error;
+    ar& opaque_text;
+    ar& program;
+    ar& time2;
   }
 
-  std::string path;         // the checked object (for an archive member, the archive file)
-  std::uint32_t size = 0;   // bytes
+  std::string path;        // the checked object (for an archive member, the archive file)
+  std::uint32_t size = 0;  // bytes
   event_src_t event_src = event_src_none;
-  std::string report;       // the scanner's whole report record, newlines included
-  std::string virus_type;   // "infected", "modifications", ... when a threat was found
+  std::string report;      // the scanner's whole report record, newlines included
+  std::string virus_type;  // "infected", "modifications", ... when a threat was found
   bool infected = false;
-  long time = 0;            // when the record was made
-  bool opaque_flag = false; // carried unchanged; no meaning in the panel
-  std::string action;       // the action word: what happened to the object
-  int error = 0;            // errno reported with the record
-  std::string opaque_text;  // carried unchanged; no meaning in the panel
-  std::string program;      // the producer; the panel's scanner writes "ravlo-zu"
-  long time2 = 0;           // the latest action on the object, when recorded
+  long time = 0;             // when the record was made
+  bool opaque_flag = false;  // carried unchanged; no meaning in the panel
+  std::string action;        // the action word: what happened to the object
+  int error = 0;             // errno reported with the record
+  std::string opaque_text;   // carried unchanged; no meaning in the panel
+  std::string program;       // the producer; the panel's scanner writes "ravlo-zu"
+  long time2 = 0;            // the latest action on the object, when recorded
 };
 
 bool operator==(const file_result_t& a, const file_result_t& b);

@@ -9,7 +9,7 @@ namespace zu {
 namespace {
 
 const char* const names[global_stat_t::enum_size] = {"cured",     "errors",     "scanned", "infected",
-                                                      "malicious", "suspicious", "moved",   "deleted"};
+                                                     "malicious", "suspicious", "moved",   "deleted"};
 
 }  // namespace
 

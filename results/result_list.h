@@ -16,7 +16,7 @@ void load_result_list(Archive& ar, Add&& add) {
   for (;;) {
     file_result_t record;
     try {
-      ar & record;
+      ar& record;
     } catch (const boost::archive::archive_exception& e) {
       if (e.code == boost::archive::archive_exception::input_stream_error) return;
       throw;

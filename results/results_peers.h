@@ -52,8 +52,7 @@ public:
   void clear_monitor_stats() override;
   // The agent client's mode flag.
   bool hq_mode() override;
-  void send_stat(const zu_agent::agent_app_id_t& app,
-                 const std::vector<ravlo::kelpd::ObjectInfoEx>& records) override;
+  void send_stat(const zu_agent::agent_app_id_t& app, const std::vector<ravlo::kelpd::ObjectInfoEx>& records) override;
   void send_global_stat(const zu_agent::agent_app_id_t& app, const global_stat_t& record) override;
 
 private:

@@ -92,8 +92,7 @@ private:
   gsignals_holder_t signals_;
 };
 
-results_stats_t::impl::impl(const glade_xml_t* form, const std::string& path,
-                            boost::shared_ptr<results_peers_if> peers)
+results_stats_t::impl::impl(const glade_xml_t* form, const std::string& path, boost::shared_ptr<results_peers_if> peers)
     : form_(form), path_(path), peers_(std::move(peers)) {
   file_.reset(new restored_t<report::report_stats_t>(&stats_, path, false));
   for (int f = 0; f < results_figures_t::figure_count; ++f) {
@@ -197,8 +196,7 @@ void results_stats_t::impl::set_scanned_labels() {
   unsigned const scanner = scanner_figure();
   gtk_label_set_text(GTK_LABEL(labels_[results_figures_t::scanner]), std::to_string(scanner).c_str());
   gtk_label_set_text(GTK_LABEL(labels_[results_figures_t::guard]), std::to_string(guard_scanned_).c_str());
-  gtk_label_set_text(GTK_LABEL(labels_[results_figures_t::total]),
-                     std::to_string(scanner + guard_scanned_).c_str());
+  gtk_label_set_text(GTK_LABEL(labels_[results_figures_t::total]), std::to_string(scanner + guard_scanned_).c_str());
 }
 
 void results_stats_t::impl::set_scanner_scanned(unsigned count) {

@@ -199,8 +199,8 @@ public:
 private:
   struct list_loader_t;
 
-  GtkTreeIter insert_node(const report::archive_t& node, const std::string& prefix, GtkTreeIter* parent,
-                          bool at_top, const row_values_t* over);
+  GtkTreeIter insert_node(const report::archive_t& node, const std::string& prefix, GtkTreeIter* parent, bool at_top,
+                          const row_values_t* over);
   bool is_pending(GtkTreeIter* row) const;
   void start_load();
   bool load_some(std::chrono::steady_clock::time_point until);
@@ -232,7 +232,9 @@ public:
 protected:
   pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override {
     if ((which & std::ios_base::in) == 0) return pos_type(off_type(-1));
-    off_type const base = dir == std::ios_base::beg ? 0 : dir == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
+    off_type const base = dir == std::ios_base::beg   ? 0
+                          : dir == std::ios_base::cur ? gptr() - eback()
+                                                      : egptr() - eback();
     off_type const position = base + offset;
     if (position < 0 || position > egptr() - eback()) return pos_type(off_type(-1));
     setg(eback(), eback() + position, egptr());
@@ -274,7 +276,7 @@ struct results_treeview_t::impl::list_loader_t {
 
 template <class Archive>
 void detail::stored_results_t::save(Archive& ar, const unsigned int) const {
-  for (const file_result_t* record : owner->top_level_records()) ar & *record;
+  for (const file_result_t* record : owner->top_level_records()) ar&* record;
 }
 
 results_treeview_t::impl::impl(GtkWidget* tree, GtkWidget* menu, const std::string& path)
@@ -486,7 +488,8 @@ GtkTreeIter results_treeview_t::impl::insert_node(const report::archive_t& node,
   values.text(col_name, name);
   values.pixbuf(col_icon, icon);
   values.text(col_details, details);
-  if (entry.info.type == report::entry_action) values.text(col_action, translated(clean_action_word(entry.action_text)));
+  if (entry.info.type == report::entry_action)
+    values.text(col_action, translated(clean_action_word(entry.action_text)));
   if (over != nullptr) values.take(*over);
   GtkTreeIter row;
   values.insert(store, &row, parent, at_top ? 0 : -1);
@@ -506,8 +509,7 @@ GtkTreeIter results_treeview_t::impl::add_row(std::unique_ptr<file_result_t> rec
   std::vector<report::entry_t> entries;
   if (!result.report.empty()) report::parse_report(entries, result.report);
   std::string const word = action_word(result, &entries);
-  const std::string time =
-      zu_utils::get_format_local_time("%Y/%m/%d %H:%M:%S ", std::max(result.time, result.time2));
+  const std::string time = zu_utils::get_format_local_time("%Y/%m/%d %H:%M:%S ", std::max(result.time, result.time2));
 
   GdkPixbuf* source = nullptr;
   if (result.event_src == file_result_t::event_src_scanner)
@@ -569,8 +571,7 @@ void results_treeview_t::impl::add(const file_result_t& result) {
   log_at(level_debug, "search name '" + result.path + "'");
   GtkTreeIter row;
   bool found = false;
-  for (bool more = gtk_tree_model_get_iter_first(model(), &row); more;
-       more = gtk_tree_model_iter_next(model(), &row)) {
+  for (bool more = gtk_tree_model_get_iter_first(model(), &row); more; more = gtk_tree_model_iter_next(model(), &row)) {
     if (cell_text(model(), &row, col_name) == result.path) {
       found = true;
       break;
@@ -604,8 +605,7 @@ int results_treeview_t::impl::number_of_notifies() {
   // still go in a slice at a time).
   if (loader_->reading) {
     std::chrono::steady_clock::time_point const now = std::chrono::steady_clock::now();
-    while (!load_some(now) && loader_->reading) {
-    }
+    while (!load_some(now) && loader_->reading) {}
   }
   return pending_rows_ + loader_->waiting;
 }
@@ -614,8 +614,7 @@ std::vector<const file_result_t*> results_treeview_t::impl::top_level_records() 
   std::vector<const file_result_t*> records;
   if (store == nullptr) return records;
   GtkTreeIter row;
-  for (bool more = gtk_tree_model_get_iter_first(model(), &row); more;
-       more = gtk_tree_model_iter_next(model(), &row))
+  for (bool more = gtk_tree_model_get_iter_first(model(), &row); more; more = gtk_tree_model_iter_next(model(), &row))
     if (const file_result_t* record = cell_record(model(), &row)) records.push_back(record);
   return records;
 }
@@ -623,8 +622,7 @@ std::vector<const file_result_t*> results_treeview_t::impl::top_level_records() 
 std::vector<file_result_t> results_treeview_t::impl::get_notifies() const {
   std::vector<file_result_t> notifies;
   GtkTreeIter row;
-  for (bool more = gtk_tree_model_get_iter_first(model(), &row); more;
-       more = gtk_tree_model_iter_next(model(), &row)) {
+  for (bool more = gtk_tree_model_get_iter_first(model(), &row); more; more = gtk_tree_model_iter_next(model(), &row)) {
     const file_result_t* record = cell_record(model(), &row);
     if (record == nullptr) continue;
     if (is_pending(&row) || record->action == "error" || record->action == "contains an error")
@@ -652,8 +650,7 @@ std::vector<file_result_t> results_treeview_t::impl::get_selected() const {
 
 void results_treeview_t::impl::select_first_pending() {
   GtkTreeIter row;
-  for (bool more = gtk_tree_model_get_iter_first(model(), &row); more;
-       more = gtk_tree_model_iter_next(model(), &row)) {
+  for (bool more = gtk_tree_model_get_iter_first(model(), &row); more; more = gtk_tree_model_iter_next(model(), &row)) {
     if (is_pending(&row)) {
       select_row(&row);
       return;
@@ -667,8 +664,8 @@ void results_treeview_t::impl::select_row(GtkTreeIter* row) {
   gtk_tree_selection_select_iter(selection, row);
 }
 
-gboolean results_treeview_t::impl::filter(GtkTreeSelection*, GtkTreeModel* model, GtkTreePath* path,
-                                          gboolean selected, gpointer) {
+gboolean results_treeview_t::impl::filter(GtkTreeSelection*, GtkTreeModel* model, GtkTreePath* path, gboolean selected,
+                                          gpointer) {
   GtkTreeIter row;
   if (!gtk_tree_model_get_iter(model, &row, path)) return FALSE;
   // Member rows can be unselected but never selected.
@@ -702,8 +699,7 @@ gboolean results_treeview_t::impl::mouse_event(GtkWidget*, GdkEventButton* event
 bool results_treeview_t::impl::on_mouse(GdkEventButton* event) {
   if (event->button != 3) return false;
   GtkTreePath* path = nullptr;
-  if (!gtk_tree_view_get_path_at_pos(get_tree(), gint(event->x), gint(event->y), &path, nullptr, nullptr,
-                                     nullptr))
+  if (!gtk_tree_view_get_path_at_pos(get_tree(), gint(event->x), gint(event->y), &path, nullptr, nullptr, nullptr))
     return false;
   const tree_path_ptr held(path);
   if (gtk_tree_path_get_depth(path) > 1) return true;

@@ -34,7 +34,6 @@ namespace zu {
 
 namespace {
 
-
 void set_markup(GtkWidget* label, const char* format, const std::string& text) {
   gtk_label_set_markup(GTK_LABEL(label), (boost::format(format) % zu_utils::escape_markup(text)).str().c_str());
 }
@@ -116,8 +115,8 @@ sc_results_t::impl::impl(const glade_xml_t* form, boost::shared_ptr<sc_results_p
       peers_(std::move(peers)),
       list_(new results_treeview_t(form->get("results_treeview"), form->get("popup_menu"),
                                    list_file.empty() ? values::ravlo_dir() + "/.sc_results" : list_file)),
-      stats_(new sc_results_stats_t(form, stats_file.empty() ? values::ravlo_dir() + "/.sc_results_stats"
-                                                             : stats_file)),
+      stats_(
+          new sc_results_stats_t(form, stats_file.empty() ? values::ravlo_dir() + "/.sc_results_stats" : stats_file)),
       animation_([form](GdkPixbuf* frame) { gtk_image_set_from_pixbuf(GTK_IMAGE(form->get("scan_image")), frame); },
                  zu_pictures::scanning_pixbufs(), 200) {
   log_at(level_verbose, "## construct sc_results ##");
@@ -187,9 +186,9 @@ void sc_results_t::impl::set_progress(double fraction) {
   int const percent = sc_percent(fraction);
   if (percent != shown_percent_) {
     shown_percent_ = percent;
-    gtk_label_set_markup(GTK_LABEL(w("percent_label")),
-                         (boost::format("<span size=\"large\" color=\"#777777\"><b> - %d %%</b></span>") %
-                          percent).str().c_str());
+    gtk_label_set_markup(
+        GTK_LABEL(w("percent_label")),
+        (boost::format("<span size=\"large\" color=\"#777777\"><b> - %d %%</b></span>") % percent).str().c_str());
   }
   set_scanning_label(gettext("Scanning"));
 }
@@ -280,8 +279,8 @@ void sc_results_t::impl::show_result_message() {
 void sc_results_t::impl::new_scanning() {
   if (list_->number_of_notifies() > 0 &&
       !zu_utils::ask_dialog(gettext("Attention! Some threats were not processed! If you start new scan, current "
-                          "information about unprocessed threats will be discarded. Start new scanning?"),
-                  false, peers_->main_window()))
+                                    "information about unprocessed threats will be discarded. Start new scanning?"),
+                            false, peers_->main_window()))
     return;
   std::vector<file_result_t> rows = list_->get_notifies();
   gtk_label_set_text(GTK_LABEL(w("timer_label")), zu_utils::get_format_gm_time("%H:%M:%S", 0).c_str());

@@ -26,7 +26,16 @@ boost::optional<report::entry_info_t> sc_counted_info(const std::string& word, c
 
 // The seven stripes in the order scanned, skipped, threats, cured, infected, malicious,
 // suspicious.
-enum sc_stripe_t { sc_scanned, sc_skipped, sc_threats, sc_cured, sc_infected, sc_malicious, sc_suspicious, sc_stripe_count };
+enum sc_stripe_t {
+  sc_scanned,
+  sc_skipped,
+  sc_threats,
+  sc_cured,
+  sc_infected,
+  sc_malicious,
+  sc_suspicious,
+  sc_stripe_count
+};
 // The figures in that order; threats are the infected, malicious and suspicious ones.
 std::vector<unsigned> sc_figures(const report::report_stats_t& stats);
 std::vector<stripe_layout_t> sc_stripes(const report::report_stats_t& stats);

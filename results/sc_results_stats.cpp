@@ -23,12 +23,9 @@ struct row_widgets_t {
   const char* colour;
 };
 const row_widgets_t rows[sc_stripe_count] = {
-    {"scanned_label", "scanned_stripe", "grey_light"},
-    {"skipped_label", "skipped_stripe", "grey"},
-    {"threats_label", "threats_stripe", "violet_light"},
-    {"cured_label", "cured_stripe", "violet"},
-    {"infected_label", "infected_stripe", "turquoise_light"},
-    {"malicious_label", "malicious_stripe", "turquoise"},
+    {"scanned_label", "scanned_stripe", "grey_light"},        {"skipped_label", "skipped_stripe", "grey"},
+    {"threats_label", "threats_stripe", "violet_light"},      {"cured_label", "cured_stripe", "violet"},
+    {"infected_label", "infected_stripe", "turquoise_light"}, {"malicious_label", "malicious_stripe", "turquoise"},
     {"suspicious_label", "suspicious_stripe", "turquoise"},
 };
 

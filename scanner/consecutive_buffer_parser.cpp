@@ -34,8 +34,7 @@ std::string status_text(std::string text) {
 
 }  // namespace
 
-file_result_t make_file_result(const std::string& record,
-                               const std::vector<report::entry_t>& entries) {
+file_result_t make_file_result(const std::string& record, const std::vector<report::entry_t>& entries) {
   file_result_t result;
   const report::entry_t& first = entries.front();
   result.path = first.path;
@@ -56,16 +55,16 @@ file_result_t make_file_result(const std::string& record,
   std::vector<report::entry_t>::const_iterator const action =
       std::find_if(entries.begin(), entries.end(), report::find_entry_type(report::entry_action));
   if (action != entries.end()) result.action = action->action_text;
-  if (!result.infected && std::find_if(entries.begin(), entries.end(),
-                                       report::find_entry_type(report::entry_error)) != entries.end())
+  if (!result.infected &&
+      std::find_if(entries.begin(), entries.end(), report::find_entry_type(report::entry_error)) != entries.end())
     result.action = "contains an error";
   struct stat st;
-  if (first.info.type != report::entry_skipped && result.action.empty() &&
-      lstat(first.path.c_str(), &st) != 0 && errno == ENOENT)
+  if (first.info.type != report::entry_skipped && result.action.empty() && lstat(first.path.c_str(), &st) != 0 &&
+      errno == ENOENT)
     result.action = "not found";
-  result.action.erase(std::remove_if(result.action.begin(), result.action.end(),
-                                     [](char c) { return c == '!' || c == '-'; }),
-                      result.action.end());
+  result.action.erase(
+      std::remove_if(result.action.begin(), result.action.end(), [](char c) { return c == '!' || c == '-'; }),
+      result.action.end());
   boost::algorithm::trim(result.action);
   return result;
 }
@@ -92,22 +91,19 @@ void consecutive_buffer_parser_t::operator()(const std::string& chunk) {
 }
 
 void consecutive_buffer_parser_t::release_store(const std::string& record) {
-  if (log_admits(level_debug))
-    logger_t::default_logger_instance().log(level_debug, "report: '" + record + "'");
+  if (log_admits(level_debug)) logger_t::default_logger_instance().log(level_debug, "report: '" + record + "'");
   std::vector<report::entry_t> entries;
   report::parse_report(entries, record);
   if (entries.empty()) return;
   if (entries.front().path.empty()) {
     // A line that names no object cannot become a result; the user still learns of it.
     std::string const line = record.substr(0, record.find('\n'));
-    scanner_pages().journal_write("Scanner", notify::errors,
-                                  gettext("Error: unreadable scanner report line: ") + line);
+    scanner_pages().journal_write("Scanner", notify::errors, gettext("Error: unreadable scanner report line: ") + line);
     return;
   }
   if (log_admits(level_verbose))
     logger_t::default_logger_instance().log(
-        level_verbose, "scanner:'" + entries[0].path + "' " + entries[0].message + " " +
-                           entries[0].rest);
+        level_verbose, "scanner:'" + entries[0].path + "' " + entries[0].message + " " + entries[0].rest);
   file_result_t const result = make_file_result(record, entries);
   if (result_function_) result_function_(result, entries);
 }

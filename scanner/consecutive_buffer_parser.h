@@ -18,15 +18,13 @@ class file_result_t;
 // whole stream of one child, across its restarts. GTK thread only.
 class consecutive_buffer_parser_t {
 public:
-  typedef boost::function<void(const file_result_t&, const std::vector<report::entry_t>&)>
-      result_function_t;
+  typedef boost::function<void(const file_result_t&, const std::vector<report::entry_t>&)> result_function_t;
   typedef boost::function<bool()> scan_active_function_t;
 
   // The scan is active while scanner_api()->scan_active() holds.
   explicit consecutive_buffer_parser_t(const result_function_t& result);
   // The owner says when its scan is active.
-  consecutive_buffer_parser_t(const result_function_t& result,
-                              const scan_active_function_t& scan_active);
+  consecutive_buffer_parser_t(const result_function_t& result, const scan_active_function_t& scan_active);
 
   // Takes the next chunk of output (any length, also empty).
   void operator()(const std::string& chunk);
@@ -45,7 +43,6 @@ private:
 
 // The file result of one record: path and size of its first entry, the threat kind of
 // its first threat, and the action word the scanner reported.
-file_result_t make_file_result(const std::string& record,
-                               const std::vector<report::entry_t>& entries);
+file_result_t make_file_result(const std::string& record, const std::vector<report::entry_t>& entries);
 
 }  // namespace zu

@@ -42,9 +42,7 @@ int const semaphore_mode = 0600;
 std::size_t const chunk_size = 4095;
 int const failed_start_code = 255;
 
-void log_line(level_t level, const std::string& text) {
-  logger_t::default_logger_instance().log(level, text);
-}
+void log_line(level_t level, const std::string& text) { logger_t::default_logger_instance().log(level, text); }
 
 // The environment of the panel with LANG=C, prepared before fork: the child may only
 // make async-signal-safe calls.
@@ -114,8 +112,7 @@ ssize_t write_some(int fd, const char* data, std::size_t size) {
   int const error = errno;
   if (n < 0 && error == EPIPE && !was_pending) {
     struct timespec const zero = {0, 0};
-    while (sigtimedwait(&pipe_set, nullptr, &zero) < 0 && errno == EINTR) {
-    }
+    while (sigtimedwait(&pipe_set, nullptr, &zero) < 0 && errno == EINTR) {}
   }
   pthread_sigmask(SIG_SETMASK, &old_set, nullptr);
   errno = error;
@@ -127,9 +124,8 @@ std::string trimmed(const std::string& path) { return boost::algorithm::trim_cop
 }  // namespace
 
 bool console_scanner_t::settings_t::operator==(const settings_t& o) const {
-  return program == o.program && ini_path == o.ini_path && agent_address == o.agent_address &&
-         cure == o.cure && check_archives == o.check_archives &&
-         ignore_adware == o.ignore_adware && ignore_dialers == o.ignore_dialers &&
+  return program == o.program && ini_path == o.ini_path && agent_address == o.agent_address && cure == o.cure &&
+         check_archives == o.check_archives && ignore_adware == o.ignore_adware && ignore_dialers == o.ignore_dialers &&
          ignore_hacktools == o.ignore_hacktools && ignore_jokes == o.ignore_jokes &&
          ignore_riskware == o.ignore_riskware && excluded_paths == o.excluded_paths;
 }
@@ -167,8 +163,7 @@ std::vector<std::string> console_scanner_t::arguments(const settings_t& s) {
 
 class console_scanner_t::impl {
 public:
-  impl(const output_function_t& output, const settings_t& settings)
-      : output_function(output), settings(settings) {}
+  impl(const output_function_t& output, const settings_t& settings) : output_function(output), settings(settings) {}
   ~impl() {
     remove_watch();
     close_fds();
@@ -221,7 +216,7 @@ public:
   int stdin_fd = -1;
   bool paused = false;
   int stdout_fd = -1;
-  guint watch_id = 0;  // 0: none
+  guint watch_id = 0;        // 0: none
   std::string unwritten;     // input the child's pipe has not taken yet, in order
   guint input_watch_id = 0;  // waits for room in the pipe while `unwritten` is not empty
   signal_t started_signal;
@@ -248,8 +243,7 @@ void console_scanner_t::impl::start() {
   std::string pid_file;
   try {
     pid_file = values::ravlo_dir() + "/scanner.pid";
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   if (log_admits(level_verbose)) {
     std::string line = "scanner: start:";
     for (const std::string& arg : args) line += " " + arg;
@@ -284,8 +278,7 @@ void console_scanner_t::impl::start() {
       struct sembuf op = {};
       op.sem_op = -1;
       // Any failure but an interruption means the parent removed the set: go on.
-      while (semop(set_id, &op, 1) != 0 && errno == EINTR) {
-      }
+      while (semop(set_id, &op, 1) != 0 && errno == EINTR) {}
       struct sigaction action = {};
       sigemptyset(&action.sa_mask);
       action.sa_handler = SIG_DFL;
@@ -299,8 +292,7 @@ void console_scanner_t::impl::start() {
       child_fail("execv", argv[0], pid_file.c_str());
     }
     pid = child;
-    if (log_admits(level_verbose))
-      log_line(level_verbose, (boost::format("scanner pid:%d started") % child).str());
+    if (log_admits(level_verbose)) log_line(level_verbose, (boost::format("scanner pid:%d started") % child).str());
     boost::weak_ptr<impl> weak = self;
     manager->add_handler_for(
         [weak, child](int number) {
@@ -322,8 +314,7 @@ void console_scanner_t::impl::start() {
   started_signal();
   update_context();
   path_selector_templ<std::vector> excluded;
-  for (const std::string& pattern : settings.excluded_paths)
-    excluded.add_pathes(zu_utils::glob(pattern, 0));
+  for (const std::string& pattern : settings.excluded_paths) excluded.add_pathes(zu_utils::glob(pattern, 0));
   for (const std::string& path : excluded.get_store()) exclude(path);
 }
 
@@ -333,8 +324,7 @@ void console_scanner_t::impl::update_context() {
   GIOChannel* channel = g_io_channel_unix_new(stdout_fd);
   // Hang-up is watched too: at the end of the output a pipe reports only that, and a
   // watch for input alone would then wake the main loop without ever being called.
-  watch_id = g_io_add_watch(channel, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                            &impl::input_callback, this);
+  watch_id = g_io_add_watch(channel, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), &impl::input_callback, this);
   g_io_channel_unref(channel);
 }
 
@@ -401,7 +391,8 @@ bool console_scanner_t::impl::flush_input() {
       if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
       if (input_watch_id == 0) {
         GIOChannel* channel = g_io_channel_unix_new(stdin_fd);
-        input_watch_id = g_io_add_watch(channel, GIOCondition(G_IO_OUT | G_IO_ERR | G_IO_HUP), &impl::room_callback, this);
+        input_watch_id =
+            g_io_add_watch(channel, GIOCondition(G_IO_OUT | G_IO_ERR | G_IO_HUP), &impl::room_callback, this);
         g_io_channel_unref(channel);
       }
       return true;
@@ -515,9 +506,8 @@ void console_scanner_t::impl::scanner_exited(int number, bool current) {
     scanner_pages().journal_write("Zulan", notify::errors, gettext("Error: unknown scanner error"));
   } else if (number != 0 && number != SIGTERM) {
     // strsignal describes any number, also one beyond the table of signals.
-    std::string const text = (boost::format(gettext("Error: Scanner received signal %s(%d)")) %
-                              strsignal(number) % number)
-                                 .str();
+    std::string const text =
+        (boost::format(gettext("Error: Scanner received signal %s(%d)")) % strsignal(number) % number).str();
     scanner_pages().journal_write("Zulan", notify::errors, text);
     error_signal(text);
   }
@@ -537,8 +527,7 @@ console_scanner_t::console_scanner_t(const output_function_t& output, const sett
 console_scanner_t::~console_scanner_t() {
   try {
     impl_->terminate();
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 int console_scanner_t::get_pid() const { return impl_->pid; }

@@ -18,7 +18,7 @@ namespace zu {
 class console_scanner_t {
 public:
   struct settings_t {
-    std::string program;        // run by this path, no PATH search; also argument 0
+    std::string program;  // run by this path, no PATH search; also argument 0
     std::string ini_path;
     std::string agent_address;  // empty outside central-protection mode
     bool cure = false;
@@ -69,9 +69,9 @@ private:
   boost::shared_ptr<impl> impl_;
 
 public:
-  signal_t& started_signal;        // after a start, before the exclusions are sent
-  signal_t& finished_signal;       // after the child's exit has been handled
-  error_signal_t& error_signal;    // the journal text of an abnormal exit
+  signal_t& started_signal;      // after a start, before the exclusions are sent
+  signal_t& finished_signal;     // after the child's exit has been handled
+  error_signal_t& error_signal;  // the journal text of an abnormal exit
 };
 
 }  // namespace zu

@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-
 namespace zu {
 
 namespace {
@@ -41,7 +40,7 @@ path_selector_templ<std::vector> paths_of(const scan_mode_t& mode) {
 }  // namespace
 
 class mode_chooser_t::impl : public zu_tree_if {
- public:
+public:
   explicit impl(GtkTreeView* view);
 
   ~impl() override { clear(); }
@@ -73,8 +72,7 @@ class mode_chooser_t::impl : public zu_tree_if {
     GtkTreeIter iter;
     gtk_tree_store_append(store, &iter, nullptr);
     // The name column is markup; a mode's name is the user's own text.
-    gtk_tree_store_set(store, &iter, col_name, zu_utils::escape_markup(mode->name()).c_str(), col_mode, mode.get(),
-                       -1);
+    gtk_tree_store_set(store, &iter, col_name, zu_utils::escape_markup(mode->name()).c_str(), col_mode, mode.get(), -1);
     modes_.push_back(mode);
     gtk_tree_selection_select_iter(gtk_tree_view_get_selection(tree), &iter);
     save();
@@ -110,8 +108,7 @@ class mode_chooser_t::impl : public zu_tree_if {
   scan_mode_ptr selected() const {
     GtkTreeModel* model = nullptr;
     GtkTreeIter iter;
-    if (!gtk_tree_selection_get_selected(gtk_tree_view_get_selection(tree), &model, &iter))
-      return scan_mode_ptr();
+    if (!gtk_tree_selection_get_selected(gtk_tree_view_get_selection(tree), &model, &iter)) return scan_mode_ptr();
     return scan_mode_ptr(mode_at(&iter));
   }
 
@@ -124,8 +121,7 @@ class mode_chooser_t::impl : public zu_tree_if {
     }
     if (!mode->is_editable()) return;
     const std::vector<std::string>& held = paths.get_store();
-    mode->path_lists().assign(
-        1, path_list_t(mode->name(), path_list_t::fixed, held.begin(), held.end()));
+    mode->path_lists().assign(1, path_list_t(mode->name(), path_list_t::fixed, held.begin(), held.end()));
     save();
   }
 
@@ -149,7 +145,7 @@ class mode_chooser_t::impl : public zu_tree_if {
 
   mode_changed_signal_t mode_changed_signal;
 
- private:
+private:
   void save();
 
   scan_mode_t* mode_at(GtkTreeIter* iter) const {
@@ -263,8 +259,6 @@ mode_chooser_t::mode_chooser_t(const glade_xml_t* xml)
 void mode_chooser_t::add_mode(scan_mode_ptr mode) { impl_->add_mode(mode); }
 void mode_chooser_t::remove_mode(scan_mode_ptr mode) { impl_->remove_mode(mode); }
 scan_mode_ptr mode_chooser_t::selected() const { return impl_->selected(); }
-void mode_chooser_t::change_current(const path_selector_templ<std::vector>& paths) {
-  impl_->change_current(paths);
-}
+void mode_chooser_t::change_current(const path_selector_templ<std::vector>& paths) { impl_->change_current(paths); }
 
 }  // namespace zu

@@ -17,9 +17,9 @@ class glade_xml_t;
 // which are kept in the state file ".mode_chooser" of the user directory.
 // Choosing a row announces the mode's paths. GTK thread only.
 class mode_chooser_t {
- public:
-  typedef boost::signals2::signal<void(const path_selector_templ<std::vector>& paths,
-                                       bool editable, const scan_mode_t* mode)>
+public:
+  typedef boost::signals2::signal<void(const path_selector_templ<std::vector>& paths, bool editable,
+                                       const scan_mode_t* mode)>
       mode_changed_signal_t;
 
   explicit mode_chooser_t(const glade_xml_t* xml);
@@ -34,10 +34,10 @@ class mode_chooser_t {
 
   class impl;
 
- private:
+private:
   boost::shared_ptr<impl> impl_;
 
- public:
+public:
   mode_changed_signal_t& mode_changed_signal;
 };
 

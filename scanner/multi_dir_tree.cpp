@@ -89,7 +89,7 @@ public:
 
   template <class Archive>
   void serialize(Archive& ar, const unsigned int) {
-    ar & roots_;
+    ar& roots_;
   }
 
   changed_signal_t changed_signal;
@@ -122,8 +122,8 @@ private:
     return TRUE;
   }
 
-  static void drag_data_received_cb(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data,
-                                    guint, guint time, gpointer self) {
+  static void drag_data_received_cb(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
+                                    guint time, gpointer self) {
     try {
       const gstrv_ptr uris(gtk_selection_data_get_uris(data));
       if (uris == nullptr) return;
@@ -194,9 +194,7 @@ void multi_dir_tree_t::impl::init_drag_drop() {
 }
 
 multi_dir_tree_t::multi_dir_tree_t(GtkTreeView* view, const std::string& fixed_roots)
-    : impl_(new impl(view, fixed_roots)),
-      changed_signal(impl_->changed_signal),
-      popup_signal(impl_->popup_signal) {}
+    : impl_(new impl(view, fixed_roots)), changed_signal(impl_->changed_signal), popup_signal(impl_->popup_signal) {}
 
 void multi_dir_tree_t::add_path(const std::string& path) { impl_->add_path(path); }
 void multi_dir_tree_t::remove_selected() { impl_->remove_selected(); }

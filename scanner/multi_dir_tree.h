@@ -56,9 +56,12 @@ public:
 
 // The schedule page's wrapper: the value is the checked paths; setting it checks exactly
 // those and leaves the check boxes changeable.
-template <> std::vector<std::string> widget_t<multi_dir_tree_t, std::vector<std::string>>::get_value() const;
-template <> void widget_t<multi_dir_tree_t, std::vector<std::string>>::set_value(const std::vector<std::string>& value);
-template <> void widget_t<multi_dir_tree_t, std::vector<std::string>>::connect_signals();
+template <>
+std::vector<std::string> widget_t<multi_dir_tree_t, std::vector<std::string>>::get_value() const;
+template <>
+void widget_t<multi_dir_tree_t, std::vector<std::string>>::set_value(const std::vector<std::string>& value);
+template <>
+void widget_t<multi_dir_tree_t, std::vector<std::string>>::connect_signals();
 
 // The local paths of a dropped URI list: file URIs decoded, the desktop's computer and
 // home folders mapped, paths under another dropped one left out. A path that would not

@@ -79,15 +79,13 @@ public:
     ++shared->generation;  // a running worker stops at its next object
   }
 
-  static void calculate(std::shared_ptr<shared_t> shared, unsigned gen,
-                        std::vector<std::string> paths);
+  static void calculate(std::shared_ptr<shared_t> shared, unsigned gen, std::vector<std::string> paths);
 
   std::shared_ptr<shared_t> shared;
   path_selector_templ<std::vector> paths;
 };
 
-void progress_t::impl::calculate(std::shared_ptr<shared_t> shared, unsigned gen,
-                                 std::vector<std::string> paths) {
+void progress_t::impl::calculate(std::shared_ptr<shared_t> shared, unsigned gen, std::vector<std::string> paths) {
   try {
     signals::block_all();
     for (const std::string& path : paths) {

@@ -86,12 +86,11 @@ sc_panel_t::impl::impl(const glade_xml_t* xml, boost::shared_ptr<sc_panel_peers_
   gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w("menuitem_manual")), TRUE);
   action_mode_changed(nullptr, this);
   mode_chooser_t* modes = modes_.get();
-  tree_->changed_signal.connect([modes](const path_selector_templ<std::vector>& paths) { modes->change_current(paths); });
+  tree_->changed_signal.connect(
+      [modes](const path_selector_templ<std::vector>& paths) { modes->change_current(paths); });
   tree_->changed_signal.connect([this](const path_selector_templ<std::vector>& paths) { multi_tree_changed(paths); });
-  modes_->mode_changed_signal.connect(
-      [this](const path_selector_templ<std::vector>& paths, bool editable, const scan_mode_t* mode) {
-        scan_mode_changed(paths, editable, mode);
-      });
+  modes_->mode_changed_signal.connect([this](const path_selector_templ<std::vector>& paths, bool editable,
+                                             const scan_mode_t* mode) { scan_mode_changed(paths, editable, mode); });
   signals_.connect(w("start_button"), "clicked", &impl::button_start_clicked, this);
   signals_.connect(w("plus_button"), "clicked", &impl::button_plus_clicked, this);
   signals_.connect(w("minus_button"), "clicked", &impl::button_minus_clicked, this);
@@ -148,8 +147,9 @@ void sc_panel_t::impl::button_start_clicked_impl() {
   for (const std::string& path : tree_->get_pathes())
     (file_operations::file_or_link_exists(path) ? present : absent).push_back(path);
   if (!absent.empty())
-    peers_->journal_write("Scanner", notify::errors,
-                          (boost::format(gettext("these paths are absent: %s")) % zu_utils::to_str(absent, ", ")).str());
+    peers_->journal_write(
+        "Scanner", notify::errors,
+        (boost::format(gettext("these paths are absent: %s")) % zu_utils::to_str(absent, ", ")).str());
   if (present.empty()) return;
   peers_->make_results_page();
   bool const automatic = !gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(w("menuitem_manual")));

@@ -28,8 +28,8 @@ namespace scan_modes {
 // Held for the life of the process: the extra reference is never released.
 scan_mode_ptr full() {
   static scan_mode_t* const mode = [] {
-    scan_mode_t* made = new scan_mode_t(true, false, gettext("Full scan"),
-                                        std::vector<path_list_t>(1, path_lists::get_full()));
+    scan_mode_t* made =
+        new scan_mode_t(true, false, gettext("Full scan"), std::vector<path_list_t>(1, path_lists::get_full()));
     intrusive_ptr_add_ref(made);
     return made;
   }();
@@ -38,8 +38,7 @@ scan_mode_ptr full() {
 
 scan_mode_ptr custom() {
   static scan_mode_t* const mode = [] {
-    scan_mode_t* made =
-        new scan_mode_t(true, true, gettext("Custom scan"), std::vector<path_list_t>());
+    scan_mode_t* made = new scan_mode_t(true, true, gettext("Custom scan"), std::vector<path_list_t>());
     intrusive_ptr_add_ref(made);
     return made;
   }();

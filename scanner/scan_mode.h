@@ -15,14 +15,13 @@ namespace zu {
 // A named list of paths. The panel only makes fixed lists (type 0); other
 // types can only come from a state file and expand to their stored paths too.
 class path_list_t {
- public:
+public:
   enum list_type_t { fixed = 0 };
 
   path_list_t() = default;
   path_list_t(const std::string& name, list_type_t type) : name_(name), type_(type) {}
   template <class It>
-  path_list_t(const std::string& name, list_type_t type, It first, It last)
-      : name_(name), type_(type) {
+  path_list_t(const std::string& name, list_type_t type, It first, It last) : name_(name), type_(type) {
     append(first, last);
   }
 
@@ -36,14 +35,14 @@ class path_list_t {
 
   template <class Archive>
   void serialize(Archive& ar, const unsigned int) {
-    ar & name_;
-    ar & paths_;
+    ar& name_;
+    ar& paths_;
     int type = static_cast<int>(type_);
-    ar & type;
+    ar& type;
     type_ = static_cast<list_type_t>(type);
   }
 
- private:
+private:
   std::string name_;
   std::vector<std::string> paths_;
   list_type_t type_ = fixed;
@@ -56,15 +55,13 @@ const path_list_t& get_full();
 
 // A named set of path lists the scanner page offers in its mode list.
 class scan_mode_t {
- public:
+public:
   scan_mode_t() = default;
-  scan_mode_t(bool is_const, bool is_editable, const std::string& name,
-              const std::vector<path_list_t>& lists)
+  scan_mode_t(bool is_const, bool is_editable, const std::string& name, const std::vector<path_list_t>& lists)
       : is_const_(is_const), is_editable_(is_editable), name_(name), lists_(lists) {}
   // Copies are plain values: the reference count stays with the original.
   scan_mode_t(const scan_mode_t& other)
-      : is_const_(other.is_const_), is_editable_(other.is_editable_), name_(other.name_),
-        lists_(other.lists_) {}
+      : is_const_(other.is_const_), is_editable_(other.is_editable_), name_(other.name_), lists_(other.lists_) {}
   scan_mode_t& operator=(const scan_mode_t& other) {
     is_const_ = other.is_const_;
     is_editable_ = other.is_editable_;
@@ -85,10 +82,10 @@ class scan_mode_t {
 
   template <class Archive>
   void serialize(Archive& ar, const unsigned int) {
-    ar & is_const_;
-    ar & is_editable_;
-    ar & name_;
-    ar & lists_;
+    ar& is_const_;
+    ar& is_editable_;
+    ar& name_;
+    ar& lists_;
   }
 
   friend void intrusive_ptr_add_ref(scan_mode_t* mode) { ++mode->refs_; }
@@ -96,7 +93,7 @@ class scan_mode_t {
     if (--mode->refs_ == 0) delete mode;
   }
 
- private:
+private:
   bool is_const_ = false;
   bool is_editable_ = true;
   std::string name_;
@@ -115,15 +112,15 @@ scan_mode_ptr custom();
 // The user modes as the state file holds them: copies of every mode that is
 // not built in, in list order.
 class mode_store_t {
- public:
+public:
   std::vector<scan_mode_t>& modes() { return modes_; }
 
   template <class Archive>
   void serialize(Archive& ar, const unsigned int) {
-    ar & modes_;
+    ar& modes_;
   }
 
- private:
+private:
   std::vector<scan_mode_t> modes_;
 };
 

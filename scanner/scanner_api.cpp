@@ -94,14 +94,12 @@ console_scanner_t& scanner_api_t::impl::scanner() {
   if (!scanner_) {
     // A failed start leaves nothing built; the next call tries again.
     std::unique_ptr<consecutive_buffer_parser_t> parser(new consecutive_buffer_parser_t(
-        [this](const file_result_t& r, const std::vector<report::entry_t>& e) {
-          file_result_handler(r, e);
-        },
+        [this](const file_result_t& r, const std::vector<report::entry_t>& e) { file_result_handler(r, e); },
         [this] { return active; }));
     parser->finished_signal.connect([this] { set_scanning_finished(); });
     consecutive_buffer_parser_t* output = parser.get();
-    std::unique_ptr<console_scanner_t> child(new console_scanner_t(
-        [output](const std::string& chunk) { (*output)(chunk); }, get_new_settings()));
+    std::unique_ptr<console_scanner_t> child(
+        new console_scanner_t([output](const std::string& chunk) { (*output)(chunk); }, get_new_settings()));
     child->finished_signal.connect([this] { children_exited_handler(); });
     child->error_signal.connect([this](const std::string& text) { exit_status = text; });
     parser_ = std::move(parser);
@@ -135,8 +133,7 @@ void scanner_api_t::impl::update_settings() {
 
 void scanner_api_t::impl::scan(const std::vector<std::string>& paths, bool automatic_scan) {
   if (!conf.get_rights().get(zu_rights::rights_run_scan)) {
-    scanner_pages().journal_write("Scanner", notify::errors,
-                                  gettext("You are not allowed to start Scanner."));
+    scanner_pages().journal_write("Scanner", notify::errors, gettext("You are not allowed to start Scanner."));
     return;
   }
   automatic = automatic_scan;
@@ -179,11 +176,9 @@ void scanner_api_t::impl::file_result_handler(const file_result_t& original,
       if (!names.empty()) names += ", ";
       names += entry.rest;
     }
-    std::string const kind =
-        result.virus_type.empty() ? gettext("unknown threat") : tr()->tr(result.virus_type);
+    std::string const kind = result.virus_type.empty() ? gettext("unknown threat") : tr()->tr(result.virus_type);
     std::string const text =
-        (boost::format(gettext("threat has been found %s - %s")) % result.path % kind).str() +
-        " " + names;
+        (boost::format(gettext("threat has been found %s - %s")) % result.path % kind).str() + " " + names;
     scanner_pages().journal_write("Scanner", notify::threats_detected, text);
     scanner_pages().play_sound(notify::threats_detected);
   }
@@ -215,8 +210,7 @@ void scanner_api_t::impl::children_exited_handler() {
   scanner_pages().set_sensitive(false);
   if (active || terminated) {
     log_line(level_info, "Scanner exited");
-    scanner_pages().journal_write("Scanner", notify::scanning_finished,
-                                  gettext("Scanning terminated"));
+    scanner_pages().journal_write("Scanner", notify::scanning_finished, gettext("Scanning terminated"));
   } else {
     log_line(level_verbose, "Scanner exited");
   }
@@ -227,9 +221,8 @@ void scanner_api_t::impl::children_exited_handler() {
 
 scanner_api_t::scanner_api_t(zu_conf_t& conf) : api_t("Scanner"), impl_(new impl(conf)) {
   impl* me = impl_.get();
-  impl_->conf_connection = conf.stored_signal.connect([me] {
-    guarded("scanner_api::update_settings", [me] { me->update_settings(); });
-  });
+  impl_->conf_connection =
+      conf.stored_signal.connect([me] { guarded("scanner_api::update_settings", [me] { me->update_settings(); }); });
 }
 
 scanner_api_t::~scanner_api_t() = default;

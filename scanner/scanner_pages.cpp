@@ -17,8 +17,7 @@ boost::shared_ptr<scanner_pages_if>& installed() {
 
 }  // namespace
 
-void scanner_pages_t::journal_write(const std::string& source, notify::notify_id kind,
-                                    const std::string& text) {
+void scanner_pages_t::journal_write(const std::string& source, notify::notify_id kind, const std::string& text) {
   zu_main()->journal().write(source, kind, text);
 }
 

@@ -26,8 +26,7 @@ public:
   virtual ~scanner_pages_if() = default;
 
   // The journal and its sound.
-  virtual void journal_write(const std::string& source, notify::notify_id kind,
-                             const std::string& text) = 0;
+  virtual void journal_write(const std::string& source, notify::notify_id kind, const std::string& text) = 0;
   virtual void play_sound(notify::notify_id kind) = 0;
   // Lets pending GTK events run once (only in the panel's iteration mode).
   virtual void do_pending_events() = 0;
@@ -35,8 +34,7 @@ public:
   // The scan results page.
   virtual void set_status(const std::string& text) = 0;
   virtual void set_sensitive(bool sensitive) = 0;
-  virtual void add_result(const file_result_t& result,
-                          const std::vector<report::entry_t>& entries) = 0;
+  virtual void add_result(const file_result_t& result, const std::vector<report::entry_t>& entries) = 0;
   virtual void set_progress(double fraction) = 0;
   virtual void scanner_finished() = 0;
   virtual void scanner_terminated() = 0;
@@ -56,8 +54,7 @@ public:
 // does nothing else.
 class scanner_pages_t : public scanner_pages_if {
 public:
-  void journal_write(const std::string& source, notify::notify_id kind,
-                     const std::string& text) override;
+  void journal_write(const std::string& source, notify::notify_id kind, const std::string& text) override;
   void play_sound(notify::notify_id) override {}
   void do_pending_events() override {}
   void set_status(const std::string&) override {}

@@ -24,9 +24,7 @@ public:
     accumulated_ = 0;
     start_time_ = cur_time();
   }
-  int get() const {
-    return running_ ? accumulated_ + static_cast<int>(cur_time() - start_time_) : accumulated_;
-  }
+  int get() const { return running_ ? accumulated_ + static_cast<int>(cur_time() - start_time_) : accumulated_; }
   bool running() const { return running_; }
 
 private:

@@ -158,9 +158,8 @@ hq_settings_t::hq_settings_t(const glade_xml_t* form, const boost::shared_ptr<hq
     : impl_(new impl(form, agent)) {
   impl_->update_view_now();
   impl* self = impl_.get();
-  impl_->status_connection = agent->status_changed.connect([self] {
-    guarded("hq: status", [self] { self->update_view_now(); });
-  });
+  impl_->status_connection =
+      agent->status_changed.connect([self] { guarded("hq: status", [self] { self->update_view_now(); }); });
   impl_->signals.connect(impl_->mode_button, "toggled", &impl::on_toggled, self);
   impl_->signals.connect(impl_->config_button, "clicked", &impl::on_config, self);
   impl_->signals.connect(impl_->mode_button, "expose-event", &impl::on_expose, self);

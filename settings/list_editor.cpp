@@ -70,9 +70,7 @@ public:
     gtk_tree_selection_select_iter(selection, &row);
   }
 
-  std::string value_of(GtkTreeIter* row) const {
-    return tree_cell_text(model(), row, 0);
-  }
+  std::string value_of(GtkTreeIter* row) const { return tree_cell_text(model(), row, 0); }
 
   void remove_row(GtkTreeIter* row) {
     GtkTreePath* path = gtk_tree_model_get_path(model(), row);
@@ -161,8 +159,8 @@ public:
     return TRUE;
   }
 
-  static void on_drag_data(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
-                           guint time, impl* self) {
+  static void on_drag_data(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint, guint time,
+                           impl* self) {
     guarded("list editor: drop", [&] { self->drop(data); });
     // The paths are only recorded: the source never deletes the dropped items.
     gtk_drag_finish(context, TRUE, FALSE, time);

@@ -45,8 +45,11 @@ public:
   signal_t& selection_changed_signal;
 };
 
-template <> std::vector<std::string> widget_t<list_editor_t, std::vector<std::string>>::get_value() const;
-template <> void widget_t<list_editor_t, std::vector<std::string>>::set_value(const std::vector<std::string>& value);
-template <> void widget_t<list_editor_t, std::vector<std::string>>::connect_signals();
+template <>
+std::vector<std::string> widget_t<list_editor_t, std::vector<std::string>>::get_value() const;
+template <>
+void widget_t<list_editor_t, std::vector<std::string>>::set_value(const std::vector<std::string>& value);
+template <>
+void widget_t<list_editor_t, std::vector<std::string>>::connect_signals();
 
 }  // namespace zu

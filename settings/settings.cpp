@@ -44,9 +44,15 @@ namespace {
 class one_useful_class_t {
 public:
   explicit one_useful_class_t(const glade_xml_t* form) : form_(form) {
-    items_.add_handler(GTK_MENU_ITEM(form->get("menuitem_add")), [this] { if (editor_) editor_->add(); });
-    items_.add_handler(GTK_MENU_ITEM(form->get("menuitem_choose")), [this] { if (editor_) editor_->choose(); });
-    items_.add_handler(GTK_MENU_ITEM(form->get("menuitem_remove")), [this] { if (editor_) editor_->remove(); });
+    items_.add_handler(GTK_MENU_ITEM(form->get("menuitem_add")), [this] {
+      if (editor_) editor_->add();
+    });
+    items_.add_handler(GTK_MENU_ITEM(form->get("menuitem_choose")), [this] {
+      if (editor_) editor_->choose();
+    });
+    items_.add_handler(GTK_MENU_ITEM(form->get("menuitem_remove")), [this] {
+      if (editor_) editor_->remove();
+    });
   }
   void show_menu(list_editor_t* editor) {
     assert(editor && "list_editor");
@@ -206,22 +212,17 @@ private:
 bound_field_t settings_t::impl::bind(const settings_field_t& row) {
   GtkWidget* const widget = get(row.widget);
   switch (row.kind) {
-    case field_kind_t::spin:
-      return bound(boost::make_shared<spin_t>(widget));
-    case field_kind_t::slider:
-      return bound(boost::make_shared<slider_t>(widget));
-    case field_kind_t::check:
-      return bound(boost::make_shared<check_t>(widget));
-    case field_kind_t::entry:
-      return bound(boost::make_shared<entry_t>(widget));
+    case field_kind_t::spin: return bound(boost::make_shared<spin_t>(widget));
+    case field_kind_t::slider: return bound(boost::make_shared<slider_t>(widget));
+    case field_kind_t::check: return bound(boost::make_shared<check_t>(widget));
+    case field_kind_t::entry: return bound(boost::make_shared<entry_t>(widget));
     case field_kind_t::infected_actions:
     case field_kind_t::incurable_actions:
     case field_kind_t::other_actions: {
       std::vector<std::string> const& words = action_words(row.kind);
       return bound(boost::make_shared<combo_t>(combobox_t::create(widget, words.begin(), words.end())));
     }
-    case field_kind_t::sound_files:
-      return bound(boost::make_shared<combo_t>(combobox_t::create(widget)));
+    case field_kind_t::sound_files: return bound(boost::make_shared<combo_t>(combobox_t::create(widget)));
     case field_kind_t::paths: {
       auto const editor = boost::make_shared<list_editor_t>(GTK_TREE_VIEW(widget));
       bound_field_t field = bound(boost::make_shared<paths_t>(editor));
@@ -284,14 +285,10 @@ settings_t::impl::impl(const glade_xml_t* form, guard_conf_t& monitor, zu_conf_t
 
 bool settings_t::impl::unlocked(field_gate_t gate) const {
   switch (gate) {
-    case field_gate_t::monitor:
-      return marlix_unlocked_;
-    case field_gate_t::scanner:
-      return scanner_unlocked_;
-    case field_gate_t::updater:
-      return updater_unlocked_;
-    case field_gate_t::none:
-      break;
+    case field_gate_t::monitor: return marlix_unlocked_;
+    case field_gate_t::scanner: return scanner_unlocked_;
+    case field_gate_t::updater: return updater_unlocked_;
+    case field_gate_t::none: break;
   }
   return true;
 }
@@ -398,7 +395,8 @@ void settings_t::impl::update_quarantine_size_label(GtkRange* slider) {
   std::int64_t const available = zu_utils::fs_info(values::quarantine().c_str()).available;
   auto const bytes = static_cast<std::int64_t>(double(available) * gtk_range_get_value(slider) * 0.01);
   std::pair<double, std::string> const size = zu_utils::file_size_str(bytes);
-  gtk_label_set_text(GTK_LABEL(quarantine_label_), zu_utils::format("%.1f %s", size.first, size.second.c_str()).c_str());
+  gtk_label_set_text(GTK_LABEL(quarantine_label_),
+                     zu_utils::format("%.1f %s", size.first, size.second.c_str()).c_str());
 }
 
 settings_t::settings_t(const glade_xml_t* form, guard_conf_t& monitor, zu_conf_t& panel)

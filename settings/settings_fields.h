@@ -53,7 +53,7 @@ struct settings_field_t {
   const char* widget;
   field_kind_t kind;
   field_gate_t gate;
-  const char* keys[2];   // as the settings files write them; unused places are null
+  const char* keys[2];  // as the settings files write them; unused places are null
   field_access_t access;
   const char* parts[5] = {};  // the view's other widgets, in its constructor's order; then null
 };

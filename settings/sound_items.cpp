@@ -10,8 +10,8 @@
 namespace zu {
 
 std::string format_sound_item(const sound_item_t& item) {
-  return std::string(item.sound ? "1" : "0") + ":" + (item.notify ? "1" : "0") + ":" + std::to_string(item.kind) +
-         ":" + item.file;
+  return std::string(item.sound ? "1" : "0") + ":" + (item.notify ? "1" : "0") + ":" + std::to_string(item.kind) + ":" +
+         item.file;
 }
 
 bool parse_sound_item(const std::string& text, sound_item_t& item) {

@@ -39,9 +39,14 @@ public:
   impl(GtkTreeView* view, GtkComboBoxEntry* files, GtkToggleButton* sound_master, GtkToggleButton* notify_master,
        GtkButton* play, GtkButton* open)
       : zu_tree_if(view), combo{files, {}}, sound_master(sound_master), notify_master(notify_master) {
-    m_sounds_descriptions = {gettext("Important message"), gettext("Scanning finished"), gettext("Threats detected"),
-                             gettext("Failed to check file"), gettext("Update required"), gettext("Program launched"),
-                             gettext("Errors"), gettext("Info")};
+    m_sounds_descriptions = {gettext("Important message"),
+                             gettext("Scanning finished"),
+                             gettext("Threats detected"),
+                             gettext("Failed to check file"),
+                             gettext("Update required"),
+                             gettext("Program launched"),
+                             gettext("Errors"),
+                             gettext("Info")};
     assert(m_sounds_descriptions.size() == notify::number_of_the_sounds);
     init_tree();
     signals.connect(gtk_tree_view_get_selection(tree), "changed", &impl::on_selection, this);
@@ -72,8 +77,8 @@ public:
                     &impl::on_notify_toggled, this);
     GtkTreeViewColumn* sound = add_column(gettext("Sound"), false);
     gtk_tree_view_column_set_min_width(sound, 100);
-    signals.connect(add_toggle_attribute(sound, sound_column, PANGO_ELLIPSIZE_NONE), "toggled",
-                    &impl::on_sound_toggled, this);
+    signals.connect(add_toggle_attribute(sound, sound_column, PANGO_ELLIPSIZE_NONE), "toggled", &impl::on_sound_toggled,
+                    this);
     add_text_attribute(add_column(gettext("File"), false), file_column, PANGO_ELLIPSIZE_MIDDLE);
   }
 
@@ -110,7 +115,8 @@ public:
 
   bool selected_row(GtkTreeIter* row) const {
     GList* paths = gtk_tree_selection_get_selected_rows(gtk_tree_view_get_selection(tree), nullptr);
-    bool const found = paths != nullptr && gtk_tree_model_get_iter(model(), row, static_cast<GtkTreePath*>(paths->data));
+    bool const found =
+        paths != nullptr && gtk_tree_model_get_iter(model(), row, static_cast<GtkTreePath*>(paths->data));
     for (GList* p = paths; p != nullptr; p = p->next) gtk_tree_path_free(static_cast<GtkTreePath*>(p->data));
     g_list_free(paths);
     return found;
@@ -119,13 +125,14 @@ public:
   std::vector<std::string> items() const {
     std::vector<std::string> result;
     GtkTreeIter row;
-    for (bool more = gtk_tree_model_get_iter_first(model(), &row); more; more = gtk_tree_model_iter_next(model(), &row)) {
+    for (bool more = gtk_tree_model_get_iter_first(model(), &row); more;
+         more = gtk_tree_model_iter_next(model(), &row)) {
       gboolean sound = FALSE;
       gboolean notify = FALSE;
       gint kind = 0;
       gtk_tree_model_get(model(), &row, sound_column, &sound, notify_column, &notify, kind_column, &kind, -1);
-      result.push_back(
-          format_sound_item(sound_item_t{sound != FALSE, notify != FALSE, kind, tree_cell_text(model(), &row, file_column)}));
+      result.push_back(format_sound_item(
+          sound_item_t{sound != FALSE, notify != FALSE, kind, tree_cell_text(model(), &row, file_column)}));
     }
     return result;
   }
@@ -158,7 +165,8 @@ public:
     bool first = false;
     bool differs = false;
     bool have_first = false;
-    for (bool more = gtk_tree_model_get_iter_first(model(), &row); more; more = gtk_tree_model_iter_next(model(), &row)) {
+    for (bool more = gtk_tree_model_get_iter_first(model(), &row); more;
+         more = gtk_tree_model_iter_next(model(), &row)) {
       gtk_tree_model_get(model(), &row, column, &value, -1);
       if (!have_first) {
         first = value != FALSE;
@@ -182,7 +190,8 @@ public:
   }
 
   static void on_notify_toggled(GtkCellRendererToggle*, gchar* path, impl* self) {
-    guarded("sounds: notify", [&] { self->toggle_row(path, notify_column, self->notify_master, self->notify_handler); });
+    guarded("sounds: notify",
+            [&] { self->toggle_row(path, notify_column, self->notify_master, self->notify_handler); });
   }
   static void on_sound_toggled(GtkCellRendererToggle*, gchar* path, impl* self) {
     guarded("sounds: sound", [&] { self->toggle_row(path, sound_column, self->sound_master, self->sound_handler); });

@@ -44,8 +44,11 @@ public:
   boost::signals2::signal<void()>& changed_signal;
 };
 
-template <> std::vector<std::string> widget_t<sounds_view_t, std::vector<std::string>>::get_value() const;
-template <> void widget_t<sounds_view_t, std::vector<std::string>>::set_value(const std::vector<std::string>& value);
-template <> void widget_t<sounds_view_t, std::vector<std::string>>::connect_signals();
+template <>
+std::vector<std::string> widget_t<sounds_view_t, std::vector<std::string>>::get_value() const;
+template <>
+void widget_t<sounds_view_t, std::vector<std::string>>::set_value(const std::vector<std::string>& value);
+template <>
+void widget_t<sounds_view_t, std::vector<std::string>>::connect_signals();
 
 }  // namespace zu

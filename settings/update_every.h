@@ -30,8 +30,11 @@ private:
   boost::shared_ptr<impl> impl_;
 };
 
-template <> std::pair<int, int> widget_t<update_every_t, std::pair<int, int>>::get_value() const;
-template <> void widget_t<update_every_t, std::pair<int, int>>::set_value(const std::pair<int, int>& value);
-template <> void widget_t<update_every_t, std::pair<int, int>>::connect_signals();
+template <>
+std::pair<int, int> widget_t<update_every_t, std::pair<int, int>>::get_value() const;
+template <>
+void widget_t<update_every_t, std::pair<int, int>>::set_value(const std::pair<int, int>& value);
+template <>
+void widget_t<update_every_t, std::pair<int, int>>::connect_signals();
 
 }  // namespace zu

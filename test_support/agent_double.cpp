@@ -13,7 +13,9 @@ namespace zu_test {
 using namespace ravlo::kelpd;
 
 agent_handlers_t::agent_handlers_t()
-    : config([](const RvConfigServer::Request&) { return RvConfigServer::Answer(true, {{"k", "v"}}); }),
+    : config([](const RvConfigServer::Request&) {
+        return RvConfigServer::Answer(true, {{"k", "v"}});
+      }),
       store([](const RvConfigStoreServer::Request&) { return true; }),
       rights([](const RvRightsServer::Request&) { return RvRightsServer::Answer(true, {}); }),
       status([] { return RvAgentStatusServer::Answer(1, 0); }),

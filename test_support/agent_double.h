@@ -44,7 +44,7 @@ struct agent_handlers_t {
 // with the IPC library's nine daemon servers registered, listening on `address` and served
 // by a few threads of its own until stop. Throws when it cannot listen.
 class agent_double_t {
- public:
+public:
   agent_double_t(const std::string& address, const agent_handlers_t& handlers, int threads = 2,
                  const ravlo::ipc::ConnSettings& settings = ravlo::ipc::ConnSettings(0));
   ~agent_double_t();
@@ -57,7 +57,7 @@ class agent_double_t {
   std::vector<std::string> failures() const;
   ravlo::ipc::RvServerSession& session() { return *session_; }
 
- private:
+private:
   ravlo::kelpd::RvConfigServer config_;
   ravlo::kelpd::RvConfigStoreServer store_;
   ravlo::kelpd::RvRightsServer rights_;

@@ -8,7 +8,7 @@ namespace zu_test {
 // Sets (or unsets, with a null value) an environment variable for the length of a
 // scope and puts the old value back afterwards.
 class env_guard_t {
- public:
+public:
   env_guard_t(const char* name, const char* value) : name_(name) {
     const char* old = std::getenv(name);
     had_ = old != nullptr;
@@ -26,7 +26,7 @@ class env_guard_t {
       ::unsetenv(name_.c_str());
   }
 
- private:
+private:
   std::string name_;
   std::string old_;
   bool had_ = false;

@@ -17,8 +17,7 @@ namespace {
 const char kSilent[] = "\x01silent";
 }  // namespace
 
-monitor_double_t::monitor_double_t(const std::vector<std::string>& socket_paths)
-    : paths_(socket_paths) {
+monitor_double_t::monitor_double_t(const std::vector<std::string>& socket_paths) : paths_(socket_paths) {
   if (::pipe(stop_pipe_) != 0) throw std::runtime_error("pipe");
   for (const std::string& path : paths_) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -26,8 +25,7 @@ monitor_double_t::monitor_double_t(const std::vector<std::string>& socket_paths)
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     ::unlink(path.c_str());
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, 8) != 0)
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0)
       throw std::runtime_error("monitor double cannot listen on " + path);
     listeners_.push_back(fd);
   }

@@ -16,7 +16,7 @@ namespace zu_test {
 // every request string byte for byte and answers from a script. Connections are
 // served one at a time on the double's own thread; the destructor stops it.
 class monitor_double_t {
- public:
+public:
   struct request_t {
     std::string socket;   // path of the socket the request came in on
     std::string request;  // the request string as received
@@ -46,7 +46,7 @@ class monitor_double_t {
   // Waits until `count` connections have ended (the peer closed), at most `limit`.
   bool wait_closed(int count, std::chrono::milliseconds limit) const;
 
- private:
+private:
   void run();
   void serve(int fd, const std::string& path);
   bool read_exact(int fd, std::string& out, std::size_t size, std::string& log);

@@ -19,7 +19,7 @@ class agent_double_t;
 // set by the test; status requests can be held until released, to play an agent that
 // stalls.
 class recording_agent_t {
- public:
+public:
   explicit recording_agent_t(const std::string& address);
   ~recording_agent_t();
   recording_agent_t(const recording_agent_t&) = delete;
@@ -36,7 +36,7 @@ class recording_agent_t {
   // Waits until `count` requests were logged, at most `limit`.
   bool wait_requests(std::size_t count, std::chrono::milliseconds limit) const;
 
- private:
+private:
   void log(int fd, const std::string& line);
 
   mutable std::mutex mutex_;

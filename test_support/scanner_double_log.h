@@ -15,7 +15,7 @@ std::string scanner_double_program();
 // object's life SCANNER_DOUBLE_LOG names the log file to every scanner this process starts,
 // directly or through a panel process it starts.
 class scanner_double_log_t {
- public:
+public:
   explicit scanner_double_log_t(const std::string& path) : path_(path), variable_("SCANNER_DOUBLE_LOG", path.c_str()) {}
 
   const std::string& path() const { return path_; }
@@ -23,7 +23,7 @@ class scanner_double_log_t {
   // The lines logged with `prefix` ("arg:", "env:" or "in:"), without it, in order.
   std::vector<std::string> lines(const std::string& prefix) const;
 
- private:
+private:
   std::string path_;
   env_guard_t variable_;
 };

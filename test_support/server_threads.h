@@ -19,7 +19,7 @@ namespace zu_test {
 // slices until stop, and keeps what the slices threw other than their idle ends. The
 // session stays the caller's and must outlive the threads (stop, or the destructor).
 class server_threads_t {
- public:
+public:
   server_threads_t(ravlo::ipc::RvServerSession& session, int threads);
   ~server_threads_t() { stop(); }
   server_threads_t(const server_threads_t&) = delete;
@@ -30,7 +30,7 @@ class server_threads_t {
   void stop(const std::function<void()>& nudge = std::function<void()>());
   std::vector<std::string> failures() const;
 
- private:
+private:
   void serve();
 
   ravlo::ipc::RvServerSession& session_;

@@ -14,7 +14,7 @@ void remove_tree(const std::string& path);
 
 // A fresh temporary folder, removed with its contents when the object goes.
 class temp_dir_t {
- public:
+public:
   explicit temp_dir_t(const std::string& prefix = "zu_test_") : path_(make_temp_dir(prefix)) {}
   ~temp_dir_t() { remove_tree(path_); }
   temp_dir_t(const temp_dir_t&) = delete;
@@ -25,7 +25,7 @@ class temp_dir_t {
   std::string file(const std::string& name) const { return path_ + "/" + name; }
   std::string operator/(const std::string& name) const { return file(name); }
 
- private:
+private:
   std::string path_;
 };
 

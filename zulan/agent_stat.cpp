@@ -28,8 +28,7 @@ unsigned infection_type_of(int virus_type) {
       return 8;
     case 8:  // hacktool
       return 9;
-    default:
-      throw unknown_virus_exception(virus_type);
+    default: throw unknown_virus_exception(virus_type);
   }
 }
 
@@ -45,8 +44,7 @@ unsigned treatment_of(int action_type) {
       return 0x800;
     case 4:  // ignored
       return 0x4000000;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -64,21 +62,20 @@ std::vector<ravlo::kelpd::StatInfo> to_stat_info_list(const std::size_t (&counte
   records.push_back(record(6, 5));   // moved
   records.push_back(record(7, 21));  // deleted
   // The agent has no statistic for malicious objects.
-  if (log_admits(level_alert))
-    logger_t::default_logger_instance().log(level_alert, "skip malicious statistics!");
+  if (log_admits(level_alert)) logger_t::default_logger_instance().log(level_alert, "skip malicious statistics!");
   records.push_back(record(5, 3));  // suspicious
   return records;
 }
 
-ravlo::kelpd::ObjectInfoEx make_record(const std::string& path, const std::string& threat,
-                                       int virus_type, int action_type) {
-  const ravlo::kelpd::ObjectInfoEx record(path, 0, values::user(), threat,
-                                          infection_type_of(virus_type), treatment_of(action_type));
+ravlo::kelpd::ObjectInfoEx make_record(const std::string& path, const std::string& threat, int virus_type,
+                                       int action_type) {
+  const ravlo::kelpd::ObjectInfoEx record(path, 0, values::user(), threat, infection_type_of(virus_type),
+                                          treatment_of(action_type));
   if (log_admits(level_debug)) {
     std::ostringstream line;
     line << "statistics: objectname:" << record.objectname << ", object_type:" << record.object_type
-         << ", infection_name:" << record.infection_name
-         << ", infection_type:" << record.infection_type << ", treatment:" << record.treatment;
+         << ", infection_name:" << record.infection_name << ", infection_type:" << record.infection_type
+         << ", treatment:" << record.treatment;
     logger_t::default_logger_instance().log(level_debug, line.str());
   }
   return record;

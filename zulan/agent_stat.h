@@ -18,7 +18,7 @@ namespace zu {
 
 // A threat entry whose virus type has no agent infection type.
 class unknown_virus_exception : public std::logic_error {
- public:
+public:
   explicit unknown_virus_exception(int virus_type);
 };
 
@@ -31,8 +31,8 @@ unsigned treatment_of(int action_type);
 namespace detail {
 std::vector<ravlo::kelpd::StatInfo> to_stat_info_list(const std::size_t (&counters)[8]);
 // Builds and logs one record; throws unknown_virus_exception.
-ravlo::kelpd::ObjectInfoEx make_record(const std::string& path, const std::string& threat,
-                                       int virus_type, int action_type);
+ravlo::kelpd::ObjectInfoEx make_record(const std::string& path, const std::string& threat, int virus_type,
+                                       int action_type);
 }  // namespace detail
 
 // Seven records of the eight counters, malicious (index 4) left out, in the
@@ -74,11 +74,10 @@ std::vector<ravlo::kelpd::ObjectInfoEx> get_vir_info_list(const std::vector<Entr
       continue;
     }
     if (type != entry_action || action == 0 || waiting.count(entry.path) == 0) continue;
-    const auto found = std::find_if(pending->begin(), pending->end(),
-                                    [&](const Entry& p) { return p.path == entry.path; });
+    const auto found =
+        std::find_if(pending->begin(), pending->end(), [&](const Entry& p) { return p.path == entry.path; });
     try {
-      records.push_back(detail::make_record(found->path, found->rest,
-                                            static_cast<int>(found->info.virus), action));
+      records.push_back(detail::make_record(found->path, found->rest, static_cast<int>(found->info.virus), action));
     } catch (const unknown_virus_exception&) {
       continue;  // no record; the threat keeps waiting
     }
@@ -86,8 +85,7 @@ std::vector<ravlo::kelpd::ObjectInfoEx> get_vir_info_list(const std::vector<Entr
     waiting.erase(entry.path);
   }
   if (pending->size() > max_pending)
-    pending->erase(pending->begin(),
-                   pending->begin() + static_cast<std::ptrdiff_t>(pending->size() - max_pending));
+    pending->erase(pending->begin(), pending->begin() + static_cast<std::ptrdiff_t>(pending->size() - max_pending));
   return records;
 }
 

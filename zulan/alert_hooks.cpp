@@ -68,9 +68,7 @@ void install_alert_hooks(zu_main_t& app) {
     outcome.update_tray = [&app] { app.update_tray(); };
     outcome.update_about = &update_about;
     outcome.set_status_text = [](const std::string& text) { zu_panel()->set_status_text(text); };
-    outcome.journal_error = [&app](const std::string& text) {
-      app.journal().write("Zulan", journal_if::errors, text);
-    };
+    outcome.journal_error = [&app](const std::string& text) { app.journal().write("Zulan", journal_if::errors, text); };
     init_updater_signals(updater->update, app.xml()->get("updater_img"), *tray(), outcome);
   };
   hooks.start_updater = [&app] { start_updater(app.xml()->get("button7")); };

@@ -18,13 +18,10 @@ void log_line(zu::level_t level, const std::string& text) {
 
 }  // namespace
 
-client_t::client_t(const std::string& name, const std::string& address, int connect_timeout_ms)
-    : name_(name) {
-  ipc_ = ravlo::patterns::RvSingleton<ravlo::ipc::RvIpcFactory>::instance()->CreateIPC(
-      std::string(), address);
+client_t::client_t(const std::string& name, const std::string& address, int connect_timeout_ms) : name_(name) {
+  ipc_ = ravlo::patterns::RvSingleton<ravlo::ipc::RvIpcFactory>::instance()->CreateIPC(std::string(), address);
   if (!ipc_) throw std::logic_error("error: create client");
-  if (!ipc_->Connect(true, ravlo::base::RvTimeout(connect_timeout_ms,
-                                                  ravlo::base::RvTimeout::MILLISECONDS)))
+  if (!ipc_->Connect(true, ravlo::base::RvTimeout(connect_timeout_ms, ravlo::base::RvTimeout::MILLISECONDS)))
     throw std::logic_error("error: connect()");
   framing_.set_ipc(ipc_);
 }
@@ -37,12 +34,10 @@ client_t::~client_t() {
   }
   try {
     ipc_->Close();
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
 }
 
-std::pair<bool, std::string> client_t::send_command(const std::string& object,
-                                                    const std::string& command,
+std::pair<bool, std::string> client_t::send_command(const std::string& object, const std::string& command,
                                                     const std::string& arguments) {
   return send_command_string(object + " " + command + " " + arguments);
 }

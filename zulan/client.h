@@ -19,7 +19,7 @@ namespace dazuko {
 // requests one after the other, and ends the session (an empty string, then
 // close) when destroyed. One thread uses an object at a time.
 class client_t {
- public:
+public:
   // Throws std::logic_error "error: create client" or "error: connect()", or the
   // library's error (no socket file, nobody listening); nothing is sent then.
   client_t(const std::string& name, const std::string& address, int connect_timeout_ms);
@@ -33,7 +33,7 @@ class client_t {
                                             const std::string& arguments);
   std::pair<bool, std::string> send_command_string(const std::string& line);
 
- private:
+private:
   std::string name_;
   boost::shared_ptr<ravlo::ipc::RvIPC> ipc_;
   rvipc_wrapper framing_;

@@ -39,17 +39,18 @@ void component_t::hide() {
 
 GtkWidget* component_t::get_widget(const char* name) const { return form_->xml()->get(name); }
 
-GtkWidget* component_t::get_main_widget() const { return zu_utils::check_ptr(main_widget_, __LINE__, __FILE__, "m_main_widget"); }
+GtkWidget* component_t::get_main_widget() const {
+  return zu_utils::check_ptr(main_widget_, __LINE__, __FILE__, "m_main_widget");
+}
 
 glade_xml_t* component_t::xml() const { return form_->xml(); }
 
 namespace resources {
 
-#define ZU_COMPONENT(function, file, title, embedded)                                         \
-  const component_resources_t& function() {                                                   \
-    static const component_resources_t description(RAVLO_DATADIR "/" file, "window1", title, \
-                                                   embedded);                                 \
-    return description;                                                                       \
+#define ZU_COMPONENT(function, file, title, embedded)                                                   \
+  const component_resources_t& function() {                                                             \
+    static const component_resources_t description(RAVLO_DATADIR "/" file, "window1", title, embedded); \
+    return description;                                                                                 \
   }
 
 ZU_COMPONENT(journal, "journal_window.glade", "Journal", false)

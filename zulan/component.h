@@ -15,7 +15,7 @@ class xml_form_t;
 // name of its top window there, its name in the main object, and whether its
 // content is shown inside the main window.
 class component_resources_t {
- public:
+public:
   component_resources_t(const char* interface_file, const char* window, const std::string& name, bool embedded)
       : interface_file(interface_file), window(window), name(name), embedded(embedded) {}
 
@@ -29,7 +29,7 @@ class component_resources_t {
 // content is moved into the main window by the main object; the others stay
 // windows of their own, hidden (not destroyed) when closed. GTK thread only.
 class component_t {
- public:
+public:
   explicit component_t(const component_resources_t& description);
   virtual ~component_t();
   component_t(const component_t&) = delete;
@@ -50,7 +50,7 @@ class component_t {
   bool is_built() const { return embedded_; }
   bool inited() const { return inited_; }
 
- private:
+private:
   std::shared_ptr<xml_form_t> form_;
   std::string window_name_;
   GtkWindow* window_ = nullptr;

@@ -51,8 +51,7 @@ private:
   void* playbin_ = nullptr;
 };
 
-gst_sound_t::impl::impl(int* argc, char*** argv, const char* library)
-    : loader_(new dl_loader_t(library)) {
+gst_sound_t::impl::impl(int* argc, char*** argv, const char* library) : loader_(new dl_loader_t(library)) {
   if (log_admits(level_debug))
     logger_t::default_logger_instance().log(level_debug, std::string("gstreamer lib: ") + library);
   loader_->bind(&element_factory_make_, "gst_element_factory_make");
@@ -100,8 +99,7 @@ void gst_sound_t::impl::play_file(const char* path) {
   element_set_state_(playbin_, state_playing);
 }
 
-gst_sound_t::gst_sound_t(int* argc, char*** argv, const char* library)
-    : impl_(new impl(argc, argv, library)) {}
+gst_sound_t::gst_sound_t(int* argc, char*** argv, const char* library) : impl_(new impl(argc, argv, library)) {}
 
 void gst_sound_t::play_file(const char* path) { impl_->play_file(path); }
 

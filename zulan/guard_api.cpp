@@ -58,8 +58,7 @@ bool is_monitor_process(int pid) {
 // and receives nothing.
 int signal_monitor(int pid, int signal) {
   if (!is_monitor_process(pid)) {
-    log_line(level_debug, zu_utils::format("pid %d is not a running %s, not signalled", pid,
-                                           kMonitorProgram));
+    log_line(level_debug, zu_utils::format("pid %d is not a running %s, not signalled", pid, kMonitorProgram));
     errno = ESRCH;
     return -1;
   }
@@ -70,7 +69,7 @@ int signal_monitor(int pid, int signal) {
 
 // Performs the requests and reports failures as exceptions.
 class guard_api_t::impl {
- public:
+public:
   explicit impl(guard_conf_t& conf) : conf_(conf) {}
 
   void set_hq_mode(bool on) { checked_task("set_hq_mode", on ? "1" : "0"); }
@@ -79,16 +78,14 @@ class guard_api_t::impl {
 
   void clear_stats() { checked_task("clear_stats", ""); }
 
-  statistics_t get_statistics() {
-    return parse_statistics(checked_task("get_stat", ""));
-  }
+  statistics_t get_statistics() { return parse_statistics(checked_task("get_stat", "")); }
 
   void send_action(action_t action, unsigned id, bool all_files, bool act) {
     const std::string word = action_word(action);
     log_line(level_verbose, zu_utils::format("send action '%s'", word.c_str()));
     try {
-      checked_task("file_action", word + " " + std::to_string(id) + " " +
-                                      zu_utils::to_str(all_files) + " " + zu_utils::to_str(act));
+      checked_task("file_action",
+                   word + " " + std::to_string(id) + " " + zu_utils::to_str(all_files) + " " + zu_utils::to_str(act));
     } catch (const std::exception& e) {
       throw zu_error_t("", std::string(gettext("cannot send action - ")) + e.what());
     }
@@ -107,8 +104,7 @@ class guard_api_t::impl {
           return paused == 1 ? status_paused : status_running;
         }
       } catch (const std::exception& e) {
-        log_line(level_debug, zu_utils::format(gettext("checking socket: %s %s"), address.c_str(),
-                                               e.what()));
+        log_line(level_debug, zu_utils::format(gettext("checking socket: %s %s"), address.c_str(), e.what()));
       }
     }
     return check_main() ? status_stopped : status_not_running;
@@ -118,8 +114,7 @@ class guard_api_t::impl {
   std::string start() {
     std::string failure;
     try {
-      const std::pair<bool, std::string> reply =
-          request(conf_.main_socket, "main", "start_task", user_argument());
+      const std::pair<bool, std::string> reply = request(conf_.main_socket, "main", "start_task", user_argument());
       if (reply.first) return std::string();
       failure = std::string(gettext("cannot start: ")) + reply.second;
     } catch (const std::exception& e) {
@@ -154,13 +149,11 @@ class guard_api_t::impl {
       throw zu_error_t("", std::string(gettext("cannot restart: ")) + second, errno);
   }
 
- private:
+private:
   // One request on a connection of its own. Construction failures (no socket
   // file, nobody listening) throw; a failed exchange comes back as (false, text).
-  static std::pair<bool, std::string> request(const std::string& address,
-                                              const std::string& object,
-                                              const std::string& command,
-                                              const std::string& arguments) {
+  static std::pair<bool, std::string> request(const std::string& address, const std::string& object,
+                                              const std::string& command, const std::string& arguments) {
     dazuko::client_t client(kClientName, address, 0);
     return client.send_command(object, command, arguments);
   }
@@ -191,8 +184,7 @@ class guard_api_t::impl {
     std::ifstream in(path.c_str());
     if (!in) {
       const int error = errno;
-      log_line(level_verbose, zu_utils::format("cannot get pid: %s - %s", path.c_str(),
-                                               std::strerror(error)));
+      log_line(level_verbose, zu_utils::format("cannot get pid: %s - %s", path.c_str(), std::strerror(error)));
       throw zu_error_t("", gettext("Marlix Guard is not running"));
     }
     long pid = 0;
@@ -280,8 +272,7 @@ void guard_api_t::send_action(action_t action, unsigned id, bool all_files, bool
 }
 
 int guard_api_t::get_status() {
-  return guarded(enabled(), error_, true, int(status_not_running),
-                 [&] { return impl_->get_status(); });
+  return guarded(enabled(), error_, true, int(status_not_running), [&] { return impl_->get_status(); });
 }
 
 void guard_api_t::start() {
@@ -301,18 +292,12 @@ void guard_api_t::restart() {
 
 std::string guard_api_t::action_word(action_t action) {
   switch (action) {
-    case action_rename:
-      return "rename";
-    case action_quarantine:
-      return "quarantine";
-    case action_delete:
-      return "remove";
-    case action_ignore:
-      return "ignore";
-    case action_cure:
-      return "cure";
-    default:
-      return "undefined";
+    case action_rename: return "rename";
+    case action_quarantine: return "quarantine";
+    case action_delete: return "remove";
+    case action_ignore: return "ignore";
+    case action_cure: return "cure";
+    default: return "undefined";
   }
 }
 

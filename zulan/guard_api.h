@@ -18,7 +18,7 @@ class guard_conf_t;
 // addresses and pid file from the settings at that moment and uses a
 // connection of its own. Called on the GTK thread; it holds no lock.
 class guard_api_t : public api_t {
- public:
+public:
   // The answer to the monitor's question about one infected file.
   enum action_t {
     action_undefined = 0,
@@ -71,7 +71,7 @@ class guard_api_t : public api_t {
 
   class impl;
 
- private:
+private:
   boost::shared_ptr<impl> impl_;
 };
 

@@ -74,8 +74,7 @@ void reload_settings(Settings& conf) {
 }  // namespace
 
 zu_su_t* agent_config_gui() {
-  static zu_su_t launcher(RAVLO_PREFIX "/agent-config-gui",
-                          [] { return static_cast<zu_su_t::su_type>(get_zu_su()); });
+  static zu_su_t launcher(RAVLO_PREFIX "/agent-config-gui", [] { return static_cast<zu_su_t::su_type>(get_zu_su()); });
   return &launcher;
 }
 
@@ -108,8 +107,9 @@ agent_subscription_t::agent_subscription_t(zu_agent_t& client, add_timeout_t add
     add_timeout_ = [](unsigned ms, const boost::function<bool()>& call) {
       auto* kept = new boost::function<bool()>(call);
       g_timeout_add_full(
-          G_PRIORITY_DEFAULT, ms, [](gpointer data) -> gboolean { return (*static_cast<boost::function<bool()>*>(data))(); },
-          kept, [](gpointer data) { delete static_cast<boost::function<bool()>*>(data); });
+          G_PRIORITY_DEFAULT, ms,
+          [](gpointer data) -> gboolean { return (*static_cast<boost::function<bool()>*>(data))(); }, kept,
+          [](gpointer data) { delete static_cast<boost::function<bool()>*>(data); });
     };
   if (!now_) now_ = [] { return std::time(nullptr); };
 }

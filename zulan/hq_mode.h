@@ -38,7 +38,7 @@ void reload_agent_config(zu_agent_t& agent);
 // then one every 30 seconds, until an attempt gets through. Timers run on the GTK
 // main loop; tests give their own timer and clock.
 class agent_subscription_t {
- public:
+public:
   // Calls the function after that many milliseconds for as long as it returns true.
   typedef boost::function<void(unsigned, const boost::function<bool()>&)> add_timeout_t;
 
@@ -53,7 +53,7 @@ class agent_subscription_t {
   std::time_t started = 0;
   bool timer_running = false;
 
- private:
+private:
   zu_agent_t& agent_;
   add_timeout_t add_timeout_;
   boost::function<std::time_t()> now_;

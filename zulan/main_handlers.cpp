@@ -162,9 +162,9 @@ int zu_close(GtkWidget* widget, void* data) {
       app.hide();
       return;
     }
-    GtkWidget* dialog = gtk_dialog_new_with_buttons("", GTK_WINDOW(app.xml()->get("window1")), GTK_DIALOG_MODAL,
-                                                    GTK_STOCK_OK, GTK_RESPONSE_ACCEPT, GTK_STOCK_CANCEL,
-                                                    GTK_RESPONSE_REJECT, nullptr);
+    GtkWidget* dialog =
+        gtk_dialog_new_with_buttons("", GTK_WINDOW(app.xml()->get("window1")), GTK_DIALOG_MODAL, GTK_STOCK_OK,
+                                    GTK_RESPONSE_ACCEPT, GTK_STOCK_CANCEL, GTK_RESPONSE_REJECT, nullptr);
     GtkWidget* label = gtk_label_new(gettext("Do you want to exit?"));
     gtk_container_add(GTK_CONTAINER(GTK_DIALOG(dialog)->vbox), label);
     gtk_widget_show_all(dialog);
@@ -177,7 +177,9 @@ int zu_close(GtkWidget* widget, void* data) {
   return TRUE;
 }
 
-void zu_icon_component_press_3() { zu::guarded("", [] { zu::zu_main()->switch_component("Journal"); }); }
+void zu_icon_component_press_3() {
+  zu::guarded("", [] { zu::zu_main()->switch_component("Journal"); });
+}
 
 void zu_icon_component_press_4() {
   zu::guarded("", [] {
@@ -186,7 +188,9 @@ void zu_icon_component_press_4() {
   });
 }
 
-void zu_icon_component_press_5() { zu::guarded("", [] { zu::zu_main()->switch_component("Settings"); }); }
+void zu_icon_component_press_5() {
+  zu::guarded("", [] { zu::zu_main()->switch_component("Settings"); });
+}
 
 void zu_icon_component_clicked(GtkToggleButton* button) {
   try {

@@ -22,9 +22,8 @@ void tray_update_activate();
 
 // Where a menu popped up under `widget` goes: under it (left edges aligned, or right
 // edges with right_aligned), or above it when it would leave the screen.
-void menu_position(int origin_x, int origin_y, int alloc_x, int alloc_y, int widget_width,
-                   int widget_height, int menu_width, int menu_height, int screen_height,
-                   bool right_aligned, int* x, int* y);
+void menu_position(int origin_x, int origin_y, int alloc_x, int alloc_y, int widget_width, int widget_height,
+                   int menu_width, int menu_height, int screen_height, bool right_aligned, int* x, int* y);
 
 }  // namespace zu
 

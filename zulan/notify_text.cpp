@@ -65,8 +65,8 @@ notify_text_t parse_notify_text(const std::string& text) {
 guard_api_t::action_t action_at(bool noncurable, int position) {
   static const guard_api_t::action_t curable_list[] = {guard_api_t::action_cure, guard_api_t::action_quarantine,
                                                        guard_api_t::action_delete, guard_api_t::action_ignore};
-  static const guard_api_t::action_t noncurable_list[] = {guard_api_t::action_quarantine,
-                                                          guard_api_t::action_delete, guard_api_t::action_ignore};
+  static const guard_api_t::action_t noncurable_list[] = {guard_api_t::action_quarantine, guard_api_t::action_delete,
+                                                          guard_api_t::action_ignore};
   if (noncurable) return position >= 0 && position < 3 ? noncurable_list[position] : guard_api_t::action_undefined;
   return position >= 0 && position < 4 ? curable_list[position] : guard_api_t::action_undefined;
 }

@@ -35,7 +35,7 @@ namespace {
 // The scanner front-end, built at its first use: it needs the panel settings that
 // start-up loads.
 class scanner_part_t : public scanner_if {
- public:
+public:
   void add_to_current_scan(const std::vector<std::string>& items) override {
     if (!items.empty()) scanner_api()->add_to_current_scan(items);
   }
@@ -51,11 +51,11 @@ class scanner_part_t : public scanner_if {
 
 // The Results page as the core sees it.
 class results_late_t : public results_if {
- public:
+public:
   int number_of_notifies() override { return part().number_of_notifies(); }
   void add_report(const std::string& archive) override { part().add_report(archive); }
 
- private:
+private:
   static results_part_t& part() {
     // The page lives as long as the process: the part only borrows it.
     static results_part_t part(boost::shared_ptr<results_t>(results(), [](results_t*) {}));
@@ -65,7 +65,7 @@ class results_late_t : public results_if {
 
 // The file actions show what they did on the Results page and the scan results page.
 class actions_env_t : public zu_actions::panel_env_t {
- public:
+public:
   void results_add_new(const file_result_t& result) override { results()->add_new(result, true); }
   void sc_results_add(const file_result_t& result) override { sc_results()->add(result); }
 };
@@ -82,7 +82,7 @@ journal_t& journal_page() {
 
 // Entries from any thread are handed over to the GTK thread first.
 class journal_part_t : public journal_if {
- public:
+public:
   void write(const std::string& source, int kind, const std::string& text) override {
     zu_sync_t([source, kind, text] { journal_page().write(source, kind, text); }, 0);
   }

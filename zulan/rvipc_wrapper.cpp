@@ -11,8 +11,7 @@
 
 namespace dazuko {
 
-rvipc_wrapper::rvipc_wrapper()
-    : timeout_(500, ravlo::base::RvTimeout::MILLISECONDS), send_timeout_(timeout_) {}
+rvipc_wrapper::rvipc_wrapper() : timeout_(500, ravlo::base::RvTimeout::MILLISECONDS), send_timeout_(timeout_) {}
 
 rvipc_wrapper::rvipc_wrapper(const boost::shared_ptr<ravlo::ipc::RvIPC>& ipc)
     : timeout_(ravlo::base::kTimeoutInfinite),
@@ -51,8 +50,7 @@ void rvipc_wrapper::send_int(int value) {
 
 void rvipc_wrapper::send_str(const std::string& text) {
   ipc();
-  if (text.size() > static_cast<std::size_t>(INT32_MAX))
-    throw std::logic_error("cannot send string");
+  if (text.size() > static_cast<std::size_t>(INT32_MAX)) throw std::logic_error("cannot send string");
   send_int(static_cast<int>(text.size()));
   if (text.empty()) return;
   send(text.data(), static_cast<int>(text.size()), "cannot send string");
@@ -75,9 +73,8 @@ std::string rvipc_wrapper::get_str() {
   if (size < 0) throw std::logic_error("cannot get string");
   if (size > max_string_size) {
     connection.Close();
-    throw std::logic_error("cannot get string: a string of " + std::to_string(size) +
-                           " bytes exceeds the limit of " + std::to_string(max_string_size) +
-                           " bytes; connection closed");
+    throw std::logic_error("cannot get string: a string of " + std::to_string(size) + " bytes exceeds the limit of " +
+                           std::to_string(max_string_size) + " bytes; connection closed");
   }
   if (size == 0) return std::string();
   std::vector<char> buffer(static_cast<std::size_t>(size) + 1, '\0');

@@ -19,7 +19,7 @@ namespace dazuko {
 // not open the connection and closes it only after refusing an oversized frame;
 // its owner does the rest. One thread uses an object at a time.
 class rvipc_wrapper {
- public:
+public:
   // A received string longer than this is refused before anything is allocated:
   // the protocol carries commands, notifications and counters, never bulk data.
   static const int max_string_size = 1024 * 1024;
@@ -48,7 +48,7 @@ class rvipc_wrapper {
   // the rest of the stream can no longer be read in step.
   std::string get_str();
 
- private:
+private:
   ravlo::ipc::RvIPC& ipc() const;
   void send(const char* bytes, int count, const char* failure);
 

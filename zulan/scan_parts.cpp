@@ -32,7 +32,8 @@ namespace {
 
 const glade_xml_t* form_of(const char* name) {
   component_t* component = zu_main()->component(name);
-  if (component == nullptr || !component->inited()) throw zu_error_t("", std::string("the page is not loaded yet: ") + name);
+  if (component == nullptr || !component->inited())
+    throw zu_error_t("", std::string("the page is not loaded yet: ") + name);
   return component->xml();
 }
 
@@ -136,7 +137,8 @@ public:
 }  // namespace
 
 sc_results_t* sc_results() {
-  static sc_results_t page(form_of("Scanner Panel"), boost::shared_ptr<sc_results_peers_if>(new panel_sc_results_peers_t));
+  static sc_results_t page(form_of("Scanner Panel"),
+                           boost::shared_ptr<sc_results_peers_if>(new panel_sc_results_peers_t));
   return &page;
 }
 

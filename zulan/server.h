@@ -38,7 +38,7 @@ namespace dazuko {
 // beyond them, or one whose thread cannot start, is closed at once.
 template <class Application>
 class server_t {
- public:
+public:
   // The file monitor and a second start hold a connection each for a moment; the
   // cap only keeps a flood from using up the process's threads and descriptors.
   static constexpr int max_connections = 256;
@@ -48,8 +48,7 @@ class server_t {
   server_t(Application& application, const std::string& address, int backlog)
       : state_(std::make_shared<state_t>(application)) {
     try {
-      listener_ = ravlo::patterns::RvSingleton<ravlo::ipc::RvIpcFactory>::instance()->CreateIPC(address,
-                                                                                                  std::string());
+      listener_ = ravlo::patterns::RvSingleton<ravlo::ipc::RvIpcFactory>::instance()->CreateIPC(address, std::string());
       if (!listener_) throw std::logic_error("cannot create IPC for " + address + " - " + std::strerror(errno));
       // Peers are told apart by their credentials below, not by the file's mode.
       if (auto* unix_socket = dynamic_cast<ravlo::ipc::RvUnixSocket*>(listener_.get())) unix_socket->SetMode(0777);
@@ -89,7 +88,7 @@ class server_t {
     return credentials.uid == getuid() || credentials.uid == 0;
   }
 
- private:
+private:
   // Shared with the connection threads, which may outlive a failed server.
   struct state_t {
     explicit state_t(Application& application) : application(application) {}
@@ -100,13 +99,13 @@ class server_t {
 
   // Ends a connection thread's share of the count, after its connection is closed.
   class counted_t {
-   public:
+  public:
     explicit counted_t(std::atomic<int>& count) : count_(count) {}
     ~counted_t() { --count_; }
     counted_t(const counted_t&) = delete;
     counted_t& operator=(const counted_t&) = delete;
 
-   private:
+  private:
     std::atomic<int>& count_;
   };
 
@@ -129,8 +128,7 @@ class server_t {
   static void close(ravlo::ipc::RvIPC& connection) {
     try {
       connection.Close();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
   }
 
   void serve(const boost::shared_ptr<ravlo::ipc::RvIPC>& connection) {

@@ -45,9 +45,9 @@ void singer_t::prepare() {
   command_ = request.command;
   arguments_ = request.arguments;
   if (log_admits(level_debug))
-    log_line(level_debug, zu_utils::format("client: %s, command type: %s, command: %s, args: %s",
-                                           request.client.c_str(), object_.c_str(), command_.c_str(),
-                                           arguments_.c_str()));
+    log_line(level_debug,
+             zu_utils::format("client: %s, command type: %s, command: %s, args: %s", request.client.c_str(),
+                              object_.c_str(), command_.c_str(), arguments_.c_str()));
   if (request.version != "0.1")
     throw zu_error_t("", std::string(gettext("incorrect client protocol version: ")) + request.version +
                              gettext(", needed ") + "0.1");

@@ -19,7 +19,7 @@ namespace dazuko {
 // Answers one request of the command protocol on a connection; one object per
 // request, made by get_singer for the server's application type.
 class virtual_singer_t {
- public:
+public:
   virtual void exec() = 0;
   virtual ~virtual_singer_t() = default;
 
@@ -35,10 +35,10 @@ namespace zu {
 // Reads and parses one request and writes its reply; the connection waits without
 // limit. Runs on the connection's own thread.
 class singer_t : public dazuko::virtual_singer_t {
- public:
+public:
   // The client ended its session (an empty string in place of a request).
   class close_connection_exception : public std::logic_error {
-   public:
+  public:
     close_connection_exception() : std::logic_error("connection closed") {}
   };
 
@@ -59,7 +59,7 @@ class singer_t : public dazuko::virtual_singer_t {
   };
   static request_t parse(const std::string& line);
 
- protected:
+protected:
   boost::shared_ptr<ravlo::ipc::RvIPC> connection_;
   dazuko::rvipc_wrapper framing_;
   std::string object_;

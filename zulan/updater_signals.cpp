@@ -38,8 +38,7 @@ void updater_exited_cb(int status, const updater_hooks_t& hooks) {
     case updater_report_t::failed:
       if (hooks.journal_error) hooks.journal_error(gettext("Updater failed"));
       break;
-    case updater_report_t::none:
-      break;
+    case updater_report_t::none: break;
   }
 }
 

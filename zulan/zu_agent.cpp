@@ -36,7 +36,7 @@ void log_line(level_t level, const std::string& text) {
 }  // namespace
 
 class zu_agent_t::impl {
- public:
+public:
   impl(const std::string& address, int request_timeout_seconds)
       : address_(address),
         scanner_(ravlo::ipc::CreatePersistentClientSession()),
@@ -49,8 +49,7 @@ class zu_agent_t::impl {
       if (!scanner_->Open(address_, one) || !marlix_->Open(address_, one))
         throw zu_error_t("", zu_utils::format(gettext("cannot open %s"), address_.c_str()), errno);
     } catch (const std::exception& e) {
-      log_line(level_alert,
-               std::string(gettext("Failed to establish connection with agent.")) + " - " + e.what());
+      log_line(level_alert, std::string(gettext("Failed to establish connection with agent.")) + " - " + e.what());
     }
   }
 
@@ -80,8 +79,8 @@ class zu_agent_t::impl {
       if (execute(message, zu_agent::default_app_id())) {
         result = zu_agent_status_t(static_cast<int>(message.GetAgentStatus()),
                                    static_cast<int>(message.GetAgentStatusCode()));
-        log_line(level_debug, "agent: status:" + std::to_string(result.status()) +
-                                  " code:" + std::to_string(result.code()));
+        log_line(level_debug,
+                 "agent: status:" + std::to_string(result.status()) + " code:" + std::to_string(result.code()));
       }
     } catch (const std::exception& e) {
       log_line(level_debug, std::string("agent status: ") + e.what());
@@ -112,8 +111,7 @@ class zu_agent_t::impl {
   // reports as not completed is a failure, not a silent success.
   void execute_checked(ravlo::ipc::RvProtocol& message, const zu_agent::agent_app_id_t& app) const {
     if (!execute(message, app))
-      throw zu_error_t("", zu_utils::format(gettext("the agent did not complete the request %s"),
-                                            app.name.c_str()));
+      throw zu_error_t("", zu_utils::format(gettext("the agent did not complete the request %s"), app.name.c_str()));
   }
 
   boost::signals2::signal<void()> status_changed_;
@@ -142,8 +140,7 @@ bool zu_agent_t::get_hq_mode() const { return impl_->hq_mode_; }
 // Central-protection mode is never entered: the flag stays false.
 void zu_agent_t::set_hq_mode(bool /*on*/) { impl_->hq_mode_ = false; }
 
-void zu_agent_t::i_am(const zu_agent::agent_app_id_t& app, const std::string& user,
-                      const std::string& command_line) {
+void zu_agent_t::i_am(const zu_agent::agent_app_id_t& app, const std::string& user, const std::string& command_line) {
   ravlo::kelpd::RvIAmClient message(app.number, app.name, user, command_line, 0);
   impl_->execute_checked(message, app);
 }

@@ -14,9 +14,7 @@ bool zu_agent_status_t::hq_wait() const { return status_ == 3; }
 
 bool zu_agent_status_t::bad_creds() const { return code_ == 3; }
 
-bool zu_agent_status_t::require_login() const {
-  return (status_ == 3 || status_ == 4) && code_ == 4;
-}
+bool zu_agent_status_t::require_login() const { return (status_ == 3 || status_ == 4) && code_ == 4; }
 
 bool zu_agent_status_t::require_reconfigure() const {
   if (status_ == -1 || status_ == 1) return true;
@@ -27,10 +25,8 @@ bool zu_agent_status_t::require_reconfigure() const {
     case 3:
     case 4:
     case 5:
-    case 7:
-      return true;
-    default:
-      return false;
+    case 7: return true;
+    default: return false;
   }
 }
 
@@ -38,47 +34,31 @@ bool zu_agent_status_t::agent_standalone() const { return status_ == 1; }
 
 std::string zu_agent_status_t::status_desc() const {
   switch (status_) {
-    case -1:
-      return gettext("Agent is not working");
-    case 0:
-      return gettext("Agent is not responding");
-    case 1:
-      return gettext("Agent is operating in standalone mode");
-    case 2:
-      return gettext("Agent is ready");
-    case 3:
-      return gettext(" Agent is temporarily unavailable");
-    case 4:
-      return gettext("Agent error");
-    default:
-      return zu_utils::format("%s - %d", gettext("Agent has encountered an unknown status"),
-                              status_);
+    case -1: return gettext("Agent is not working");
+    case 0: return gettext("Agent is not responding");
+    case 1: return gettext("Agent is operating in standalone mode");
+    case 2: return gettext("Agent is ready");
+    case 3: return gettext(" Agent is temporarily unavailable");
+    case 4: return gettext("Agent error");
+    default: return zu_utils::format("%s - %d", gettext("Agent has encountered an unknown status"), status_);
   }
 }
 
 std::string zu_agent_status_t::error_desc() const {
   if (hq_ok()) return std::string();
   switch (code_) {
-    case 0:
-      return gettext("Waiting approval from administrator of anti-virus network");
-    case 1:
-      return gettext("Invalid server name/port");
-    case 2:
-      return gettext("Invalid public key");
-    case 3:
-      return gettext("Authentication error");
-    case 4:
-      return gettext("Login and password are required");
-    case 5:
-      return gettext("Request for approval has been rejected");
+    case 0: return gettext("Waiting approval from administrator of anti-virus network");
+    case 1: return gettext("Invalid server name/port");
+    case 2: return gettext("Invalid public key");
+    case 3: return gettext("Authentication error");
+    case 4: return gettext("Login and password are required");
+    case 5: return gettext("Request for approval has been rejected");
     case 6:
       return gettext(
           "Agent is receiving data from the central protection server. Please wait until data "
           "transfer is complete.");
-    case 7:
-      return gettext("Provided public key does not belong to the specified server.");
-    default:
-      return zu_utils::format("%s - %d", gettext("Agent has encountered an unknown error"), code_);
+    case 7: return gettext("Provided public key does not belong to the specified server.");
+    default: return zu_utils::format("%s - %d", gettext("Agent has encountered an unknown error"), code_);
   }
 }
 

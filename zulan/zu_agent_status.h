@@ -7,12 +7,10 @@ namespace zu {
 // The central-protection agent's answer to a status request: a status and a
 // code. (-1, 1) stands for no answer. The texts are translated.
 class zu_agent_status_t {
- public:
+public:
   zu_agent_status_t(int status, int code) : status_(status), code_(code) {}
 
-  bool operator!=(const zu_agent_status_t& other) const {
-    return status_ != other.status_ || code_ != other.code_;
-  }
+  bool operator!=(const zu_agent_status_t& other) const { return status_ != other.status_ || code_ != other.code_; }
   bool operator==(const zu_agent_status_t& other) const { return !(*this != other); }
 
   int status() const { return status_; }
@@ -32,7 +30,7 @@ class zu_agent_status_t {
   // The text shown to the user.
   std::string nice_desc() const;
 
- private:
+private:
   int status_;
   int code_;
 };

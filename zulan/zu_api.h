@@ -7,7 +7,7 @@ namespace zu {
 // The common base of the panel's daemon front-ends: a display name, the text
 // of the last failure ("" after a success) and the enabled flag.
 class api_t {
- public:
+public:
   explicit api_t(const std::string& name) : name_(name) {}
   virtual ~api_t() = default;
 
@@ -15,7 +15,7 @@ class api_t {
   virtual std::string get_error() const { return error_; }
   bool enabled() const { return enabled_; }
 
- protected:
+protected:
   std::string error_;
   std::string name_;
   bool enabled_ = true;

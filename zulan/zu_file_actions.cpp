@@ -233,8 +233,8 @@ void cure_result_handler(const file_result_t& result, const std::vector<report::
     journal_done(r, report_word("cured"));
     action_stats().cured.push_back(r.path);
   }
-  bool const acted = !r.action.empty() || std::any_of(entries.begin(), entries.end(),
-                                                      report::find_entry_type(report::entry_action));
+  bool const acted =
+      !r.action.empty() || std::any_of(entries.begin(), entries.end(), report::find_entry_type(report::entry_action));
   if (acted && !message.empty()) env().results_add_new(r);
   env().sc_results_add(r);
 }

@@ -23,8 +23,7 @@ zu_agent_t* agent() {
   // to it fails.
   static zu_agent_t client(
       zu_main()->conf() != nullptr ? zu_main()->conf()->agent_address : std::string(),
-      zu_main()->conf() != nullptr ? zu_main()->conf()->agent_timeout
-                                   : zu_agent_t::default_request_timeout);
+      zu_main()->conf() != nullptr ? zu_main()->conf()->agent_timeout : zu_agent_t::default_request_timeout);
   return &client;
 }
 

@@ -8,7 +8,7 @@ namespace zu {
 // the process locale, to the LANG that child processes inherit and to the message
 // catalogue. Runs once, on the main thread, before other threads or children start.
 class lang_t {
- public:
+public:
   struct entry_t {
     const char* locale;   // "" takes the locale from the environment
     const char* display;  // the name the Language setting holds
@@ -21,7 +21,7 @@ class lang_t {
   static int set_lang(const std::string& display_name);
   static int act_lang();
 
- private:
+private:
   static int act_lang_;
 };
 

@@ -22,14 +22,14 @@ void log_missing(const std::string& what) {
 // Stand-ins for parts nobody registered: they log and answer neutrally, so the
 // core runs the same with or without them.
 class no_journal_t : public journal_if {
- public:
+public:
   void write(const std::string& source, int, const std::string& text) override {
     if (log_admits(level_info)) logger_t::default_logger_instance().log(level_info, source + ": " + text);
   }
 };
 
 class no_scanner_t : public scanner_if {
- public:
+public:
   void add_to_current_scan(const std::vector<std::string>& items) override {
     if (!items.empty()) log_missing("scanner");
   }
@@ -42,14 +42,14 @@ class no_scanner_t : public scanner_if {
 };
 
 class no_results_t : public results_if {
- public:
+public:
   int number_of_notifies() override { return 0; }
   void add_report(const std::string&) override { log_missing("results window"); }
 };
 
 // The settings' way up to the process-wide agent and file-monitor clients.
 class core_links_t : public core_links_if {
- public:
+public:
   bool agent_hq_mode() override { return agent()->get_hq_mode(); }
   const zu_rights::rights_t& agent_rights() override { return agent()->get_rights(); }
   agent_values_t agent_config(const zu_agent::agent_app_id_t& app) override {

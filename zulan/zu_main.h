@@ -33,7 +33,7 @@ class zu_conf_t;
 // except that the command server reads conf() once as it starts and its
 // connection threads write to journal().
 class zu_main_t {
- public:
+public:
   // What the tray shows: warning or not.
   struct tray_status {
     bool bases_ok = false;
@@ -134,7 +134,7 @@ class zu_main_t {
   // Ends the panel after the confirmation; true only when the user declined.
   static bool quit(GtkWidget* widget, void* data);
 
- private:
+private:
   std::unique_ptr<zu_conf_t> conf_;
   std::unique_ptr<guard_conf_t> guard_conf_;
   tray_status tray_status_;

@@ -24,9 +24,7 @@
 
 namespace zu {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::string notify_interface_file() { return RAVLO_DATADIR "/zu_notify.glade"; }
 
@@ -75,8 +73,7 @@ private:
   gsignals_holder_t signals_;
 };
 
-zu_notify_t::impl::impl(const std::string& text, const std::string& interface_file)
-    : xml_form_t(interface_file) {
+zu_notify_t::impl::impl(const std::string& text, const std::string& interface_file) : xml_form_t(interface_file) {
   notify_text_t const parsed = parse_notify_text(text);
   if (!parsed.has_virus_list)
     log_at(level_alert, std::string(gettext("cannot set virus list: ")) + gettext("protocol error"));
@@ -217,8 +214,7 @@ void zu_notify_t::impl::end() {
         gtk_widget_destroy(window_);
       }
     }
-  } catch (std::exception const&) {
-  }
+  } catch (std::exception const&) {}
 }
 
 zu_notify_t::zu_notify_t(const std::string& text, const std::string& interface_file)

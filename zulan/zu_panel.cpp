@@ -45,7 +45,7 @@ std::string markup(const char* format, const std::string& text) {
 // One area of the status panel. The widget pointers are borrowed from the main
 // form and stay null in areas that lack those widgets.
 class panel_widget_if {
- public:
+public:
   explicit panel_widget_if(const zu::glade_xml_t& form, const char* button) : form_(form) {
     signals_.connect(form_.get(button), "clicked", G_CALLBACK(&panel_widget_if::clicked_callback), this);
   }
@@ -96,7 +96,7 @@ class panel_widget_if {
     }
   }
 
- protected:
+protected:
   const zu::glade_xml_t& form_;
   GtkWidget* m_notify_area = nullptr;
   GtkWidget* m_notify_label = nullptr;
@@ -125,7 +125,7 @@ void show_block(panel_widget_if& area, GtkWidget* picture, GtkWidget* button, bo
 }
 
 class panel_scanner_t : public panel_widget_if {
- public:
+public:
   explicit panel_scanner_t(const zu::glade_xml_t& form) : panel_widget_if(form, "button5") {
     m_notify_area = form.get("scanner_notify_area");
     m_notify_label = form.get("scanner_notify_label");
@@ -146,7 +146,7 @@ class panel_scanner_t : public panel_widget_if {
 
   void clicked() override { show_page("Scanner Panel", "togglebutton3"); }
 
- private:
+private:
   void set_block(bool blocked) {
     if (picture_ == nullptr) {
       picture_ = form_.get("scanner_block_area");
@@ -160,14 +160,14 @@ class panel_scanner_t : public panel_widget_if {
 };
 
 class panel_quarantine_t : public panel_widget_if {
- public:
+public:
   explicit panel_quarantine_t(const zu::glade_xml_t& form) : panel_widget_if(form, "button6") {}
   void update() override {}
   void clicked() override { show_page("Quarantine", "togglebutton5"); }
 };
 
 class panel_updater_t : public panel_widget_if {
- public:
+public:
   explicit panel_updater_t(const zu::glade_xml_t& form) : panel_widget_if(form, "button7") {
     m_notify_area = form.get("updater_notify_area");
     m_notify_label = form.get("updater_notify_label");
@@ -215,7 +215,7 @@ class panel_updater_t : public panel_widget_if {
     gtk_button_set_label(GTK_BUTTON(form_.get("button7")), running_ ? gettext("Cancel") : gettext("Update"));
   }
 
- private:
+private:
   void set_block(bool blocked) {
     if (picture_ == nullptr) {
       picture_ = form_.get("updater_block_area");
@@ -230,7 +230,7 @@ class panel_updater_t : public panel_widget_if {
 };
 
 class panel_results_t : public panel_widget_if {
- public:
+public:
   explicit panel_results_t(const zu::glade_xml_t& form) : panel_widget_if(form, "button8") {
     m_notify_area = form.get("results_notify_area");
     m_notify_label = form.get("results_notify_label");
@@ -248,7 +248,7 @@ class panel_results_t : public panel_widget_if {
 namespace zu {
 
 class zu_panel_t::impl_t {
- public:
+public:
   explicit impl_t(const glade_xml_t& form) : form_(form) {
     log_line(level_verbose, "## construct zu panel ##");
     areas_.emplace_back(std::make_shared<panel_scanner_t>(form));
@@ -296,7 +296,7 @@ class zu_panel_t::impl_t {
     return FALSE;
   }
 
- private:
+private:
   // The areas alternate between two tones derived from the theme's background.
   void paint() {
     GtkStyle* style = gtk_rc_get_style(form_.get("scanner_eventbox"));
@@ -307,7 +307,7 @@ class zu_panel_t::impl_t {
     const struct {
       const char* name;
       const GdkColor& colour;
-    } backgrounds[] = {{"guard_eventbox", shaded},  {"scanner_eventbox", base}, {"quarantine_eventbox", shaded},
+    } backgrounds[] = {{"guard_eventbox", shaded}, {"scanner_eventbox", base},   {"quarantine_eventbox", shaded},
                        {"results_eventbox", base}, {"updater_eventbox", shaded}, {"eventbox6", deep}};
     for (const auto& row : backgrounds) gtk_widget_modify_bg(form_.get(row.name), GTK_STATE_NORMAL, &row.colour);
     const GdkColor* bases[] = {&shaded, &base, &shaded, &base, &shaded};

@@ -13,7 +13,7 @@ class glade_xml_t;
 // itself every 10 seconds while the main window is visible and on exposure, at
 // most once a second. Built once on the main form; GTK thread only.
 class zu_panel_t {
- public:
+public:
   // Throws zu_error_t when the form lacks one of the panel's widgets.
   explicit zu_panel_t(const glade_xml_t& form);
   ~zu_panel_t();
@@ -27,7 +27,7 @@ class zu_panel_t {
 
   class impl_t;
 
- private:
+private:
   std::unique_ptr<impl_t> impl_;
 };
 

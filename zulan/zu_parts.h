@@ -15,7 +15,7 @@ namespace zu {
 // The event journal. write may be called from any thread: it hands the entry to
 // the GTK thread itself.
 class journal_if {
- public:
+public:
   // Kinds of entry the core writes.
   enum : int { important_message = 0, errors = 6 };
 
@@ -25,7 +25,7 @@ class journal_if {
 
 // The scanner front-end; GTK thread only. Failures are logged, never thrown.
 class scanner_if {
- public:
+public:
   enum : int { status_not_initialized = 0, status_running = 1, status_stopped = 2, status_paused = 3 };
 
   virtual ~scanner_if() = default;
@@ -41,7 +41,7 @@ class scanner_if {
 
 // A list of scan results; GTK thread only.
 class results_if {
- public:
+public:
   virtual ~results_if() = default;
   // Top-level rows that carry a result and no action yet.
   virtual int number_of_notifies() = 0;
@@ -52,7 +52,7 @@ class results_if {
 
 // The settings window; GTK thread only.
 class settings_if {
- public:
+public:
   virtual ~settings_if() = default;
   // Refills every control from the live settings objects.
   virtual void reset() = 0;
@@ -63,7 +63,7 @@ class settings_if {
 
 // The updater launcher; GTK thread only.
 class updater_if {
- public:
+public:
   virtual ~updater_if() = default;
   // Mode 0: the updater script; 2: the script copying the bases only.
   virtual void start(int mode) = 0;

@@ -10,7 +10,7 @@ class zu_main_t;
 // file results and status changes, and a second start's "show" and "scan". Whatever
 // needs a window is handed to the GTK thread; the reply goes back at once.
 class zu_singer_t : public singer_t {
- public:
+public:
   zu_singer_t(zu_main_t& application, const boost::shared_ptr<ravlo::ipc::RvIPC>& connection);
 
   // One request: parse, check the object, run the command, reply. Any failure but
@@ -18,7 +18,7 @@ class zu_singer_t : public singer_t {
   // connection.
   void exec() override;
 
- private:
+private:
   void change_status();
   void hello_world();
   void message();

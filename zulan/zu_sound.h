@@ -42,8 +42,8 @@ std::string gst_library_pattern();
 // What a test replaces in the player: where GStreamer is searched, the clock and the hour.
 struct sound_environment_t {
   std::string library_pattern = gst_library_pattern();
-  boost::function<std::time_t()> now;   // time(nullptr) when empty
-  boost::function<int()> local_hour;    // localtime's hour when empty
+  boost::function<std::time_t()> now;  // time(nullptr) when empty
+  boost::function<int()> local_hour;   // localtime's hour when empty
 };
 
 // The notification-sound player, one per process. Sounds go either through the
@@ -67,8 +67,7 @@ public:
 
   // Starts afresh over the program's arguments (handed to GStreamer) and the table;
   // a player loaded before is dropped.
-  void init(int argc, char** argv, const table_source_t& table,
-            const environment_t& environment = environment_t());
+  void init(int argc, char** argv, const table_source_t& table, const environment_t& environment = environment_t());
   // An empty table before init.
   const notify::notify_map_t& get_notify_map() const;
   // The settings page's Play button: only the one-per-second rule applies.

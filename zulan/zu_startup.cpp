@@ -60,8 +60,8 @@ void log_line(level_t level, const std::string& text) {
 
 // --- handled signals ---
 
-const int handled_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGILL, SIGTRAP,
-                               SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
+const int handled_signals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGILL, SIGTRAP,
+                               SIGABRT, SIGBUS,  SIGFPE, SIGSEGV, SIGSYS};
 
 // The handler only passes asynchronous signals to the signal thread, whose ordinary
 // code ends the X session and logs; the pipe's write end is all it touches.
@@ -376,8 +376,7 @@ bool zu_main_t::quit(GtkWidget*, void*) {
   zu_sync_t::run_acknowledged(std::chrono::seconds(2));
   try {
     app.scanner().terminate();
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   if (app.hooks_.finish_session) app.hooks_.finish_session();
   _exit(0);
 }

@@ -182,7 +182,8 @@ private:
   }
 };
 
-zu_tray_t::zu_tray_t(backend_t backend) : impl_(new impl(backend)), activated(impl_->activated), popup_menu(impl_->popup_menu) {}
+zu_tray_t::zu_tray_t(backend_t backend)
+    : impl_(new impl(backend)), activated(impl_->activated), popup_menu(impl_->popup_menu) {}
 
 void zu_tray_t::set_pixbuf(GdkPixbuf* picture) { impl_->set_pixbuf(picture); }
 
@@ -294,7 +295,8 @@ GtkWidget* popup_factory_menu(tray_menu_t& menu, unsigned button, unsigned time)
        const_cast<gchar*>("<Item>"), nullptr},
   };
   menu.release_factory();
-  menu.factory.reset(GTK_ITEM_FACTORY(g_object_ref_sink(gtk_item_factory_new(GTK_TYPE_MENU, "<TrayIconMenu>", nullptr))));
+  menu.factory.reset(
+      GTK_ITEM_FACTORY(g_object_ref_sink(gtk_item_factory_new(GTK_TYPE_MENU, "<TrayIconMenu>", nullptr))));
   gtk_item_factory_create_items(menu.factory.get(), G_N_ELEMENTS(entries), entries, &menu);
   GtkWidget* popup = gtk_item_factory_get_widget(menu.factory.get(), "<TrayIconMenu>");
   gtk_menu_popup(GTK_MENU(popup), nullptr, nullptr, nullptr, nullptr, button, time);
@@ -357,9 +359,8 @@ GtkWidget* tray_popup_factory_menu(unsigned int button, unsigned int activate_ti
 }
 
 zu_animation_t& tray_update_animation(zu_tray_t* tray) {
-  static zu_animation_t animation(
-      [copy = zu_tray_t(*tray)](GdkPixbuf* frame) mutable { copy.set_pixbuf(frame); },
-      zu_pictures::updater_tray_pixbufs(), 100);
+  static zu_animation_t animation([copy = zu_tray_t(*tray)](GdkPixbuf* frame) mutable { copy.set_pixbuf(frame); },
+                                  zu_pictures::updater_tray_pixbufs(), 100);
   return animation;
 }
 

@@ -11,9 +11,7 @@
 
 namespace zu {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::string updater_script() { return RAVLO_PREFIX "/scripts/ravlo-zu/update.sh"; }
 

@@ -82,7 +82,7 @@ TEST(RvControl, ClearEmptiesQueueAndPipe) {
 
 // Keeps the library logger quiet while a test floods it with debug records.
 class quiet_log_t {
- public:
+public:
   quiet_log_t() { GetIpcLog()->SetSyslogLevel(log4cxx::Level::OFF); }
   ~quiet_log_t() { GetIpcLog()->SetSyslogLevel(log4cxx::Level::DEBUG); }
 };

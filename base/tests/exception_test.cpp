@@ -39,7 +39,9 @@ TEST(RvException, MessagesAreBuiltOnConstruction) {
       {"parameter without value", [] { throw RvParameterError("Session::ctor", "PoolManager"); },
        "Session::ctor: the 'PoolManager' parameter is invalid"},
       {"timed out at a deadline",
-       [] { throw RvTimedOut("the 'pool' event", RvTime(RvTimeSpec{1700000000, 0})); },
+       [] {
+         throw RvTimedOut("the 'pool' event", RvTime(RvTimeSpec{1700000000, 0}));
+       },
        "the 'pool' event: timed out (deadline=Tue Nov 14 22:13:20 2023)"},
       {"timed out at the infinite deadline", [] { throw RvTimedOut("the 'pool' event", RvTime(RvTimeout())); },
        "the 'pool' event: timed out (deadline=Wed Dec 31 23:59:59 1969)"},
@@ -48,8 +50,7 @@ TEST(RvException, MessagesAreBuiltOnConstruction) {
       {"system error", [] { throw RvSystemError("RvControl(pool)::ctor - cannot create pipe", EMFILE); },
        "RvControl(pool)::ctor - cannot create pipe: [24] Too many open files"},
       {"system error zero", [] { throw RvSystemError("x", 0); }, "x: [0] Success"},
-      {"thread canceled",
-       [] { throw RvThreadCanceled("RvPersistentPoolManager::Maintain terminate by emty queue"); },
+      {"thread canceled", [] { throw RvThreadCanceled("RvPersistentPoolManager::Maintain terminate by emty queue"); },
        "RvPersistentPoolManager::Maintain terminate by emty queue: thread has been canceled"},
       {"thread canceled without text", [] { throw RvThreadCanceled(); }, "thread has been canceled"},
   };
@@ -76,7 +77,7 @@ TEST(RvSystemError, KeepsTheErrorNumberGivenNotErrno) {
 }
 
 class FileSize : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.ok());
     fd_ = open(dir_.file("size").c_str(), O_RDWR | O_CREAT, 0600);

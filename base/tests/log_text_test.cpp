@@ -15,15 +15,15 @@
 #include <vector>
 
 using namespace ravlo::base;
-using zu_test::temp_dir_t;
 using log4cxx::Level;
+using zu_test::temp_dir_t;
 
 namespace {
 
 // Sends the library logger's records to a file for the life of the fixture, so tests can read
 // the texts the event and the command queue write.
 class LogText : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.ok());
     ASSERT_TRUE(GetIpcLog()->Initialize(dir_.file("ipc.log").c_str(), Level::DEBUG, 16, false, false, ""));

@@ -24,7 +24,7 @@ namespace base {
 
 // Reads how many threads are blocked in a wait, so tests post only once their waiters block.
 class RvMultiEventProbe {
- public:
+public:
   static unsigned int waiters(RvMultiEvent& event) {
     std::lock_guard<std::mutex> lock(event.mutex_);
     return event.waiters_;
@@ -75,12 +75,13 @@ bool blocked(RvMultiEvent& ev, unsigned int count) {
 
 // A thread running one or more waits on an event and keeping what they returned.
 class waiter_t {
- public:
+public:
   waiter_t(RvMultiEvent& ev, std::set<unsigned int> ids, bool use_ids, RvTimeout first, int extra_waits = 0,
            RvTimeout extra = ms(100))
       : thread_([this, &ev, ids, use_ids, first, extra_waits, extra] {
           results_.push_back(wait_on(ev, use_ids ? &ids : nullptr, RvDeadline(first)));
-          for (int i = 0; i < extra_waits; ++i) results_.push_back(wait_on(ev, use_ids ? &ids : nullptr, RvDeadline(extra)));
+          for (int i = 0; i < extra_waits; ++i)
+            results_.push_back(wait_on(ev, use_ids ? &ids : nullptr, RvDeadline(extra)));
         }) {}
   ~waiter_t() {
     if (thread_.joinable()) thread_.join();
@@ -90,7 +91,7 @@ class waiter_t {
   }
   std::vector<outcome_t> const& results() const { return results_; }
 
- private:
+private:
   std::vector<outcome_t> results_;
   boost::thread thread_;
 };

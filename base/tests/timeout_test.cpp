@@ -138,14 +138,8 @@ TEST(RvTimeout, AsStringNamesTheNonZeroParts) {
     char const* text;
   };
   row const rows[] = {
-      {kTimeoutInfinite, "inf"},
-      {ms(0), "0 ms"},
-      {ms(60000), " 1 m"},
-      {ms(3723004), "1 h  2 m 3 s 4 ms"},
-      {ms(90000), " 1 m 30 s"},
-      {ms(250), " 250 ms"},
-      {ms(14400000), "4 h "},
-      {ms(3600001), "1 h  1 ms"},
+      {kTimeoutInfinite, "inf"}, {ms(0), "0 ms"},      {ms(60000), " 1 m"},    {ms(3723004), "1 h  2 m 3 s 4 ms"},
+      {ms(90000), " 1 m 30 s"},  {ms(250), " 250 ms"}, {ms(14400000), "4 h "}, {ms(3600001), "1 h  1 ms"},
   };
   for (row const& r : rows) {
     SCOPED_TRACE(r.text);

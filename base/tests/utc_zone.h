@@ -7,7 +7,7 @@
 // Renders local times in UTC for the life of the object, so expected date texts do not
 // depend on the machine's zone.
 class utc_zone_t {
- public:
+public:
   utc_zone_t() {
     char const* old = getenv("TZ");
     had_ = old != nullptr;
@@ -26,7 +26,7 @@ class utc_zone_t {
   utc_zone_t(utc_zone_t const&) = delete;
   utc_zone_t& operator=(utc_zone_t const&) = delete;
 
- private:
+private:
   bool had_ = false;
   std::string old_;
 };

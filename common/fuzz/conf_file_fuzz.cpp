@@ -25,8 +25,8 @@ struct scratch_t {
   std::string path;
   scratch_t() {
     const char* base = std::getenv("TMPDIR");
-    path = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/conf_file_fuzz." +
-           std::to_string(::getpid());
+    path =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/conf_file_fuzz." + std::to_string(::getpid());
   }
   ~scratch_t() { ::unlink(path.c_str()); }
 };

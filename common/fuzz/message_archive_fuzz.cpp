@@ -13,7 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zu::zu_message_t message;
     message.load_archive(std::string(reinterpret_cast<const char*>(data), size));
     message.str(translate);
-  } catch (std::exception const&) {
-  }
+  } catch (std::exception const&) {}
   return 0;
 }

@@ -31,8 +31,7 @@ void report(const char* path) {
   out << "\nhandled:";
   for (int number = 1; number < NSIG; ++number) {
     struct sigaction action;
-    if (sigaction(number, nullptr, &action) == 0 && action.sa_handler != SIG_IGN &&
-        action.sa_handler != SIG_DFL)
+    if (sigaction(number, nullptr, &action) == 0 && action.sa_handler != SIG_IGN && action.sa_handler != SIG_DFL)
       out << ' ' << number;
   }
   out << "\ndescriptors:";
@@ -46,8 +45,7 @@ void report(const char* path) {
     if (entry->d_name[0] == '.') continue;
     int const fd = std::atoi(entry->d_name);
     std::string target(256, '\0');
-    ssize_t const length = readlink((std::string("/proc/self/fd/") + entry->d_name).c_str(),
-                                    &target[0], target.size());
+    ssize_t const length = readlink((std::string("/proc/self/fd/") + entry->d_name).c_str(), &target[0], target.size());
     target.resize(length > 0 ? static_cast<size_t>(length) : 0);
     if (fd == own || target == path) continue;
     out << ' ' << fd;

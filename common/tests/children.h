@@ -23,8 +23,7 @@ inline std::vector<int> children_of_this_thread() {
 // The children in `after` that are not in `before`.
 inline std::vector<int> new_children(const std::vector<int>& before, const std::vector<int>& after) {
   std::vector<int> added;
-  std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
-                      std::back_inserter(added));
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
   return added;
 }
 

@@ -97,9 +97,7 @@ TEST(ChildrenManager, RegistrationFromAnotherThreadIsReportedOnTheLoopThread) {
   zu::children_manager_t& manager = zu::children_manager_t::instance();
   int const pid = ended_child(9);
   std::thread::id reported_on;
-  std::thread([&] {
-    manager.add_handler_for([&](int) { reported_on = std::this_thread::get_id(); }, pid);
-  }).join();
+  std::thread([&] { manager.add_handler_for([&](int) { reported_on = std::this_thread::get_id(); }, pid); }).join();
   ASSERT_TRUE(run_until([&] { return reported_on != std::thread::id(); }));
   EXPECT_EQ(reported_on, std::this_thread::get_id());
 }

@@ -86,7 +86,7 @@ struct row_t {
 };
 
 class CmdOptions : public ::testing::Test {
- protected:
+protected:
   zu_test::home_t home_;
   zu_test::temp_dir_t dir_;
   std::string real_dir_;
@@ -109,8 +109,15 @@ class CmdOptions : public ::testing::Test {
 
 TEST_F(CmdOptions, ParsesTheTableOfOptions) {
   const row_t rows[] = {
-      {"Nothing", {}, 0, {{"scan", "0"}, {"hq", "0"}, {"backtrace", "0"}, {"agent_address", "from-settings"},
-                          {"scan_pathes", "from-settings"}}, {}},
+      {"Nothing",
+       {},
+       0,
+       {{"scan", "0"},
+        {"hq", "0"},
+        {"backtrace", "0"},
+        {"agent_address", "from-settings"},
+        {"scan_pathes", "from-settings"}},
+       {}},
       {"AgentShort", {"-a", "unix:/tmp/s"}, 0, {{"agent", "unix:/tmp/s"}, {"agent_address", "unix:/tmp/s"}}, {}},
       {"AgentLong", {"--agent=local:/x"}, 0, {{"agent_address", "local:/x"}}, {}},
       {"ConfShort", {"-c", "/tmp/my.conf"}, 0, {{"conf", "/tmp/my.conf"}, {"conf_path", "/tmp/my.conf"}}, {}},
@@ -125,8 +132,11 @@ TEST_F(CmdOptions, ParsesTheTableOfOptions) {
       {"IterLong", {"--iter"}, 0, {{"iter", "1"}}, {"iteration mode is enabled"}},
       {"SessionJoined", {"--sessionid=abc"}, 0, {{"session", "abc"}}, {}},
       {"SessionSeparate", {"--sessionid", "abc"}, 0, {{"session", "abc"}}, {}},
-      {"ScanTwo", {"-s", "@DIR@/a", "@DIR@/c"}, 0, {{"scan", "1"}, {"scan_items", "@REAL@/a|@REAL@/c"},
-                                                  {"scan_pathes", "@REAL@/a|@REAL@/c"}}, {}},
+      {"ScanTwo",
+       {"-s", "@DIR@/a", "@DIR@/c"},
+       0,
+       {{"scan", "1"}, {"scan_items", "@REAL@/a|@REAL@/c"}, {"scan_pathes", "@REAL@/a|@REAL@/c"}},
+       {}},
       {"ScanChildThenParent", {"-s", "@DIR@/a/b", "@DIR@/a"}, 0, {{"scan_items", "@REAL@/a"}}, {}},
       {"ScanParentThenChild", {"--scan", "@DIR@/a", "@DIR@/a/b"}, 0, {{"scan_items", "@REAL@/a"}}, {}},
       {"ScanNothing", {"-s"}, 0, {{"scan", "1"}, {"scan_items", ""}, {"scan_pathes", "from-settings"}}, {}},
@@ -161,7 +171,9 @@ TEST_F(CmdOptions, ParsesTheTableOfOptions) {
 }
 
 TEST_F(CmdOptions, HelpPrintsTheUsageAndEndsTheProcess) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"-h"}, {"--help"}, {"-g", "--help", "-g"},
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-h"},
+                                               {"--help"},
+                                               {"-g", "--help", "-g"},
                                                // an error earlier does not stop the help
                                                {"-x", "-h"}}) {
     SCOPED_TRACE(args.front());

@@ -25,38 +25,38 @@ struct fake_agent_t {
 };
 
 class fake_overlay_t : public zu::conf_agent_t {
- public:
+public:
   fake_overlay_t(fake_agent_t& agent, boost::shared_ptr<zu::conf_map_if> inner, const std::string& prefix,
                  values_t defaults)
       : conf_agent_t(zu_agent::marlix_app_id(), inner, prefix, defaults), agent_(agent) {}
 
- protected:
+protected:
   bool hq_mode() const override { return agent_.hq; }
   values_t fetch_config() const override { return agent_.config; }
   void send_config(const values_t& values) const override { agent_.received.push_back(values); }
 
- private:
+private:
   fake_agent_t& agent_;
 };
 
 // The file-monitor settings, wrapped by the fake agent's overlay.
 class hq_guard_conf_t : public zu::guard_conf_t {
- public:
+public:
   hq_guard_conf_t(const std::string& template_path, fake_agent_t& agent) : guard_conf_t(template_path), agent_(agent) {}
 
- protected:
+protected:
   void do_add_agent(const zu_agent::agent_app_id_t&, const std::string& prefix, agent_defaults_t defaults) override {
     map_.reset(new fake_overlay_t(agent_, map_, prefix, defaults));
     read_values(*map_);
   }
   void restart_monitor() override {}
 
- private:
+private:
   fake_agent_t& agent_;
 };
 
 class ConfAgent : public ::testing::Test {
- protected:
+protected:
   zu_test::home_t home_;
   fake_agent_t agent_;
   const std::string template_ = RAVLO_SOURCE_DIR "/common/tests/data/marlix_template.conf";

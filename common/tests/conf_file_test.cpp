@@ -25,7 +25,7 @@ using zu_test::write_file;
 typedef std::vector<std::string> items_t;
 
 class ConfFile : public ::testing::Test {
- protected:
+protected:
   zu_test::home_t home_;
 
   std::string parsed_and_written(const std::string& text) {
@@ -127,7 +127,8 @@ TEST_F(ConfFile, ReportsFilesThatCannotBeOpened) {
     file.save(home_ / "in.conf/x.conf", true);
     FAIL() << "no exception";
   } catch (const zu::zu_error_t& e) {
-    EXPECT_EQ(std::string(e.what()).find("Failed to open config file for saving:" + home_ / "in.conf/x.conf" + " - "), 0u);
+    EXPECT_EQ(std::string(e.what()).find("Failed to open config file for saving:" + home_ / "in.conf/x.conf" + " - "),
+              0u);
   }
 }
 
@@ -168,8 +169,8 @@ TEST_F(ConfFile, RefusesValuesThatWouldAddALine) {
   const std::string path = home_ / "in.conf";
   write_file(path, "a = 1\n");
   zu::conf_file_t file(path);
-  for (const std::string& bad : {std::string("x\nInjected = 1"), std::string("x\rInjected = 1"),
-                                std::string("x\0y", 3)}) {
+  for (const std::string& bad :
+       {std::string("x\nInjected = 1"), std::string("x\rInjected = 1"), std::string("x\0y", 3)}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(file.set_value("", "a", bad), zu::zu_error_t);
     EXPECT_THROW(file.set_value("", bad, 1), zu::zu_error_t);
@@ -219,7 +220,7 @@ TEST_F(ConfFile, NeverLogsAPassword) {
 namespace {
 
 class ConfFileKeeps : public ConfFile {
- protected:
+protected:
   // Loads the file at path and saves it back in place; gives what the log said.
   std::string saved_in_place(const std::string& path) {
     testing::internal::CaptureStderr();

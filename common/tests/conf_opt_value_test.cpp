@@ -43,7 +43,8 @@ TEST(ConfOptValue, ParsesAndRendersTheValueListSyntax) {
       {"EscapedComma", "a\\,b", {"a,b"}, "\"a,b\"", ""},
       // a bad escape empties the whole value
       {"UnknownEscape", "ok,\\q", {""}, "", bad_escape_line},
-      {"EscapeAtEnd", "a\\",
+      {"EscapeAtEnd",
+       "a\\",
        {""},
        "",
        "EXCEPTION: parsing configuration: get_vector_from_string(): cannot end with escape\n"},
@@ -80,7 +81,11 @@ TEST(ConfOptValue, EveryRenderedListReadsBackTheSame) {
       {"CommasInASentence", {"Dear admin, a virus was found"}, "\"Dear admin, a virus was found\""},
       {"ProgramWithOptions", {"/opt/hook.sh --tag=a,b"}, "\"/opt/hook.sh --tag=a,b\""},
       {"TabInside", {"tab\tinside"}, "tab\tinside"},
-      {"NonAscii", {"Gr\xc3\xbc\xc3\x9f" "e", "caf\xe9"}, ""},
+      {"NonAscii",
+       {"Gr\xc3\xbc\xc3\x9f"
+        "e",
+        "caf\xe9"},
+       ""},
       {"LineBreak", {"line\nbreak"}, "line\\nbreak"},
       {"ShellLookalikes", {"$(touch x)", "-rf", "--help", "`id`;|&"}, ""},
       {"EmptyItems", {"", "a", ""}, ",a,"},
@@ -99,8 +104,7 @@ TEST(ConfOptValue, EveryRenderedListReadsBackTheSame) {
 }
 
 TEST(ConfOptValue, RendersTrimmedItemsAndQuotesBlanksAndCommas) {
-  EXPECT_EQ(conf_opt_value_t::get_string_from_vector({" a ", "\tb\r\n", "c d", "e,f", "  "}),
-            "a,b,\"c d\",\"e,f\",");
+  EXPECT_EQ(conf_opt_value_t::get_string_from_vector({" a ", "\tb\r\n", "c d", "e,f", "  "}), "a,b,\"c d\",\"e,f\",");
   EXPECT_EQ(conf_opt_value_t::get_string_from_vector({}), "");
 }
 

@@ -35,11 +35,11 @@ inline unsigned mode_of(const std::string& path) {
 // A home of its own for each test: the settings expand $HOME and put the user
 // directory under it.
 class home_t {
- public:
+public:
   const std::string& path() const { return dir_.path(); }
   std::string operator/(const std::string& name) const { return dir_ / name; }
 
- private:
+private:
   temp_dir_t dir_;
   env_guard_t env_{"HOME", dir_.path().c_str()};
 };

@@ -9,11 +9,11 @@ namespace zu_test {
 
 // The monitor's restart is the daemon's business; the model only has to ask for it.
 class counting_guard_conf_t : public zu::guard_conf_t {
- public:
+public:
   using guard_conf_t::guard_conf_t;
   int restarts = 0;
 
- protected:
+protected:
   void restart_monitor() override { ++restarts; }
 };
 

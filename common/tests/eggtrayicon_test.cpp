@@ -123,8 +123,8 @@ TEST_F(EggTrayIcon, ChildrenWithAWindowPaintWithTheTrayBackground) {
 }
 
 TEST_F(EggTrayIcon, OrientationIsTheOnlyPropertyAndReadOnly) {
-  GParamSpec* spec = g_object_class_find_property(G_OBJECT_CLASS(g_type_class_peek(egg_tray_icon_get_type())),
-                                                  "orientation");
+  GParamSpec* spec =
+      g_object_class_find_property(G_OBJECT_CLASS(g_type_class_peek(egg_tray_icon_get_type())), "orientation");
   if (spec == nullptr) {
     show_icon();
     spec = g_object_class_find_property(G_OBJECT_GET_CLASS(icon_), "orientation");

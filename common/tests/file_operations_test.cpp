@@ -30,7 +30,7 @@ void write_file(const std::string& path, const std::string& text) {
 }
 
 class FileOperations : public ::testing::Test {
- protected:
+protected:
   zu_test::temp_dir_t dir_;
   std::string at(const std::string& name) const { return dir_ / name; }
 };
@@ -82,11 +82,9 @@ TEST_F(FileOperations, CreatesDirectories) {
   fo::create_dir_recursive(at("a/b/c"));
   EXPECT_TRUE(fo::directory_exists(at("a/b/c")));
 
-  EXPECT_EQ(error_of([&] { fo::create_dir(at("x/y"), false); }),
-            at("x/y") + " - " + std::strerror(ENOENT));
+  EXPECT_EQ(error_of([&] { fo::create_dir(at("x/y"), false); }), at("x/y") + " - " + std::strerror(ENOENT));
   write_file(at("plain"), "");
-  EXPECT_EQ(error_of([&] { fo::create_dir(at("plain"), false); }),
-            at("plain") + " - " + std::strerror(EEXIST));
+  EXPECT_EQ(error_of([&] { fo::create_dir(at("plain"), false); }), at("plain") + " - " + std::strerror(EEXIST));
 }
 
 TEST_F(FileOperations, RecursiveCreateReportsInsteadOfThrowing) {
@@ -101,11 +99,11 @@ TEST_F(FileOperations, RecursiveCreateReportsInsteadOfThrowing) {
 TEST_F(FileOperations, ListsDirectoriesFirstThenTheRestSorted) {
   for (const char* d : {"zdir", "adir"}) ASSERT_EQ(::mkdir(at(d).c_str(), 0755), 0);
   for (const char* f : {"b.txt", "A.txt", "c"}) write_file(at(f), "x");
-  ASSERT_EQ(::symlink(at("adir").c_str(), at("mlink").c_str()), 0);    // counts as a directory
+  ASSERT_EQ(::symlink(at("adir").c_str(), at("mlink").c_str()), 0);     // counts as a directory
   ASSERT_EQ(::symlink(at("gone").c_str(), at("dangling").c_str()), 0);  // counts as a file
   ASSERT_EQ(::symlink(at("loop").c_str(), at("loop").c_str()), 0);      // type unreadable: skipped
-  const std::vector<std::string> expected = {at("adir"),  at("mlink"),    at("zdir"), at("A.txt"),
-                                             at("b.txt"), at("c"),        at("dangling")};
+  const std::vector<std::string> expected = {at("adir"),  at("mlink"), at("zdir"),    at("A.txt"),
+                                             at("b.txt"), at("c"),     at("dangling")};
   EXPECT_EQ(fo::get_file_list(dir_.path()), expected);
   EXPECT_EQ(fo::get_file_list(dir_.path() + "/"), expected);  // no doubled slash
   EXPECT_EQ(error_of([&] { fo::get_file_list(at("gone")); }), at("gone") + " - " + std::strerror(ENOENT));
@@ -174,35 +172,31 @@ TEST_P(OntoExistingTarget, IsRefusedAndChangesNothing) {
   EXPECT_EQ(read_file(at("dst")), "old");
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, OntoExistingTarget, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "Move" : "Copy");
-                         });
+INSTANTIATE_TEST_SUITE_P(Both, OntoExistingTarget, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+  return std::string(info.param ? "Move" : "Copy");
+});
 
 TEST_F(FileOperations, MoveWithinOneFileSystem) {
   write_file(at("src"), "data");
   fo::move_file(at("src"), at("dst"));
   EXPECT_FALSE(fo::file_or_link_exists(at("src")));
   EXPECT_EQ(read_file(at("dst")), "data");
-  EXPECT_EQ(error_of([&] { fo::move_file(at("src"), at("again")); }),
-            at("src") + " - " + std::strerror(ENOENT));
+  EXPECT_EQ(error_of([&] { fo::move_file(at("src"), at("again")); }), at("src") + " - " + std::strerror(ENOENT));
 }
 
 TEST_F(FileOperations, CopyRefusesADirectory) {
   ASSERT_EQ(::mkdir(at("dir").c_str(), 0755), 0);
-  EXPECT_EQ(error_of([&] { fo::copy_file(at("dir"), at("dst")); }),
-            at("dir") + " - " + std::strerror(EISDIR));
+  EXPECT_EQ(error_of([&] { fo::copy_file(at("dir"), at("dst")); }), at("dir") + " - " + std::strerror(EISDIR));
   EXPECT_FALSE(fo::file_or_link_exists(at("dst")));
 }
 
 // Moves between the temporary folder and a second file system (the shared-memory
 // tmpfs), which take the copy-and-remove road.
 class CrossDeviceMove : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     struct stat here, there;
-    if (::stat("/dev/shm", &there) != 0 || ::stat(local_.path().c_str(), &here) != 0 ||
-        here.st_dev == there.st_dev) {
+    if (::stat("/dev/shm", &there) != 0 || ::stat(local_.path().c_str(), &here) != 0 || here.st_dev == there.st_dev) {
       GTEST_SKIP() << "no second file system at /dev/shm";
     }
     char name[] = "/dev/shm/zu_test_XXXXXX";

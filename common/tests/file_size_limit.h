@@ -9,7 +9,7 @@ namespace zu_test {
 // Plays a full disk for this process: writes past `bytes` fail with EFBIG
 // instead of raising SIGXFSZ. Root is bound by it too, unlike folder modes.
 class file_size_limit_t {
- public:
+public:
   explicit file_size_limit_t(rlim_t bytes) {
     old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
     ::getrlimit(RLIMIT_FSIZE, &old_);
@@ -24,7 +24,7 @@ class file_size_limit_t {
   file_size_limit_t(const file_size_limit_t&) = delete;
   file_size_limit_t& operator=(const file_size_limit_t&) = delete;
 
- private:
+private:
   struct rlimit old_;
   void (*old_handler_)(int);
 };

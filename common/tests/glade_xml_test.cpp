@@ -103,10 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
     Windows, EveryWindow,
     ::testing::Values(window_row{"dir_tree.glade", "tree_window", {"tree_view"}},
                       window_row{"journal_view.glade", "journal_window", {"journal_list", "clear_button"}},
-                      window_row{"settings_page.glade",
-                                 "page_window",
-                                 {"name_entry", "limit_scale", "depth_spin", "enable_check", "action_combo",
-                                  "apply_button"}},
+                      window_row{
+                          "settings_page.glade",
+                          "page_window",
+                          {"name_entry", "limit_scale", "depth_spin", "enable_check", "action_combo", "apply_button"}},
                       window_row{"stats_stripe.glade", "stats_window", {"checked_stripe", "infected_stripe"}}),
     [](const ::testing::TestParamInfo<window_row>& info) {
       std::string name = info.param.window;

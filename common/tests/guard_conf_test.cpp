@@ -23,7 +23,7 @@ using zu_test::write_file;
 using zu_test::counting_guard_conf_t;
 
 class GuardConf : public ::testing::Test {
- protected:
+protected:
   zu_test::home_t home_;
   const std::string template_ = RAVLO_SOURCE_DIR "/common/tests/data/marlix_template.conf";
 

@@ -89,8 +89,7 @@ inline void screenshot(GtkWidget* window, const std::string& suffix = "") {
   ::testing::TestInfo const* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string const dir = ZU_TEST_ARTIFACTS_DIR;
   g_mkdir_with_parents(dir.c_str(), 0755);
-  std::string const path =
-      dir + "/" + info->test_suite_name() + "." + info->name() + suffix + ".png";
+  std::string const path = dir + "/" + info->test_suite_name() + "." + info->name() + suffix + ".png";
   if (gdk_pixbuf_save(shot.get(), path.c_str(), "png", nullptr, nullptr))
     ::testing::Test::RecordProperty("screenshot" + suffix, path);
 }
@@ -103,8 +102,8 @@ inline void when_shown(std::function<bool(GtkWidget*)> match, std::function<void
     std::function<void(GtkWidget*)> drive;
     std::chrono::steady_clock::time_point end;
   };
-  auto* pending = new pending_t{std::move(match), std::move(drive),
-                                std::chrono::steady_clock::now() + std::chrono::seconds(10)};
+  auto* pending =
+      new pending_t{std::move(match), std::move(drive), std::chrono::steady_clock::now() + std::chrono::seconds(10)};
   g_timeout_add(
       10,
       [](gpointer data) -> gboolean {

@@ -61,8 +61,8 @@ TEST_F(JournalView, ReportPadsFieldsAndNeverCutsThem) {
   std::string const time = row(view, 0)[0];
   // The stamp has 19 bytes: one blank pads it to 20.
   std::string const expected = " " + time + " " + std::string(13, ' ') + "Scanner" + " " + std::string(6, ' ') +
-                               "Info" + " scan started\n" + " " + row(view, 1)[0] + " A component of 25 bytes." +
-                               " " + std::string(6, ' ') + "Info long\n";
+                               "Info" + " scan started\n" + " " + row(view, 1)[0] + " A component of 25 bytes." + " " +
+                               std::string(6, ' ') + "Info long\n";
   EXPECT_EQ(view.get_report(), expected);
 }
 

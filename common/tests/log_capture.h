@@ -30,7 +30,8 @@ public:
   // How many lines hold the text.
   std::size_t count(const std::string& text) const {
     auto const all = taken();
-    return std::count_if(all.begin(), all.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    return std::count_if(all.begin(), all.end(),
+                         [&](const std::string& l) { return l.find(text) != std::string::npos; });
   }
 
 private:

@@ -44,8 +44,12 @@ inline void run_for(std::chrono::milliseconds span) {
 class iteration_counter_t {
 public:
   iteration_counter_t() {
-    static GSourceFuncs funcs = {&iteration_counter_t::prepare, &iteration_counter_t::check,
-                                 &iteration_counter_t::dispatch, nullptr, nullptr, nullptr};
+    static GSourceFuncs funcs = {&iteration_counter_t::prepare,
+                                 &iteration_counter_t::check,
+                                 &iteration_counter_t::dispatch,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr};
     source_ = g_source_new(&funcs, sizeof(counting_source_t));
     reinterpret_cast<counting_source_t*>(source_)->count = &count_;
     g_source_attach(source_, nullptr);

@@ -15,7 +15,8 @@ GtkWidget* dialog_window(const char* message) {
   GtkWidget* found = nullptr;
   for (GList* w = windows.get(); w != nullptr && found == nullptr; w = w->next) {
     GtkWidget* label = zu_test::find_child(GTK_WIDGET(w->data), GTK_TYPE_LABEL);
-    if (label != nullptr && GTK_WIDGET_MAPPED(w->data) && std::strcmp(gtk_label_get_text(GTK_LABEL(label)), message) == 0)
+    if (label != nullptr && GTK_WIDGET_MAPPED(w->data) &&
+        std::strcmp(gtk_label_get_text(GTK_LABEL(label)), message) == 0)
       found = GTK_WIDGET(w->data);
   }
   return found;

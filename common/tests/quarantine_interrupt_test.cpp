@@ -60,7 +60,7 @@ std::string payload() {
 // else a tmpfs mounted for this test process alone where it may mount one. Empty, with
 // the reason in `why`, when there is none.
 class other_file_system_t {
- public:
+public:
   explicit other_file_system_t(const std::string& near) {
     if (exists("/dev/shm") && ::access("/dev/shm", W_OK) == 0 && device_of("/dev/shm") != device_of(near)) {
       make_folder("/dev/shm");
@@ -89,11 +89,13 @@ class other_file_system_t {
   std::string path;
   std::string why;
 
- private:
+private:
   void make_folder(const std::string& base) {
     std::string pattern = base + "/zu_other_XXXXXX";
-    if (::mkdtemp(&pattern[0]) != nullptr) path = pattern;
-    else why = "cannot make a folder in " + base;
+    if (::mkdtemp(&pattern[0]) != nullptr)
+      path = pattern;
+    else
+      why = "cannot make a folder in " + base;
   }
 
   std::string mount_point_;
@@ -130,7 +132,7 @@ std::chrono::microseconds duration_of(const std::function<void()>& operation) {
 }
 
 class QuarantineInterrupted : public ::testing::Test {
- protected:
+protected:
   temp_dir_t tmp;
   const std::string content = payload();
   std::mt19937 random{20261217};
@@ -143,8 +145,8 @@ class QuarantineInterrupted : public ::testing::Test {
     for (auto const& entry : list) {
       EXPECT_EQ(entry->status.original_name, original);
       EXPECT_TRUE(exists(entry->get_info_file_name())) << entry->status.quarantine_name;
-      EXPECT_TRUE(read_file(entry->status.quarantine_name) == content) << "partial entry "
-                                                                        << entry->status.quarantine_name;
+      EXPECT_TRUE(read_file(entry->status.quarantine_name) == content)
+          << "partial entry " << entry->status.quarantine_name;
     }
   }
 
@@ -162,8 +164,7 @@ class QuarantineInterrupted : public ::testing::Test {
     for (int run = 0; run < runs; ++run) {
       SCOPED_TRACE("run " + std::to_string(run));
       prepare();
-      const auto delay =
-          std::chrono::microseconds(std::uniform_int_distribution<long>(0, full.count())(random));
+      const auto delay = std::chrono::microseconds(std::uniform_int_distribution<long>(0, full.count())(random));
       if (WIFSIGNALED(run_child(operation, &delay))) ++interrupted;
 
       const zu::qu_file_list_t list = store().get_file_list();
@@ -201,7 +202,8 @@ class QuarantineInterrupted : public ::testing::Test {
       store().to_quarantine(record, false);
     };
     write_file(original, content);
-    const int interrupted = killed_at_random(original, [] {}, move_in);
+    const int interrupted = killed_at_random(
+        original, [] {}, move_in);
     std::cout << "move-ins killed while running: " << interrupted << " of " << runs << std::endl;
   }
 };

@@ -80,20 +80,31 @@ TEST_F(QuarantineModel, MoveInWritesStoredFileAndInformationFile) {
   EXPECT_EQ(record.status.quarantine_name, qdir() + "/x");
   EXPECT_EQ(read_file(qdir() + "/x"), "payload");
   EXPECT_EQ(mode_of(qdir() + "/x"), 0600u);
-  std::string const expected = "time = 1234\n"
-                               "quarantine_name = " + qdir() + "/x\n"
-                               "original_name = " + (tmp / "a/x") + "\n"
-                               "mode = " + std::to_string(S_IFREG | 0644) + "\n"
-                               "uid = " + std::to_string(::getuid()) + "\n"
-                               "gid = " + std::to_string(::getgid()) + "\n"
-                               "virus_list = EICAR, Other\n"
-                               "ext_virus_list = EICAR:Test\n"
-                               "process = ravlo-zu\n"
-                               "p_uid = 0\n"
-                               "p_gid = 0\n"
-                               "type = infected\n"
-                               "state = \n"
-                               "report = line1\\nline2\n";
+  std::string const expected =
+      "time = 1234\n"
+      "quarantine_name = " +
+      qdir() +
+      "/x\n"
+      "original_name = " +
+      (tmp / "a/x") +
+      "\n"
+      "mode = " +
+      std::to_string(S_IFREG | 0644) +
+      "\n"
+      "uid = " +
+      std::to_string(::getuid()) +
+      "\n"
+      "gid = " +
+      std::to_string(::getgid()) +
+      "\n"
+      "virus_list = EICAR, Other\n"
+      "ext_virus_list = EICAR:Test\n"
+      "process = ravlo-zu\n"
+      "p_uid = 0\n"
+      "p_gid = 0\n"
+      "type = infected\n"
+      "state = \n"
+      "report = line1\\nline2\n";
   EXPECT_EQ(read_file(qdir() + "/x__file_info"), expected);
 }
 
@@ -170,7 +181,10 @@ TEST_F(QuarantineModel, LineBreaksInOtherValuesCannotSetKeys) {
 }
 
 TEST(QuarantineReport, EscapesOntoOneLineAndBack) {
-  struct row { char const* name; std::string text; } const rows[] = {
+  struct row {
+    char const* name;
+    std::string text;
+  } const rows[] = {
       {"plain", "no breaks"},
       {"breaks", "a\nb\n\nc"},
       {"backslashes", "C:\\dir\\n\\\\"},
@@ -200,8 +214,9 @@ std::uint32_t stored_mode(const qu_file_t& r) {
   return info.st_mode;
 }
 
-std::string const good_head = "time = 77\noriginal_name = /home/u/x\nmode = 33188\nuid = 4294967295\ngid = 5\n"
-                              "p_uid = 1\np_gid = 2\n";
+std::string const good_head =
+    "time = 77\noriginal_name = /home/u/x\nmode = 33188\nuid = 4294967295\ngid = 5\n"
+    "p_uid = 1\np_gid = 2\n";
 
 TEST_P(InformationFile, ReadsAsDocumented) {
   ASSERT_EQ(::mkdir(qdir().c_str(), 0700), 0);
@@ -215,51 +230,52 @@ TEST_P(InformationFile, ReadsAsDocumented) {
   GetParam().check(record);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, InformationFile, ::testing::Values(
-    info_case{"VirusListSplitsAtBlanksAndCommas", good_head + "virus_list = A B,C;;D|E\n",
-              [](const qu_file_t& r) {
-                EXPECT_EQ(r.status.virus_list, (std::vector<std::string>{"A", "B", "C", "D", "E"}));
-                EXPECT_EQ(r.status.uid, 4294967295u);
-                EXPECT_EQ(r.status.time, 77);
-              }},
-    info_case{"ExtListItemWithoutColonHasEmptySecondPart", good_head + "ext_virus_list = a:b:c, whole\n",
-              [](const qu_file_t& r) {
-                std::vector<std::pair<std::string, std::string>> expected{{"a", "b:c"}, {"whole", ""}};
-                EXPECT_EQ(r.status.ext_virus_list, expected);
-              }},
-    info_case{"EmptyAndEqualsOnlyValuesAreEmpty", good_head + "process =\ntype = = = \nstate =   \n",
-              [](const qu_file_t& r) {
-                EXPECT_EQ(r.status.process, "");
-                EXPECT_EQ(r.status.type, "");
-                EXPECT_EQ(r.status.state, "");
-              }},
-    info_case{"TrailingBlanksAndEqualsAreLost", good_head + "type = infected  ==\nreport = a b \n",
-              [](const qu_file_t& r) {
-                EXPECT_EQ(r.status.type, "infected");
-                EXPECT_EQ(r.status.report, "a b");
-              }},
-    info_case{"LaterLineWins", good_head + "type = one\ntype = two\n",
-              [](const qu_file_t& r) { EXPECT_EQ(r.status.type, "two"); }},
-    info_case{"LineWithoutSeparatorIsSkipped", good_head + "garbage\ntype = adware\n",
-              [](const qu_file_t& r) { EXPECT_EQ(r.status.type, "adware"); }},
-    info_case{"MissingModeKeepsStoredFileValuesFromModeOn",
-              "time = 5\noriginal_name = /o\ngid = 9\ntype = jokes\n",
-              [](const qu_file_t& r) {
-                EXPECT_EQ(r.status.time, 5);
-                EXPECT_EQ(r.status.original_name, "/o");
-                EXPECT_EQ(r.status.mode, stored_mode(r));
-                EXPECT_EQ(r.status.gid, ::getgid());
-                EXPECT_EQ(r.status.type, "");
-              }},
-    info_case{"NegativeOrTrailingTextIsNoNumber", good_head + "mode = -1\n",
-              [](const qu_file_t& r) { EXPECT_EQ(r.status.mode, stored_mode(r)); }},
-    info_case{"NumberTooLargeForItsFieldIsRefused", good_head + "gid = 4294967296\n",
-              [](const qu_file_t& r) { EXPECT_EQ(r.status.gid, ::getgid()); }},
-    // names that the read rule would trim are written quoted; older files never quote
-    info_case{"QuotedNameKeepsItsEnd", "time = 1\noriginal_name = \"/home/u/eq= \"\n",
-              [](const qu_file_t& r) { EXPECT_EQ(r.status.original_name, "/home/u/eq= "); }},
-    info_case{"OldLayoutNameReadsAsBefore", "time = 1\noriginal_name = /home/u/plain \"x\"\n",
-              [](const qu_file_t& r) { EXPECT_EQ(r.status.original_name, "/home/u/plain \"x\""); }}),
+INSTANTIATE_TEST_SUITE_P(
+    Rows, InformationFile,
+    ::testing::Values(
+        info_case{"VirusListSplitsAtBlanksAndCommas", good_head + "virus_list = A B,C;;D|E\n",
+                  [](const qu_file_t& r) {
+                    EXPECT_EQ(r.status.virus_list, (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+                    EXPECT_EQ(r.status.uid, 4294967295u);
+                    EXPECT_EQ(r.status.time, 77);
+                  }},
+        info_case{"ExtListItemWithoutColonHasEmptySecondPart", good_head + "ext_virus_list = a:b:c, whole\n",
+                  [](const qu_file_t& r) {
+                    std::vector<std::pair<std::string, std::string>> expected{{"a", "b:c"}, {"whole", ""}};
+                    EXPECT_EQ(r.status.ext_virus_list, expected);
+                  }},
+        info_case{"EmptyAndEqualsOnlyValuesAreEmpty", good_head + "process =\ntype = = = \nstate =   \n",
+                  [](const qu_file_t& r) {
+                    EXPECT_EQ(r.status.process, "");
+                    EXPECT_EQ(r.status.type, "");
+                    EXPECT_EQ(r.status.state, "");
+                  }},
+        info_case{"TrailingBlanksAndEqualsAreLost", good_head + "type = infected  ==\nreport = a b \n",
+                  [](const qu_file_t& r) {
+                    EXPECT_EQ(r.status.type, "infected");
+                    EXPECT_EQ(r.status.report, "a b");
+                  }},
+        info_case{"LaterLineWins", good_head + "type = one\ntype = two\n",
+                  [](const qu_file_t& r) { EXPECT_EQ(r.status.type, "two"); }},
+        info_case{"LineWithoutSeparatorIsSkipped", good_head + "garbage\ntype = adware\n",
+                  [](const qu_file_t& r) { EXPECT_EQ(r.status.type, "adware"); }},
+        info_case{"MissingModeKeepsStoredFileValuesFromModeOn", "time = 5\noriginal_name = /o\ngid = 9\ntype = jokes\n",
+                  [](const qu_file_t& r) {
+                    EXPECT_EQ(r.status.time, 5);
+                    EXPECT_EQ(r.status.original_name, "/o");
+                    EXPECT_EQ(r.status.mode, stored_mode(r));
+                    EXPECT_EQ(r.status.gid, ::getgid());
+                    EXPECT_EQ(r.status.type, "");
+                  }},
+        info_case{"NegativeOrTrailingTextIsNoNumber", good_head + "mode = -1\n",
+                  [](const qu_file_t& r) { EXPECT_EQ(r.status.mode, stored_mode(r)); }},
+        info_case{"NumberTooLargeForItsFieldIsRefused", good_head + "gid = 4294967296\n",
+                  [](const qu_file_t& r) { EXPECT_EQ(r.status.gid, ::getgid()); }},
+        // names that the read rule would trim are written quoted; older files never quote
+        info_case{"QuotedNameKeepsItsEnd", "time = 1\noriginal_name = \"/home/u/eq= \"\n",
+                  [](const qu_file_t& r) { EXPECT_EQ(r.status.original_name, "/home/u/eq= "); }},
+        info_case{"OldLayoutNameReadsAsBefore", "time = 1\noriginal_name = /home/u/plain \"x\"\n",
+                  [](const qu_file_t& r) { EXPECT_EQ(r.status.original_name, "/home/u/plain \"x\""); }}),
     [](const ::testing::TestParamInfo<info_case>& i) { return std::string(i.param.name); });
 
 TEST_F(QuarantineModel, MalformedInformationFileIsReportedClearly) {
@@ -412,9 +428,9 @@ TEST_F(QuarantineModel, CallerErrorsChangeNothing) {
 // Names that the information file's read rule or a shell would take apart come back
 // exactly, with their content, through a fresh listing of the store.
 TEST_F(QuarantineModel, EveryNameComesBackAsItWas) {
-  const std::string names[] = {"eq=",   "trail ",          "tab\t", "ends==", "a = b",        "=lead",
-                               " lead", "q\"uo'te",         "-rf",   "--help", "$(touch pwned)", "x\\y",
-                               "\xff\xfe bytes", "\"quoted\""};
+  const std::string names[] = {
+      "eq=",      "trail ", "tab\t",  "ends==",         "a = b", "=lead",          " lead",
+      "q\"uo'te", "-rf",    "--help", "$(touch pwned)", "x\\y",  "\xff\xfe bytes", "\"quoted\""};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string path = tmp / ("a/" + name);
@@ -447,8 +463,8 @@ TEST_F(QuarantineModel, PlantedLinkIsNeverFollowed) {
   ASSERT_EQ(::chmod((tmp / "outside").c_str(), 0644), 0);
   ASSERT_EQ(::mkdir(qdir().c_str(), 0700), 0);
   ASSERT_EQ(::symlink((tmp / "outside").c_str(), (qdir() + "/x").c_str()), 0);
-  write_file(qdir() + "/x__file_info", "time = 1\noriginal_name = " + (tmp / "b/x") + "\nmode = " +
-                                           std::to_string(S_IFREG | 04777) + "\nuid = 0\ngid = 0\n");
+  write_file(qdir() + "/x__file_info", "time = 1\noriginal_name = " + (tmp / "b/x") +
+                                           "\nmode = " + std::to_string(S_IFREG | 04777) + "\nuid = 0\ngid = 0\n");
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(store().get_file_list().empty()) << "a link is no entry";
   ::testing::internal::GetCapturedStderr();

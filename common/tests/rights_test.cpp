@@ -29,11 +29,14 @@ TEST(Rights, FollowTheAgentsAnswerAndFailClosed) {
     std::map<unsigned, bool> answer;
     std::vector<bool> expected;
   } rows[] = {
-      {"AllGranted", {{47, true}, {48, true}, {50, true}, {51, true}, {52, true}, {54, true}},
+      {"AllGranted",
+       {{47, true}, {48, true}, {50, true}, {51, true}, {52, true}, {54, true}},
        {true, true, true, true, true, true}},
-      {"Id50Refused", {{47, true}, {48, true}, {50, false}, {51, true}, {52, true}, {54, true}},
+      {"Id50Refused",
+       {{47, true}, {48, true}, {50, false}, {51, true}, {52, true}, {54, true}},
        {true, true, false, true, true, true}},
-      {"RunScanRefused", {{47, false}, {48, true}, {50, true}, {51, true}, {52, true}, {54, true}},
+      {"RunScanRefused",
+       {{47, false}, {48, true}, {50, true}, {51, true}, {52, true}, {54, true}},
        {false, true, true, true, true, true}},
       {"EmptyAnswer", {}, {false, false, false, false, false, false}},
       {"IncompleteAnswer", {{47, true}, {51, true}}, {true, false, false, true, false, false}},

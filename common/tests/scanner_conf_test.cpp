@@ -16,7 +16,7 @@ using zu_test::read_file;
 using zu_test::write_file;
 
 class ScannerConf : public ::testing::Test {
- protected:
+protected:
   zu_test::home_t home_;
   const std::string system_copy_ = RAVLO_SOURCE_DIR "/common/tests/data/ravlo32.ini";
   std::string user_copy() const { return home_ / ".ravlo/ravlo32.ini"; }

@@ -31,7 +31,8 @@ const items_t texts = {
     "a,b",
     "two words",
     "tab\there",
-    "Gr\xc3\xbc\xc3\x9f" "e",
+    "Gr\xc3\xbc\xc3\x9f"
+    "e",
     "caf\xe9",
     "/opt/hook.sh --tag=a,b",
     "Dear admin, a virus was found",
@@ -47,7 +48,7 @@ std::string text(std::size_t i) { return texts[i % texts.size()]; }
 using zu_test::counting_guard_conf_t;
 
 class SettingsRoundTrip : public ::testing::Test {
- protected:
+protected:
   zu_test::home_t home_;
   const std::string template_ = RAVLO_SOURCE_DIR "/common/tests/data/marlix_template.conf";
   const std::string system_ini_ = RAVLO_SOURCE_DIR "/common/tests/data/ravlo32.ini";
@@ -178,11 +179,12 @@ TEST_F(SettingsRoundTrip, FileMonitorFileWithOddBytesBehindALink) {
   ASSERT_EQ(::mkdir((home_ / ".ravlo").c_str(), 0700), 0);
   ASSERT_EQ(::mkdir((home_ / "shared").c_str(), 0700), 0);
   const std::string target = home_ / "shared/marlix.conf";
-  const std::string body = filled(filled(data_file("marlix_suite_written.conf"), "HOME", home_.path()), "USER",
-                                  zu::values::user());
+  const std::string body =
+      filled(filled(data_file("marlix_suite_written.conf"), "HOME", home_.path()), "USER", zu::values::user());
   std::string odd = "\xEF\xBB\xBF" + body;
   const std::string license = "LicenseKey = K-0042-CAFE", host = "HostMaster = root@localhost";
-  const std::string odd_license = "LicenseKey = K-0042\r-CAFE", odd_host = std::string("HostMaster = root@local") + '\0' + "host";
+  const std::string odd_license = "LicenseKey = K-0042\r-CAFE",
+                    odd_host = std::string("HostMaster = root@local") + '\0' + "host";
   odd.replace(odd.find(license), license.size(), odd_license);
   odd.replace(odd.find(host), host.size(), odd_host);
   write_file(target, odd);
@@ -243,8 +245,8 @@ TEST_F(SettingsRoundTrip, ScannerIniWithAByteOrderMark) {
 // and stores them, and they stay exactly as they were, without a restart.
 TEST_F(SettingsRoundTrip, FileMonitorFileAsTheSuiteWritesIt) {
   ASSERT_EQ(::mkdir((home_ / ".ravlo").c_str(), 0700), 0);
-  const std::string fixture = filled(filled(data_file("marlix_suite_written.conf"), "HOME", home_.path()), "USER",
-                                     zu::values::user());
+  const std::string fixture =
+      filled(filled(data_file("marlix_suite_written.conf"), "HOME", home_.path()), "USER", zu::values::user());
   write_file(monitor_file(), fixture);
   counting_guard_conf_t conf(template_);
   EXPECT_EQ(start_monitor(conf), 0);

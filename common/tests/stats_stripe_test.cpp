@@ -44,11 +44,8 @@ TEST_F(StatsStripe, LengthFollowsFractionAndMaximum) {
     double fraction;
     int width;  // 3 + middle pixels + 6 + 3
   } const cases[] = {
-      {"below zero is empty", 200, -0.5, 12},
-      {"above one is full", 200, 2, 212},
-      {"half of fifty", 50, 0.5, 37},
-      {"cut, not rounded", 100, 0.999, 111},
-      {"no maximum", 0, 0.7, 12},
+      {"below zero is empty", 200, -0.5, 12}, {"above one is full", 200, 2, 212}, {"half of fifty", 50, 0.5, 37},
+      {"cut, not rounded", 100, 0.999, 111},  {"no maximum", 0, 0.7, 12},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);

@@ -103,7 +103,7 @@ struct journal_t {
   std::vector<std::string> rows;
   template <class Archive>
   void serialize(Archive& archive, const unsigned int) {
-    archive & rows;
+    archive& rows;
   }
 };
 
@@ -111,7 +111,7 @@ std::string archive_of(const journal_t& object) {
   std::ostringstream out;
   {
     boost::archive::text_oarchive archive(out, 0);
-    archive & object;
+    archive& object;
   }
   return out.str();
 }

@@ -111,8 +111,8 @@ bool tray_manager_double_t::wait_docked(unsigned long plug) {
 }
 
 void tray_manager_double_t::publish_orientation(long value, xid_t type) {
-  XChangeProperty(display_, manager_, orientation_, type, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&value), 1);
+  XChangeProperty(display_, manager_, orientation_, type, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&value),
+                  1);
   XSync(display_, False);
 }
 

@@ -35,7 +35,8 @@ protected:
     spin_ = boost::make_shared<spin_t>(page("depth_spin"));
     toggle_ = boost::make_shared<toggle_t>(page("enable_check"));
     combo_ = boost::make_shared<combo_t>(actions_);
-    for (boost::shared_ptr<zu::widget_if> w : std::vector<boost::shared_ptr<zu::widget_if>>{entry_, range_, spin_, toggle_, combo_})
+    for (boost::shared_ptr<zu::widget_if> w :
+         std::vector<boost::shared_ptr<zu::widget_if>>{entry_, range_, spin_, toggle_, combo_})
       group_.add_widget(w);
     group_.changed_signal.connect([this] {
       ++changed_;
@@ -87,9 +88,11 @@ TEST_F(WidgetGroup, EachKindOfControlIsTrackedAndRestored) {
     std::function<void()> edit;
     std::function<void()> restore;
   } const cases[] = {
-      {"entry", entry_, [&] { gtk_entry_set_text(GTK_ENTRY(entry_->get()), "/var/log/zu.log"); }, [&] { entry_->restore(); }},
+      {"entry", entry_, [&] { gtk_entry_set_text(GTK_ENTRY(entry_->get()), "/var/log/zu.log"); },
+       [&] { entry_->restore(); }},
       {"range", range_, [&] { gtk_range_set_value(range_->get(), 42); }, [&] { range_->restore(); }},
-      {"spin", spin_, [&] { gtk_spin_button_spin(spin_->get(), GTK_SPIN_STEP_FORWARD, 0.5); }, [&] { spin_->restore(); }},
+      {"spin", spin_, [&] { gtk_spin_button_spin(spin_->get(), GTK_SPIN_STEP_FORWARD, 0.5); },
+       [&] { spin_->restore(); }},
       {"toggle", toggle_, [&] { gtk_button_clicked(GTK_BUTTON(toggle_->get())); }, [&] { toggle_->restore(); }},
       {"combo", combo_, [&] { gtk_combo_box_set_active(actions_->get_cb(), 2); }, [&] { combo_->restore(); }},
   };

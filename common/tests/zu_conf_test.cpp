@@ -20,7 +20,7 @@ using zu_test::read_file;
 using zu_test::write_file;
 
 class ZuConf : public ::testing::Test {
- protected:
+protected:
   zu_test::home_t home_;
   std::string user_file() const { return home_ / "ravlo-zu.conf"; }
 };
@@ -61,9 +61,9 @@ TEST_F(ZuConf, FailsOnlyWhenNeitherFileCanBeRead) {
     conf.init_config(user_file());
     FAIL() << "no exception";
   } catch (const zu::zu_error_t& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Cannot read configuration file " + user_file() + " - init_config(): Failed to open file:" + user_file() +
-                  " - No such file or directory");
+    EXPECT_EQ(std::string(e.what()), "Cannot read configuration file " + user_file() +
+                                         " - init_config(): Failed to open file:" + user_file() +
+                                         " - No such file or directory");
   }
   // without the defaults the user's file alone is enough
   write_file(user_file(), "Level = info\n");
@@ -145,9 +145,9 @@ TEST_F(ZuConf, UnreadableQuarantineLimitsKeepTheirDefaults) {
     int size;
     bool logged;
   } cases[] = {
-      {"Word", "many", 30, 10, true},      {"Empty", "", 30, 10, true},    {"Negative", "-5", 30, 10, true},
-      {"Trailing", "12abc", 30, 10, true}, {"Huge", "99999999999", 30, 10, true},
-      {"Zero", "0", 0, 0, false},          {"Number", " 25 ", 25, 25, false},
+      {"Word", "many", 30, 10, true},      {"Empty", "", 30, 10, true},           {"Negative", "-5", 30, 10, true},
+      {"Trailing", "12abc", 30, 10, true}, {"Huge", "99999999999", 30, 10, true}, {"Zero", "0", 0, 0, false},
+      {"Number", " 25 ", 25, 25, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,7 +158,8 @@ TEST_F(ZuConf, UnreadableQuarantineLimitsKeepTheirDefaults) {
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(conf.quarantine_timeout, c.timeout);
     EXPECT_EQ(conf.quarantine_size, c.size);
-    EXPECT_EQ(log.find("QuarantineSize: invalid value") != std::string::npos, c.logged && zu::log_admits(zu::level_error))
+    EXPECT_EQ(log.find("QuarantineSize: invalid value") != std::string::npos,
+              c.logged && zu::log_admits(zu::level_error))
         << log;
   }
   // without any defaults file the built-in limits stand in

@@ -27,8 +27,8 @@ TEST(ZuError, MessageAndStrFollowTheConstructorUsed) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
-    zu::zu_error_t const e = c.error_number < 0 ? zu::zu_error_t(c.where, c.what)
-                                                : zu::zu_error_t(c.where, c.what, c.error_number);
+    zu::zu_error_t const e =
+        c.error_number < 0 ? zu::zu_error_t(c.where, c.what) : zu::zu_error_t(c.where, c.what, c.error_number);
     EXPECT_EQ(e.what(), c.message);
     EXPECT_EQ(e.str(), c.what);
   }

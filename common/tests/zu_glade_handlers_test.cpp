@@ -113,8 +113,7 @@ void answer_chooser(chooser_seen_t& seen, const std::string& expect_selected, co
     seen.action = gtk_file_chooser_get_action(chooser);
     seen.buttons = {button_stock(dialog, GTK_RESPONSE_CANCEL), button_stock(dialog, 1),
                     button_stock(dialog, GTK_RESPONSE_ACCEPT)};
-    if (!expect_selected.empty())
-      zu_test::wait_for([&] { return zu_test::chosen_file(chooser) == expect_selected; });
+    if (!expect_selected.empty()) zu_test::wait_for([&] { return zu_test::chosen_file(chooser) == expect_selected; });
     seen.preselected = zu_test::chosen_file(chooser);
     if (!choose.empty()) {
       gtk_file_chooser_set_filename(chooser, choose.c_str());
@@ -140,18 +139,54 @@ TEST_F(ZuGladeHandlers, EntryButtonsRunTheChooserOfTheirKind) {
     gint response;
     std::string expected;
   } const rows[] = {
-      {"OpenFile", "open_file_button", "Open file", GTK_FILE_CHOOSER_ACTION_OPEN, {"gtk-cancel", "", "gtk-open"},
-       dir / "b.conf", GTK_RESPONSE_ACCEPT, dir / "b.conf"},
-      {"OpenFileCancelled", "open_file_button", "Open file", GTK_FILE_CHOOSER_ACTION_OPEN,
-       {"gtk-cancel", "", "gtk-open"}, dir / "b.conf", GTK_RESPONSE_CANCEL, dir / "a.conf"},
-      {"SaveFile", "save_file_button", "Save file", GTK_FILE_CHOOSER_ACTION_SAVE, {"gtk-cancel", "", "gtk-open"},
-       dir / "b.conf", GTK_RESPONSE_ACCEPT, dir / "b.conf"},
-      {"FolderByApply", "select_folder_button", "Open directory", GTK_FILE_CHOOSER_ACTION_OPEN,
-       {"gtk-cancel", "gtk-apply", "gtk-open"}, dir / "folder", 1, dir / "folder"},
-      {"FolderByOpen", "select_folder_button", "Open directory", GTK_FILE_CHOOSER_ACTION_OPEN,
-       {"gtk-cancel", "gtk-apply", "gtk-open"}, dir / "b.conf", GTK_RESPONSE_ACCEPT, dir / "b.conf"},
-      {"CreateFolderCancelled", "create_folder_button", "Create directory", GTK_FILE_CHOOSER_ACTION_CREATE_FOLDER,
-       {"gtk-cancel", "", "gtk-open"}, "", GTK_RESPONSE_DELETE_EVENT, dir / "a.conf"},
+      {"OpenFile",
+       "open_file_button",
+       "Open file",
+       GTK_FILE_CHOOSER_ACTION_OPEN,
+       {"gtk-cancel", "", "gtk-open"},
+       dir / "b.conf",
+       GTK_RESPONSE_ACCEPT,
+       dir / "b.conf"},
+      {"OpenFileCancelled",
+       "open_file_button",
+       "Open file",
+       GTK_FILE_CHOOSER_ACTION_OPEN,
+       {"gtk-cancel", "", "gtk-open"},
+       dir / "b.conf",
+       GTK_RESPONSE_CANCEL,
+       dir / "a.conf"},
+      {"SaveFile",
+       "save_file_button",
+       "Save file",
+       GTK_FILE_CHOOSER_ACTION_SAVE,
+       {"gtk-cancel", "", "gtk-open"},
+       dir / "b.conf",
+       GTK_RESPONSE_ACCEPT,
+       dir / "b.conf"},
+      {"FolderByApply",
+       "select_folder_button",
+       "Open directory",
+       GTK_FILE_CHOOSER_ACTION_OPEN,
+       {"gtk-cancel", "gtk-apply", "gtk-open"},
+       dir / "folder",
+       1,
+       dir / "folder"},
+      {"FolderByOpen",
+       "select_folder_button",
+       "Open directory",
+       GTK_FILE_CHOOSER_ACTION_OPEN,
+       {"gtk-cancel", "gtk-apply", "gtk-open"},
+       dir / "b.conf",
+       GTK_RESPONSE_ACCEPT,
+       dir / "b.conf"},
+      {"CreateFolderCancelled",
+       "create_folder_button",
+       "Create directory",
+       GTK_FILE_CHOOSER_ACTION_CREATE_FOLDER,
+       {"gtk-cancel", "", "gtk-open"},
+       "",
+       GTK_RESPONSE_DELETE_EVENT,
+       dir / "a.conf"},
   };
   for (auto const& r : rows) {
     SCOPED_TRACE(r.name);

@@ -35,10 +35,10 @@ TEST(LogLevel, NamesToLevels) {
     const char* name;
     level_t level;
   } const rows[] = {
-      {"trace", zu::level_trace}, {"Trace", zu::level_trace},   {"DEBUG", zu::level_debug},
-      {"verbose", zu::level_verbose}, {"info", zu::level_info},  {"warning", zu::level_alert},
-      {"Warning", zu::level_alert}, {"warnings", zu::level_alert}, {"alert", zu::level_alert},
-      {"ALERTS", zu::level_alert}, {"error", zu::level_error},   {"errors", zu::level_error},
+      {"trace", zu::level_trace},     {"Trace", zu::level_trace},    {"DEBUG", zu::level_debug},
+      {"verbose", zu::level_verbose}, {"info", zu::level_info},      {"warning", zu::level_alert},
+      {"Warning", zu::level_alert},   {"warnings", zu::level_alert}, {"alert", zu::level_alert},
+      {"ALERTS", zu::level_alert},    {"error", zu::level_error},    {"errors", zu::level_error},
       {"message", zu::level_message}, {"Quiet", zu::level_quiet},
   };
   for (auto const& r : rows) {
@@ -77,7 +77,7 @@ TEST(LogLevel, LevelNames) {
   struct row {
     int level;
     const char* name;
-  } const rows[] = {{0, "quiet"}, {1, "message"}, {2, "error"}, {3, ""},  {4, "alert"}, {5, ""},
+  } const rows[] = {{0, "quiet"}, {1, "message"}, {2, "error"},   {3, ""},      {4, "alert"},  {5, ""},
                     {6, "info"},  {7, ""},        {8, "verbose"}, {9, "debug"}, {10, "trace"}, {11, ""}};
   for (auto const& r : rows) {
     SCOPED_TRACE(r.level);
@@ -97,8 +97,8 @@ TEST_F(LogFile, LineHasTimeIdentAndPaddedLevel) {
   logger.log(zu::level_alert, "careful");
   std::string const text = zu_test::read_file(path_);
   // The sink's own ident is printed, not the logger's.
-  EXPECT_TRUE(std::regex_match(text, std::regex(head_pattern + "info    : started\n" + head_pattern +
-                                                "alert   : careful\n")))
+  EXPECT_TRUE(
+      std::regex_match(text, std::regex(head_pattern + "info    : started\n" + head_pattern + "alert   : careful\n")))
       << text;
 }
 
@@ -159,8 +159,7 @@ TEST_F(LogFile, ConcurrentLinesNeverInterleave) {
   std::istringstream text(zu_test::read_file(path_));
   std::regex const expected(head_pattern + "alert   : " + line);
   int count = 0;
-  for (std::string got; std::getline(text, got); ++count)
-    ASSERT_TRUE(std::regex_match(got, expected)) << got;
+  for (std::string got; std::getline(text, got); ++count) ASSERT_TRUE(std::regex_match(got, expected)) << got;
   EXPECT_EQ(count, 8 * 200);
 }
 
@@ -237,10 +236,7 @@ TEST(LogSink, SyslogFacilityNames) {
     const char* target;
     const char* warning;  // nullptr: none
   } const rows[] = {
-      {"syslog", nullptr},
-      {"syslog:local3", nullptr},
-      {"syslog:daemon", nullptr},
-      {"syslog:kern", "KERN"},
+      {"syslog", nullptr}, {"syslog:local3", nullptr}, {"syslog:daemon", nullptr}, {"syslog:kern", "KERN"},
       {"syslog:", ""},
   };
   for (auto const& r : rows) {
@@ -251,8 +247,8 @@ TEST(LogSink, SyslogFacilityNames) {
     if (r.warning == nullptr) {
       EXPECT_EQ(err, "");
     } else {
-      EXPECT_TRUE(std::regex_match(err, std::regex(head_pattern + "alert   : Wrong syslog facility specified: " +
-                                                   r.warning + "\n")))
+      EXPECT_TRUE(std::regex_match(
+          err, std::regex(head_pattern + "alert   : Wrong syslog facility specified: " + r.warning + "\n")))
           << err;
     }
   }
@@ -264,9 +260,7 @@ TEST(LogSink, CallbackGetsIdentLevelAndLine) {
   boost::shared_ptr<zu::log_t> sink = zu::log_t::create();
   sink->init([](const std::string& text) { received.push_back(text); }, "cb");
   zu::logger_t logger(sink, zu::level_trace, "", "ravlo-zu");
-  {
-    zu::tracer_t trace(logger, "scope");
-  }
+  { zu::tracer_t trace(logger, "scope"); }
   ASSERT_EQ(received.size(), 2u);
   EXPECT_EQ(received[0], "cb trace scope =>");
   EXPECT_EQ(received[1], "cb trace scope <=");

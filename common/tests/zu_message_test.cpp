@@ -68,8 +68,8 @@ TEST(ZuMessage, RefusesAFormatWithAHugeWidthOrPrecision) {
 // and is refused before anything is formatted.
 TEST(ZuMessage, RefusesTheLargeWidthReproducers) {
   zu::translate_t const translate;
-  for (const char* file : {"message_width_two_billion.txt", "message_width_near_int_limit.txt",
-                           "message_two_large_widths.txt"}) {
+  for (const char* file :
+       {"message_width_two_billion.txt", "message_width_near_int_limit.txt", "message_two_large_widths.txt"}) {
     SCOPED_TRACE(file);
     zu::zu_message_t m;
     m.load_archive(fixture(file));

@@ -25,8 +25,7 @@ TEST(GetOutput, CapturesBothOutputs) {
       {"OneLineEach", "printf 'out\\n'; printf 'err\\n' >&2", "", "out\n", "err\n"},
       // A child that fills the error pipe before it closes standard output must not
       // hang waiting for us while we wait for it.
-      {"BigErrorBeforeOutput", "head -c 204800 /dev/zero | tr '\\0' x >&2; echo done", "", "done\n",
-       big_error},
+      {"BigErrorBeforeOutput", "head -c 204800 /dev/zero | tr '\\0' x >&2; echo done", "", "done\n", big_error},
       // Input and output larger than a pipe at the same time.
       {"BigInputEchoed", "cat", big_input, big_input, ""},
       {"EmptyInputIsEndOfFile", "cat; echo eof", "", "eof\n", ""},
@@ -84,13 +83,12 @@ TEST(ZuSystem, GivesTheExitStatus) {
 }
 
 TEST(ShellQuote, KeepsEveryValueOneWord) {
-  const char* values[] = {"plain",         "with blank",      "it's",   "\"double\"",
-                          "$(echo owned)", "`echo owned`",    "a;b|c&", "back\\slash",
-                          "line\nbreak",   "*",               "",       "'; echo owned; '"};
+  const char* values[] = {
+      "plain",       "with blank",  "it's", "\"double\"", "$(echo owned)",   "`echo owned`", "a;b|c&",
+      "back\\slash", "line\nbreak", "*",    "",           "'; echo owned; '"};
   for (const char* value : values) {
     SCOPED_TRACE(value);
-    EXPECT_EQ(zu::get_output("printf '%s|' " + zu::shell_quote(value), "", nullptr),
-              std::string(value) + "|");
+    EXPECT_EQ(zu::get_output("printf '%s|' " + zu::shell_quote(value), "", nullptr), std::string(value) + "|");
   }
 }
 

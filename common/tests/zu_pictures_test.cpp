@@ -142,13 +142,13 @@ TEST_F(ZuPictures, EntryTypeIcon) {
     entry_info info;
     GdkPixbuf* expected;
   } const rows[] = {
-      {{skipped, 0}, zu_pictures::notchecked_icon()},  {{error, 0}, zu_pictures::notchecked_icon()},
-      {{archive, 0}, zu_pictures::archive_icon()},     {{virus, 1}, zu_pictures::infections_icon()},
-      {{virus, 2}, zu_pictures::suspicious_icon()},    {{virus, 3}, zu_pictures::suspicious_icon()},
-      {{virus, 4}, zu_pictures::threats_icon()},       {{virus, 5}, zu_pictures::threats_icon()},
-      {{virus, 6}, zu_pictures::threats_icon()},       {{virus, 7}, zu_pictures::threats_icon()},
-      {{virus, 8}, zu_pictures::threats_icon()},       {{unknown, 0}, zu_pictures::clean_icon()},
-      {{ok, 0}, zu_pictures::clean_icon()},            {{action, 1}, zu_pictures::clean_icon()},
+      {{skipped, 0}, zu_pictures::notchecked_icon()}, {{error, 0}, zu_pictures::notchecked_icon()},
+      {{archive, 0}, zu_pictures::archive_icon()},    {{virus, 1}, zu_pictures::infections_icon()},
+      {{virus, 2}, zu_pictures::suspicious_icon()},   {{virus, 3}, zu_pictures::suspicious_icon()},
+      {{virus, 4}, zu_pictures::threats_icon()},      {{virus, 5}, zu_pictures::threats_icon()},
+      {{virus, 6}, zu_pictures::threats_icon()},      {{virus, 7}, zu_pictures::threats_icon()},
+      {{virus, 8}, zu_pictures::threats_icon()},      {{unknown, 0}, zu_pictures::clean_icon()},
+      {{ok, 0}, zu_pictures::clean_icon()},           {{action, 1}, zu_pictures::clean_icon()},
       {{42, 0}, zu_pictures::clean_icon()},
   };
   for (auto const& r : rows) {

@@ -17,7 +17,7 @@ namespace {
 // A pid-file user in a child process (locks belong to processes). It takes the lock,
 // reports "1" (won) or "0" (lost) on a pipe and holds on until told to go.
 class lock_holder_t {
- public:
+public:
   explicit lock_holder_t(const std::string& path, int start_fd = -1) {
     if (::pipe(report_) != 0 || ::pipe(release_) != 0) throw std::runtime_error("pipe");
     pid_ = ::fork();
@@ -30,8 +30,7 @@ class lock_holder_t {
       char result = '2';
       try {
         result = zu_utils::try_create_pid_file(path) ? '1' : '0';
-      } catch (...) {
-      }
+      } catch (...) {}
       if (::write(report_[1], &result, 1) != 1) ::_exit(3);
       ::read(release_[0], &go, 1);  // returns when the parent closes its end
       ::_exit(0);
@@ -58,14 +57,14 @@ class lock_holder_t {
   }
   pid_t pid() const { return pid_; }
 
- private:
+private:
   pid_t pid_ = -1;
   int report_[2];
   int release_[2];
 };
 
 class PidFile : public ::testing::Test {
- protected:
+protected:
   zu_test::temp_dir_t dir_;
   std::string path_ = dir_ / ".ravlo-zu.pid";
 };
@@ -117,8 +116,7 @@ TEST_F(PidFile, UnopenablePathIsAnError) {
     zu_utils::create_pid_file(dir_ / "missing/dir/pid");
     ADD_FAILURE() << "no exception";
   } catch (const zu::zu_error_t& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("cannot open pid-file for writing " + (dir_ / "missing/dir/pid"), 0),
-              0u)
+    EXPECT_EQ(std::string(e.what()).rfind("cannot open pid-file for writing " + (dir_ / "missing/dir/pid"), 0), 0u)
         << e.what();
   }
 }

@@ -40,8 +40,7 @@ struct observer_t {
 
 class threshold_guard_t {
 public:
-  explicit threshold_guard_t(zu::level_t level)
-      : saved_(zu::logger_t::default_logger_instance().threshold) {
+  explicit threshold_guard_t(zu::level_t level) : saved_(zu::logger_t::default_logger_instance().threshold) {
     zu::logger_t::default_logger_instance().threshold = level;
   }
   ~threshold_guard_t() { zu::logger_t::default_logger_instance().threshold = saved_; }
@@ -71,9 +70,9 @@ TEST(ZuProcess, ExitIsReportedWithItsCode) {
     std::string command;
     int code;
   };
-  for (row_t const& row : {row_t{"ExitStatus3", helper("exit 3"), 3},
-                           row_t{"KilledBySignal9", "exec " + helper("signal 9"), 9},
-                           row_t{"ProgramMissing", "/nonexistent/ravlo-test-program", 127}}) {
+  for (row_t const& row :
+       {row_t{"ExitStatus3", helper("exit 3"), 3}, row_t{"KilledBySignal9", "exec " + helper("signal 9"), 9},
+        row_t{"ProgramMissing", "/nonexistent/ravlo-test-program", 127}}) {
     SCOPED_TRACE(row.name);
     zu::zu_process_t process(row.command);
     observer_t seen(process);
@@ -150,8 +149,7 @@ TEST(ZuProcess, TwoChildrenEndingTogetherAreBothReported) {
   std::vector<int> const before = zu_test::children_of_this_thread();
   first.start(false);
   second.start(false);
-  std::vector<int> const started =
-      zu_test::new_children(before, zu_test::children_of_this_thread());
+  std::vector<int> const started = zu_test::new_children(before, zu_test::children_of_this_thread());
   ASSERT_EQ(started.size(), 2u);
   // Both have ended before the main loop runs again: one reaping pass, maybe after a
   // single SIGCHLD, has to find both.

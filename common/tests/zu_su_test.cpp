@@ -93,8 +93,9 @@ protected:
     for (auto const& p : programs) {
       std::string body = record(p);
       if (p == "xterm")
-        body += "while [ $# -gt 0 ]; do if [ \"$1\" = -e ]; then shift; exec /bin/sh -c \"$1\" > \"$REC/xterm.out\"; "
-                "fi; shift; done\n";
+        body +=
+            "while [ $# -gt 0 ]; do if [ \"$1\" = -e ]; then shift; exec /bin/sh -c \"$1\" > \"$REC/xterm.out\"; "
+            "fi; shift; done\n";
       else if (p == "su")
         body += "exec /bin/sh -c \"$2\"\n";
       else if (p == "sudo" || p == "beesu")
@@ -128,7 +129,8 @@ protected:
           std::string warning;
           int starting = 0;
           int started = 0;
-          zu::zu_su_t su(command, [kind] { return kind; }, [&](const std::string& text) { warning += text; });
+          zu::zu_su_t su(
+              command, [kind] { return kind; }, [&](const std::string& text) { warning += text; });
           su.starting_signal.connect([&] { ++starting; });
           su.started_signal.connect([&] { ++started; });
           std::string finder_runs;
@@ -247,8 +249,8 @@ TEST_F(FrontEnds, TerminalWithSu) {
 TEST_F(FrontEnds, TerminalWithSudo) {
   install({"xterm", "su", "sudo"});
   auto out = run(zu::zu_su_t::sudo, {});
-  EXPECT_EQ(out["xterm.args"], "-geometry\n60x10\n-T\n" + sudo_title + "\n-e\necho '" + sudo_title + "'; sudo '" +
-                                   target_ + "' -l\n");
+  EXPECT_EQ(out["xterm.args"],
+            "-geometry\n60x10\n-T\n" + sudo_title + "\n-e\necho '" + sudo_title + "'; sudo '" + target_ + "' -l\n");
   EXPECT_EQ(out["xterm.out"], sudo_title + "\n");
   EXPECT_EQ(out["sudo.args"], target_ + "\n-l\n");
   EXPECT_EQ(out["target.args"], "-l\nHOME=/home/tester\n");
@@ -288,8 +290,7 @@ TEST_F(FrontEnds, KdesuFoundByKde4Config) {
 TEST_F(FrontEnds, NothingInstalledWarnsAndRunsNothing) {
   install({"su", "sudo"});
   auto out = run(zu::zu_su_t::su, {{"DESKTOP_SESSION", "gnome"}});
-  EXPECT_EQ(out["warning"],
-            "Please install one of the following packages: gksu, gksudo, kdesu, kdesudo or beesu.\n");
+  EXPECT_EQ(out["warning"], "Please install one of the following packages: gksu, gksudo, kdesu, kdesudo or beesu.\n");
   EXPECT_EQ(out["signals"], "starting 1 started 0\n");
   EXPECT_EQ(out.count("target.args"), 0u);
   EXPECT_EQ(out["cmd"], "");
@@ -317,8 +318,9 @@ TEST_F(FrontEnds, RootRunsThePlainCommand) {
 TEST_F(FrontEnds, CancelledKindChoiceRunsNothing) {
   install({"gksu"});
   std::string const report = in_child_as_user([&] {
-    zu::zu_su_t su("'" + target_ + "'", []() -> zu::zu_su_t::su_type { throw std::runtime_error("zu_su_dialog: cancel"); },
-                   [](const std::string&) {});
+    zu::zu_su_t su(
+        "'" + target_ + "'", []() -> zu::zu_su_t::su_type { throw std::runtime_error("zu_su_dialog: cancel"); },
+        [](const std::string&) {});
     int starting = 0;
     int started = 0;
     su.starting_signal.connect([&] { ++starting; });

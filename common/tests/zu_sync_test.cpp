@@ -81,8 +81,7 @@ TEST(ZuSync, DueNowOrInThePastRunsAtOnce) {
     bool zero;    // the callers' usual "at once"
     long offset;  // else seconds from now
   };
-  for (row_t const row : {row_t{"Zero", true, 0}, row_t{"Now", false, 0},
-                          row_t{"HourAgo", false, -3600}}) {
+  for (row_t const row : {row_t{"Zero", true, 0}, row_t{"Now", false, 0}, row_t{"HourAgo", false, -3600}}) {
     SCOPED_TRACE(row.name);
     long const when = row.zero ? 0 : std::time(nullptr) + row.offset;
     bool ran = false;

@@ -95,10 +95,14 @@ TEST(GetActionDescription, DescribesKnownWordsOnEveryCall) {
     const char* word;
     const char* description;
   } cases[] = {
-      {"rename", "has been renamed"},  {"quarantine", "has been moved to Quarantine"},
-      {"remove", "has been removed"},  {"ignore", "has been ignored"},
-      {"report", "has been reported"}, {"cure", "has been cured"},
-      {"nothing", "nothing"},          {"shred", "shred"},
+      {"rename", "has been renamed"},
+      {"quarantine", "has been moved to Quarantine"},
+      {"remove", "has been removed"},
+      {"ignore", "has been ignored"},
+      {"report", "has been reported"},
+      {"cure", "has been cured"},
+      {"nothing", "nothing"},
+      {"shred", "shred"},
       {"", ""},
   };
   for (int call = 0; call < 2; ++call) {

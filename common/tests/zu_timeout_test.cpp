@@ -27,11 +27,9 @@ struct expiries_t {
 // GLib reports a removal of a source that is already gone as a critical warning.
 struct glib_criticals_t {
   glib_criticals_t() {
-    id = g_log_set_handler("GLib", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
-                           [](const gchar*, GLogLevelFlags, const gchar*, gpointer count) {
-                             ++*static_cast<int*>(count);
-                           },
-                           &count);
+    id = g_log_set_handler(
+        "GLib", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer count) { ++*static_cast<int*>(count); }, &count);
   }
   ~glib_criticals_t() { g_log_remove_handler("GLib", id); }
   int count = 0;

@@ -28,9 +28,13 @@ TEST(ToBool, OnlyTheNumberOneIsTrue) {
     const char* text;
     bool value;
   } const rows[] = {
-      {"1", true},   {"  1", true},  {"+1", true},  {"01", true},   {"1abc", true}, {"\t1\n", true},
-      {"0", false},  {"2", false},   {"-1", false}, {"true", false}, {"yes", false}, {"", false},
-      {"11", false}, {"99999999999999999999", false},
+      {"1", true},    {"  1", true},
+      {"+1", true},   {"01", true},
+      {"1abc", true}, {"\t1\n", true},
+      {"0", false},   {"2", false},
+      {"-1", false},  {"true", false},
+      {"yes", false}, {"", false},
+      {"11", false},  {"99999999999999999999", false},
   };
   for (auto const& r : rows) {
     SCOPED_TRACE(r.text);
@@ -66,10 +70,9 @@ TEST(FileSizeStr, PicksTheLargestUnitTheSizeExceeds) {
     double value;
     const char* unit;
   } const rows[] = {
-      {0, 0, "bytes"},          {1024, 1024, "bytes"},          {1025, 1.0, "KB"},
-      {2047, 1.9, "KB"},        {1048576, 1024.0, "KB"},        {1048577, 1.0, "MB"},
-      {1073741824, 1024.0, "MB"}, {1073741825, 1.0, "GB"},      {5368709120LL, 5.0, "GB"},
-      {-5, -5, "bytes"},
+      {0, 0, "bytes"},           {1024, 1024, "bytes"}, {1025, 1.0, "KB"},          {2047, 1.9, "KB"},
+      {1048576, 1024.0, "KB"},   {1048577, 1.0, "MB"},  {1073741824, 1024.0, "MB"}, {1073741825, 1.0, "GB"},
+      {5368709120LL, 5.0, "GB"}, {-5, -5, "bytes"},
   };
   for (auto const& r : rows) {
     SCOPED_TRACE(r.size);
@@ -85,8 +88,12 @@ TEST(PathParts, DirNameAndBaseNameFollowPosix) {
     const char* dir;
     const char* base;
   } const rows[] = {
-      {"/usr/lib", "/usr", "lib"}, {"/usr/lib/", "/usr", "lib"}, {"name", ".", "name"},
-      {"/", "/", "/"},             {"", ".", "."},               {"/usr//lib//", "/usr", "lib"},
+      {"/usr/lib", "/usr", "lib"},
+      {"/usr/lib/", "/usr", "lib"},
+      {"name", ".", "name"},
+      {"/", "/", "/"},
+      {"", ".", "."},
+      {"/usr//lib//", "/usr", "lib"},
   };
   for (auto const& r : rows) {
     SCOPED_TRACE(r.path);

@@ -17,7 +17,7 @@ namespace {
 
 // The user directory follows HOME, so each test gets a home of its own.
 class Values : public ::testing::Test {
- protected:
+protected:
   zu_test::temp_dir_t home_;
   zu_test::env_guard_t home_env_{"HOME", home_.path().c_str()};
   std::string user_dir() const { return home_.path() + "/.ravlo"; }
@@ -65,8 +65,7 @@ TEST_F(Values, TimestampFallsBackToTheOriginalUnlessFilled) {
          ASSERT_EQ(::symlink((b + "/real").c_str(), s.c_str()), 0);
        },
        false},
-      {"Directory", [](const std::string& s, const std::string&) { ASSERT_EQ(::mkdir(s.c_str(), 0755), 0); },
-       false},
+      {"Directory", [](const std::string& s, const std::string&) { ASSERT_EQ(::mkdir(s.c_str(), 0755), 0); }, false},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
@@ -82,9 +81,8 @@ TEST_F(Values, InstalledPaths) {
   EXPECT_EQ(zu::values::sys_ravlo_ini(), std::string(RAVLO_SYSCONFDIR) + "/ravlo32.ini");
   // This machine has no engine installed under /var, so the installed one is named.
   const std::string var_dll = "/var/ravlo/lib/ravlo32.dll";
-  EXPECT_EQ(zu::values::sys_ravlo_dll(), file_operations::filesize(var_dll) > 0
-                                             ? var_dll
-                                             : std::string(RAVLO_PREFIX) + "/lib/ravlo32.dll");
+  EXPECT_EQ(zu::values::sys_ravlo_dll(),
+            file_operations::filesize(var_dll) > 0 ? var_dll : std::string(RAVLO_PREFIX) + "/lib/ravlo32.dll");
 }
 
 }  // namespace

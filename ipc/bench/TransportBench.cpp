@@ -60,8 +60,7 @@ boost::shared_ptr<RvIPC> ConnectLibrary(std::string const& path) {
     boost::shared_ptr<RvIPC> client = factory.CreateIPC(std::string(), "local:" + path);
     try {
       if (client->Connect(true, kLimit)) return client;
-    } catch (std::exception const&) {
-    }
+    } catch (std::exception const&) {}
     ::usleep(10000);  // the server process is still starting
   }
   std::fprintf(stderr, "no library server at %s\n", path.c_str());

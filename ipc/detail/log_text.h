@@ -40,7 +40,7 @@ std::string Hex(unsigned long value);
 
 // One record on the library logger; its parts are neither built nor formatted unless the
 // logger admits `level`, so records below the threshold cost one comparison.
-#define RVIPC_LOG(level, ...)                                                                 \
-  do {                                                                                        \
+#define RVIPC_LOG(level, ...)                                                                   \
+  do {                                                                                          \
     if (::ravlo::ipc::detail::LogEnabled(level)) ::ravlo::ipc::detail::Log(level, __VA_ARGS__); \
   } while (false)

@@ -28,18 +28,10 @@ std::size_t const kProgramBytes = 4;
 
 void Decode(RvDdpUnit& unit, std::uint8_t op) {
   switch (op % 6) {
-    case 0:
-      unit.GetInt32();
-      break;
-    case 1:
-      unit.GetInt64();
-      break;
-    case 2:
-      unit.GetBool();
-      break;
-    case 3:
-      unit.GetString();
-      break;
+    case 0: unit.GetInt32(); break;
+    case 1: unit.GetInt64(); break;
+    case 2: unit.GetBool(); break;
+    case 3: unit.GetString(); break;
     case 4: {
       std::vector<std::string> list;
       unit.GetVector(list);
@@ -81,7 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   // Every read ends: the bytes run out and the closed peer ends the stream.
   try {
     for (std::size_t step = 0;; ++step) Decode(unit, data[step % kProgramBytes]);
-  } catch (ravlo::base::RvException const&) {
-  }
+  } catch (ravlo::base::RvException const&) {}
   return 0;
 }

@@ -39,11 +39,13 @@ std::size_t const kMaxInput = 64 * 1024;
 std::vector<std::unique_ptr<RvServerProtocol>> const& Servers() {
   static std::vector<std::unique_ptr<RvServerProtocol>> const servers = [] {
     std::vector<std::unique_ptr<RvServerProtocol>> all;
-    all.emplace_back(new RvConfigServer(
-        [](RvConfigServer::Request const&) { return RvConfigServer::Answer(true, {{"k", "v"}}); }));
+    all.emplace_back(new RvConfigServer([](RvConfigServer::Request const&) {
+      return RvConfigServer::Answer(true, {{"k", "v"}});
+    }));
     all.emplace_back(new RvConfigStoreServer([](RvConfigStoreServer::Request const&) { return true; }));
-    all.emplace_back(new RvRightsServer(
-        [](RvRightsServer::Request const&) { return RvRightsServer::Answer(false, {{1, true}}); }));
+    all.emplace_back(new RvRightsServer([](RvRightsServer::Request const&) {
+      return RvRightsServer::Answer(false, {{1, true}});
+    }));
     all.emplace_back(new RvAgentStatusServer([] { return RvAgentStatusServer::Answer(1, 2); }));
     all.emplace_back(new RvSubscribeServer([](RvSubscribeServer::Request const&) { return true; }));
     all.emplace_back(new RvIAmServer([](RvIAmServer::Request const&) { return false; }));
@@ -104,7 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     } else {
       MakeClient(which - 9)->ParseResponse(&in);
     }
-  } catch (ravlo::base::RvException const&) {
-  }
+  } catch (ravlo::base::RvException const&) {}
   return 0;
 }

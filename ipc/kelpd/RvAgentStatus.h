@@ -10,10 +10,9 @@
 namespace ravlo {
 namespace kelpd {
 
-
 // Asks the agent for its status and status code; the request carries no field.
 class RvAgentStatusClient : public ipc::RvClientProtocol {
- public:
+public:
   RvAgentStatusClient();
   ~RvAgentStatusClient() override;
 
@@ -27,7 +26,7 @@ class RvAgentStatusClient : public ipc::RvClientProtocol {
   std::uint32_t GetAgentStatus() const { return m_status; }
   std::uint32_t GetAgentStatusCode() const { return m_status_code; }
 
- private:
+private:
   std::int32_t m_response_code;
   std::uint32_t m_status;
   std::uint32_t m_status_code;
@@ -35,7 +34,7 @@ class RvAgentStatusClient : public ipc::RvClientProtocol {
 
 // Answers status requests with what the application's callback reports; it never refuses.
 class RvAgentStatusServer : public ipc::RvServerProtocol {
- public:
+public:
   // (status, status code)
   typedef boost::tuples::tuple<std::uint32_t, std::uint32_t> Answer;
   typedef boost::function0<Answer> Callback;
@@ -48,7 +47,7 @@ class RvAgentStatusServer : public ipc::RvServerProtocol {
   std::uint32_t GetID() const override;
   bool BuildResponse(ipc::RvPDU* request, ipc::RvPDU* response) override;
 
- private:
+private:
   Callback m_callback;
 };
 

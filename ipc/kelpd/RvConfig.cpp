@@ -27,9 +27,7 @@ std::string const& EmptyText() {
 std::string const& kStrNone = EmptyText();
 
 RvConfigClient::RvConfigClient(unsigned int appId, std::string appName, unsigned int pid, bool kind)
-    : m_response_code(0),
-      m_head(RvRequestHead::ForCaller(appId, std::move(appName), pid)),
-      m_kind(kind) {}
+    : m_response_code(0), m_head(RvRequestHead::ForCaller(appId, std::move(appName), pid)), m_kind(kind) {}
 
 RvConfigClient::~RvConfigClient() {}
 
@@ -38,8 +36,7 @@ bool RvConfigClient::IsComplete() const { return true; }
 std::uint32_t RvConfigClient::GetID() const { return kConfigId; }
 
 bool RvConfigClient::BuildRequest(ipc::RvPDU* request) {
-  return request->AddInt32(m_kind ? kKindFlagged : kKindPlain) &&
-         m_head.Write(*request);
+  return request->AddInt32(m_kind ? kKindFlagged : kKindPlain) && m_head.Write(*request);
 }
 
 bool RvConfigClient::ParseResponse(ipc::RvPDU* response) {
@@ -78,13 +75,12 @@ bool RvConfigServer::BuildResponse(ipc::RvPDU* request, ipc::RvPDU* response) {
   return LoggedBuild([&] {
     std::uint32_t const kind = request->GetInt32();
     if (kind != kKindPlain && kind != kKindFlagged) {
-      throw RvException("ConfigServer::invalid request type ->" +
-                        std::to_string(static_cast<std::int32_t>(kind)));
+      throw RvException("ConfigServer::invalid request type ->" + std::to_string(static_cast<std::int32_t>(kind)));
     }
     int const fd = RequestDescriptor(*request);
     RvRequestHead head = RvRequestHead::Read(*request);
-    Answer const answer = m_callback(Request(fd, head.app_id, std::move(head.app_name), head.pid,
-                                             kind == kKindFlagged, request->GetRemoteAddressAsString()));
+    Answer const answer = m_callback(Request(fd, head.app_id, std::move(head.app_name), head.pid, kind == kKindFlagged,
+                                             request->GetRemoteAddressAsString()));
     std::map<std::string, std::string> const& params = answer.get<1>();
     WriteTypedResponse(*response, answer.get<0>(), "ConfigServer");
     if (!response->AddInt32(static_cast<std::uint32_t>(params.size()))) {

@@ -15,10 +15,9 @@ namespace kelpd {
 // The value that means "not defined" for GetValue: the empty string.
 extern std::string const& kStrNone;
 
-
 // Asks the daemon for an application's settings (a map of key and value strings).
 class RvConfigClient : public ipc::RvClientProtocol {
- public:
+public:
   typedef std::map<std::string, std::string> Params;
 
   // A process id of 0 stands for the calling process; `kind` chooses request kind 3 over 1.
@@ -35,7 +34,7 @@ class RvConfigClient : public ipc::RvClientProtocol {
   // A copy of the named value; RvException for a key the daemon did not send or sent empty.
   std::string GetValue(std::string const& key);
 
- private:
+private:
   std::int32_t m_response_code;
   RvRequestHead m_head;  // application id, application name, process id
   bool m_kind;
@@ -44,7 +43,7 @@ class RvConfigClient : public ipc::RvClientProtocol {
 
 // Answers configuration reads through the application's callback.
 class RvConfigServer : public ipc::RvServerProtocol {
- public:
+public:
   // (descriptor, application id, application name, process id, kind flag, peer address)
   typedef boost::tuples::tuple<int, unsigned int, std::string, unsigned int, bool, std::string> Request;
   // (accepted, parameters to send back)
@@ -59,7 +58,7 @@ class RvConfigServer : public ipc::RvServerProtocol {
   std::uint32_t GetID() const override;
   bool BuildResponse(ipc::RvPDU* request, ipc::RvPDU* response) override;
 
- private:
+private:
   Callback m_callback;
 };
 

@@ -13,9 +13,7 @@ using base::RvException;
 
 RvConfigStoreClient::RvConfigStoreClient(unsigned int appId, std::string appName, unsigned int pid,
                                          Params const& params)
-    : m_response_code(0),
-      m_head(RvRequestHead::ForCaller(appId, std::move(appName), pid)),
-      m_params(params) {}
+    : m_response_code(0), m_head(RvRequestHead::ForCaller(appId, std::move(appName), pid)), m_params(params) {}
 
 RvConfigStoreClient::RvConfigStoreClient(unsigned int appId, std::string appName, unsigned int pid)
     : RvConfigStoreClient(appId, std::move(appName), pid, Params()) {}
@@ -27,8 +25,7 @@ bool RvConfigStoreClient::IsComplete() const { return true; }
 std::uint32_t RvConfigStoreClient::GetID() const { return kConfigStoreId; }
 
 bool RvConfigStoreClient::BuildRequest(ipc::RvPDU* request) {
-  if (!m_head.Write(*request) ||
-      !request->AddInt32(static_cast<std::uint32_t>(m_params.size()))) {
+  if (!m_head.Write(*request) || !request->AddInt32(static_cast<std::uint32_t>(m_params.size()))) {
     return false;
   }
   for (auto const& entry : m_params) {

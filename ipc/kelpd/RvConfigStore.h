@@ -12,10 +12,9 @@
 namespace ravlo {
 namespace kelpd {
 
-
 // Hands the daemon a map of settings to keep for an application.
 class RvConfigStoreClient : public ipc::RvClientProtocol {
- public:
+public:
   typedef std::map<std::string, std::string> Params;
 
   // A process id of 0 stands for the calling process; the map is copied.
@@ -30,7 +29,7 @@ class RvConfigStoreClient : public ipc::RvClientProtocol {
   bool BuildRequest(ipc::RvPDU* request) override;
   bool ParseResponse(ipc::RvPDU* response) override;
 
- private:
+private:
   std::int32_t m_response_code;
   RvRequestHead m_head;  // application id, application name, process id
   Params m_params;
@@ -38,7 +37,7 @@ class RvConfigStoreClient : public ipc::RvClientProtocol {
 
 // Receives maps of settings and lets the application's callback accept or refuse them.
 class RvConfigStoreServer : public ipc::RvServerProtocol {
- public:
+public:
   // (descriptor, application id, application name, process id, peer address, received map)
   typedef boost::tuples::tuple<int, unsigned int, std::string const&, unsigned int, std::string const&,
                                std::map<std::string, std::string> const&>
@@ -53,7 +52,7 @@ class RvConfigStoreServer : public ipc::RvServerProtocol {
   std::uint32_t GetID() const override;
   bool BuildResponse(ipc::RvPDU* request, ipc::RvPDU* response) override;
 
- private:
+private:
   Callback m_callback;
 };
 

@@ -9,8 +9,7 @@ namespace ravlo {
 namespace kelpd {
 using log4cxx::Level;
 
-RvGlobalstatClient::RvGlobalstatClient(std::vector<StatInfo> const& counters)
-    : m_counters(counters), m_result(false) {}
+RvGlobalstatClient::RvGlobalstatClient(std::vector<StatInfo> const& counters) : m_counters(counters), m_result(false) {}
 
 RvGlobalstatClient::~RvGlobalstatClient() {}
 

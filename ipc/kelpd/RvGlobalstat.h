@@ -12,10 +12,9 @@
 namespace ravlo {
 namespace kelpd {
 
-
 // Sends the application's global counters to the daemon.
 class RvGlobalstatClient : public ipc::RvClientProtocol {
- public:
+public:
   // Keeps a copy, so the caller's list may change or go while the exchange runs.
   explicit RvGlobalstatClient(std::vector<StatInfo> const& counters);
   ~RvGlobalstatClient() override;
@@ -29,14 +28,14 @@ class RvGlobalstatClient : public ipc::RvClientProtocol {
   // Whether the daemon took the counters; false until a response has been read.
   virtual bool GetResult() const;
 
- private:
+private:
   std::vector<StatInfo> m_counters;
   bool m_result;
 };
 
 // Receives global counters and answers what the application's callback decides.
 class RvGlobalstatServer : public ipc::RvServerProtocol {
- public:
+public:
   // (descriptor, counters); the callback may change the list it is given.
   typedef boost::tuples::tuple<int, std::vector<StatInfo>&> Request;
   typedef boost::function1<bool, Request const&> Callback;
@@ -49,7 +48,7 @@ class RvGlobalstatServer : public ipc::RvServerProtocol {
   std::uint32_t GetID() const override;
   bool BuildResponse(ipc::RvPDU* request, ipc::RvPDU* response) override;
 
- private:
+private:
   Callback m_callback;
 };
 

@@ -11,10 +11,7 @@ using base::RvException;
 
 RvIAmClient::RvIAmClient(std::uint32_t appId, std::string const& appName, std::string const& first,
                          std::string const& second, std::uint32_t pid)
-    : m_response_code(0),
-      m_head(RvRequestHead::ForCaller(appId, appName, pid)),
-      m_first(first),
-      m_second(second) {}
+    : m_response_code(0), m_head(RvRequestHead::ForCaller(appId, appName, pid)), m_first(first), m_second(second) {}
 
 RvIAmClient::~RvIAmClient() {}
 
@@ -23,8 +20,7 @@ bool RvIAmClient::IsComplete() const { return true; }
 std::uint32_t RvIAmClient::GetID() const { return kIAmId; }
 
 bool RvIAmClient::BuildRequest(ipc::RvPDU* request) {
-  return m_head.Write(*request) && request->AddString(m_first) &&
-         request->AddString(m_second);
+  return m_head.Write(*request) && request->AddString(m_first) && request->AddString(m_second);
 }
 
 bool RvIAmClient::ParseResponse(ipc::RvPDU* response) {

@@ -11,13 +11,12 @@
 namespace ravlo {
 namespace kelpd {
 
-
 // Announces an application to the daemon with two strings.
 class RvIAmClient : public ipc::RvClientProtocol {
- public:
+public:
   // A process id of 0 stands for the calling process.
-  RvIAmClient(std::uint32_t appId, std::string const& appName, std::string const& first,
-              std::string const& second, std::uint32_t pid);
+  RvIAmClient(std::uint32_t appId, std::string const& appName, std::string const& first, std::string const& second,
+              std::uint32_t pid);
   ~RvIAmClient() override;
 
   ipc::RvPDU* CreatePDU() override;
@@ -26,7 +25,7 @@ class RvIAmClient : public ipc::RvClientProtocol {
   bool BuildRequest(ipc::RvPDU* request) override;
   bool ParseResponse(ipc::RvPDU* response) override;
 
- private:
+private:
   std::int32_t m_response_code;
   RvRequestHead m_head;  // application id, application name, process id
   std::string m_first;
@@ -35,7 +34,7 @@ class RvIAmClient : public ipc::RvClientProtocol {
 
 // Accepts or refuses announcements through the application's callback.
 class RvIAmServer : public ipc::RvServerProtocol {
- public:
+public:
   // (descriptor, application id, application name, process id, first string, second string)
   typedef boost::tuples::tuple<int, std::uint32_t, std::string const&, std::uint32_t, std::string const&,
                                std::string const&>
@@ -50,7 +49,7 @@ class RvIAmServer : public ipc::RvServerProtocol {
   std::uint32_t GetID() const override;
   bool BuildResponse(ipc::RvPDU* request, ipc::RvPDU* response) override;
 
- private:
+private:
   Callback m_callback;
 };
 

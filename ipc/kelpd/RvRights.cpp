@@ -14,9 +14,7 @@ using log4cxx::Level;
 
 RvRightsClient::RvRightsClient(std::uint32_t appId, std::string appName, std::vector<std::uint32_t> ids,
                                std::uint32_t pid)
-    : m_response_code(0),
-      m_head(RvRequestHead::ForCaller(appId, std::move(appName), pid)),
-      m_ids(std::move(ids)) {}
+    : m_response_code(0), m_head(RvRequestHead::ForCaller(appId, std::move(appName), pid)), m_ids(std::move(ids)) {}
 
 RvRightsClient::~RvRightsClient() {}
 
@@ -25,8 +23,7 @@ bool RvRightsClient::IsComplete() const { return true; }
 std::uint32_t RvRightsClient::GetID() const { return kRightsId; }
 
 bool RvRightsClient::BuildRequest(ipc::RvPDU* request) {
-  if (!m_head.Write(*request) ||
-      !request->AddInt32(static_cast<std::uint32_t>(m_ids.size()))) {
+  if (!m_head.Write(*request) || !request->AddInt32(static_cast<std::uint32_t>(m_ids.size()))) {
     return false;
   }
   for (std::uint32_t const id : m_ids) {
@@ -78,8 +75,7 @@ bool RvRightsServer::BuildResponse(ipc::RvPDU* request, ipc::RvPDU* response) {
     }
     for (auto const& entry : rights) {
       if (!response->AddInt32(entry.first) || !response->AddBool(entry.second)) {
-        throw RvException("RightsServer::BuildResponse - error on option '" + std::to_string(entry.first) +
-                          "'");
+        throw RvException("RightsServer::BuildResponse - error on option '" + std::to_string(entry.first) + "'");
       }
     }
     return true;

@@ -13,10 +13,9 @@
 namespace ravlo {
 namespace kelpd {
 
-
 // Asks the daemon which of a list of numeric rights the application holds.
 class RvRightsClient : public ipc::RvClientProtocol {
- public:
+public:
   typedef std::map<std::uint32_t, bool> Rights;
 
   // A process id of 0 stands for the calling process.
@@ -34,7 +33,7 @@ class RvRightsClient : public ipc::RvClientProtocol {
   // taken as either granted or refused.
   bool HaveRight(std::uint32_t id);
 
- private:
+private:
   std::int32_t m_response_code;
   RvRequestHead m_head;  // application id, application name, process id
   Rights m_rights;
@@ -43,7 +42,7 @@ class RvRightsClient : public ipc::RvClientProtocol {
 
 // Answers rights requests through the application's callback.
 class RvRightsServer : public ipc::RvServerProtocol {
- public:
+public:
   // (descriptor, application id, application name, process id, peer address, requested ids)
   typedef boost::tuples::tuple<int, std::uint32_t, std::string const&, std::uint32_t, std::string const&,
                                std::vector<std::uint32_t> const&>
@@ -60,7 +59,7 @@ class RvRightsServer : public ipc::RvServerProtocol {
   std::uint32_t GetID() const override;
   bool BuildResponse(ipc::RvPDU* request, ipc::RvPDU* response) override;
 
- private:
+private:
   Callback m_callback;
 };
 

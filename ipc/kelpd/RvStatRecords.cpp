@@ -50,8 +50,8 @@ void ResponseParser::Get(UrlInfo& record) {
 void ResponseParser::Get(std::string& text) { text = m_unit->GetString(); }
 
 void ResponseParser::RefuseCount(std::uint32_t count) {
-  throw base::RvException("ResponseParser: announced count " + std::to_string(count) +
-                          " is over the limit of " + std::to_string(kStatMaxListElements));
+  throw base::RvException("ResponseParser: announced count " + std::to_string(count) + " is over the limit of " +
+                          std::to_string(kStatMaxListElements));
 }
 
 void CountNull(StatInfo const& record, std::uint32_t& counter) {

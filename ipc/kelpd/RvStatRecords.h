@@ -13,10 +13,7 @@ namespace kelpd {
 
 // Version of the per-object statistics request; servers also take the older one, which has
 // no URL list.
-enum RvVirstatProtoVersion {
-  kVirstatProtoWithoutUrls = 3,
-  kVirstatProtoCurrent = 4
-};
+enum RvVirstatProtoVersion { kVirstatProtoWithoutUrls = 3, kVirstatProtoCurrent = 4 };
 
 // A blocked object.
 struct ObjectInfo {
@@ -66,7 +63,7 @@ std::uint32_t const kStatMaxListElements = 1048576u;
 // Writes records and counted lists of them into a unit it does not own. Every answer is
 // false as soon as one field could not be written.
 class RequestBuilder {
- public:
+public:
   explicit RequestBuilder(ipc::RvPDU* unit) : m_unit(unit) {}
 
   bool Add(ObjectInfo const& record);
@@ -89,14 +86,14 @@ class RequestBuilder {
     return true;
   }
 
- private:
+private:
   ipc::RvPDU* m_unit;
 };
 
 // Reads records and counted lists of them from a unit it does not own; a failed read throws
 // the unit's or the connection's exception.
 class ResponseParser {
- public:
+public:
   explicit ResponseParser(ipc::RvPDU* unit) : m_unit(unit) {}
 
   void Get(ObjectInfo& record);
@@ -124,7 +121,7 @@ class ResponseParser {
     }
   }
 
- private:
+private:
   [[noreturn]] static void RefuseCount(std::uint32_t count);
 
   ipc::RvPDU* m_unit;

@@ -11,10 +11,9 @@
 namespace ravlo {
 namespace kelpd {
 
-
 // Subscribes an application to the daemon's events with one string (where to reach it).
 class RvSubscribeClient : public ipc::RvClientProtocol {
- public:
+public:
   // A process id of 0 stands for the calling process.
   RvSubscribeClient(std::uint32_t appId, std::string appName, std::string subscription, std::uint32_t pid);
   ~RvSubscribeClient() override;
@@ -25,7 +24,7 @@ class RvSubscribeClient : public ipc::RvClientProtocol {
   bool BuildRequest(ipc::RvPDU* request) override;
   bool ParseResponse(ipc::RvPDU* response) override;
 
- private:
+private:
   std::int32_t m_response_code;
   RvRequestHead m_head;  // application id, application name, process id
   std::string m_subscription;
@@ -33,10 +32,9 @@ class RvSubscribeClient : public ipc::RvClientProtocol {
 
 // Accepts or refuses subscriptions through the application's callback.
 class RvSubscribeServer : public ipc::RvServerProtocol {
- public:
+public:
   // (descriptor, application id, application name, process id, peer address, subscription string)
-  typedef boost::tuples::tuple<int, std::uint32_t, std::string const&, std::uint32_t, std::string const&,
-                               std::string>
+  typedef boost::tuples::tuple<int, std::uint32_t, std::string const&, std::uint32_t, std::string const&, std::string>
       Request;
   typedef boost::function1<bool, Request const&> Callback;
 
@@ -48,7 +46,7 @@ class RvSubscribeServer : public ipc::RvServerProtocol {
   std::uint32_t GetID() const override;
   bool BuildResponse(ipc::RvPDU* request, ipc::RvPDU* response) override;
 
- private:
+private:
   Callback m_callback;
 };
 

@@ -13,13 +13,11 @@
 namespace ravlo {
 namespace kelpd {
 
-
 // Sends the blocked objects and addresses of one origin to the daemon.
 class RvVirstatClient : public ipc::RvClientProtocol {
- public:
+public:
   // Keeps copies, so the caller's lists may change or go while the exchange runs.
-  RvVirstatClient(std::string const& origin, std::vector<ObjectInfo> const& objects,
-                  std::vector<UrlInfo> const& urls);
+  RvVirstatClient(std::string const& origin, std::vector<ObjectInfo> const& objects, std::vector<UrlInfo> const& urls);
   ~RvVirstatClient() override;
 
   ipc::RvPDU* CreatePDU() override;
@@ -29,7 +27,7 @@ class RvVirstatClient : public ipc::RvClientProtocol {
   // False when the daemon answered 0.
   bool ParseResponse(ipc::RvPDU* response) override;
 
- private:
+private:
   std::vector<ObjectInfo> m_objects;
   std::vector<UrlInfo> m_urls;
   std::string m_origin;
@@ -37,10 +35,9 @@ class RvVirstatClient : public ipc::RvClientProtocol {
 
 // Receives per-object statistics and hands them to the application's callback.
 class RvVirstatServer : public ipc::RvServerProtocol {
- public:
+public:
   // (descriptor, origin, blocked objects, blocked addresses)
-  typedef boost::tuples::tuple<int, std::string const&, std::vector<ObjectInfo> const&,
-                               std::vector<UrlInfo> const&>
+  typedef boost::tuples::tuple<int, std::string const&, std::vector<ObjectInfo> const&, std::vector<UrlInfo> const&>
       Request;
   typedef boost::function1<void, Request const&> Callback;
 
@@ -52,7 +49,7 @@ class RvVirstatServer : public ipc::RvServerProtocol {
   std::uint32_t GetID() const override;
   bool BuildResponse(ipc::RvPDU* request, ipc::RvPDU* response) override;
 
- private:
+private:
   Callback m_callback;
 };
 

@@ -12,10 +12,9 @@
 namespace ravlo {
 namespace kelpd {
 
-
 // Sends the infected objects found to the daemon.
 class RvVirstatExClient : public ipc::RvClientProtocol {
- public:
+public:
   // Keeps a copy, so the caller's list may change or go while the exchange runs.
   explicit RvVirstatExClient(std::vector<ObjectInfoEx> const& objects);
   ~RvVirstatExClient() override;
@@ -27,13 +26,13 @@ class RvVirstatExClient : public ipc::RvClientProtocol {
   // False when the daemon answered 0.
   bool ParseResponse(ipc::RvPDU* response) override;
 
- private:
+private:
   std::vector<ObjectInfoEx> m_objects;
 };
 
 // Receives infected-object records and hands them to the application's callback.
 class RvVirstatExServer : public ipc::RvServerProtocol {
- public:
+public:
   // (descriptor, infected objects)
   typedef boost::tuples::tuple<int, std::vector<ObjectInfoEx> const&> Request;
   typedef boost::function1<void, Request const&> Callback;
@@ -46,7 +45,7 @@ class RvVirstatExServer : public ipc::RvServerProtocol {
   std::uint32_t GetID() const override;
   bool BuildResponse(ipc::RvPDU* request, ipc::RvPDU* response) override;
 
- private:
+private:
   Callback m_callback;
 };
 

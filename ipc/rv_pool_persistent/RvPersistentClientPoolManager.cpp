@@ -42,8 +42,8 @@ void RvPersistentClientPoolManager::Stat::Print(std::ofstream& file, int period)
   file << "created on request = " << on_request << " (" << on_request / seconds << " num/sec)\n";
   file << "closed by timeout = " << by_timeout << " (" << by_timeout / seconds << " num/sec)\n";
   file << "avg number = " << (created ? static_cast<double>(total_sum) / created : 0.0) << "\n";
-  file << "max cre = " << max_total << " est=" << max_established << " don=" << max_donor
-       << " act=" << max_in_use << "\n";
+  file << "max cre = " << max_total << " est=" << max_established << " don=" << max_donor << " act=" << max_in_use
+       << "\n";
 }
 
 RvPersistentClientPoolManager::RvPersistentClientPoolManager(RvIpcFactory const& factory)
@@ -96,7 +96,7 @@ boost::shared_ptr<RvIPC> RvPersistentClientPoolManager::GetReady(RvDeadline cons
         bool const grow = m_curr_target == m_total && (maximum == 0 || m_curr_target < maximum);
         if (grow) {
           RVIPC_LOG(Level::INFO, "RvPersistentClientPoolManager: request for new connection (", m_total, "/",
-              m_curr_target, "/", maximum, ")");
+                    m_curr_target, "/", maximum, ")");
           ++m_curr_target;
           _WakeUpMaintainer();
           if (m_settings.IsStat()) {
@@ -122,7 +122,7 @@ boost::shared_ptr<RvIPC> RvPersistentClientPoolManager::GetReady(RvDeadline cons
     // left on it would be read as the answer to this request, and one the peer has closed
     // would fail it. It is replaced, and this caller looks at the pool again.
     RVIPC_LOG(Level::WARN, connection->AsString(),
-        probe == detail::kIdleData ? " holds unread bytes" : " was closed by the peer", ", replacing it");
+              probe == detail::kIdleData ? " holds unread bytes" : " was closed by the peer", ", replacing it");
     lock.unlock();
     _CloseConnection(connection, false);
     _WakeUpMaintainer();
@@ -148,8 +148,7 @@ void RvPersistentClientPoolManager::WaitSlice(RvDeadline const& deadline) {
   }
   try {
     _WaitReady(second);
-  } catch (base::RvTimedOut const&) {
-  }
+  } catch (base::RvTimedOut const&) {}
 }
 
 bool RvPersistentClientPoolManager::Sleep(RvDeadline const& deadline) {
@@ -199,8 +198,8 @@ void RvPersistentClientPoolManager::_DeletePools() {
   }
   {
     boost::lock_guard<boost::mutex> lock(m_donor_mutex);
-    pooled += static_cast<unsigned>(std::count_if(m_donor.begin(), m_donor.end(),
-                                                  [](boost::shared_ptr<RvIPC> const& c) { return bool(c); }));
+    pooled += static_cast<unsigned>(
+        std::count_if(m_donor.begin(), m_donor.end(), [](boost::shared_ptr<RvIPC> const& c) { return bool(c); }));
   }
   RvPersistentPoolManager::_DeletePools();
   boost::lock_guard<boost::mutex> lock(m_total_mutex);
@@ -214,7 +213,7 @@ bool RvPersistentClientPoolManager::IsNeedRecall() { return true; }
 bool RvPersistentClientPoolManager::_CreateDonorPool(unsigned count, bool bAtLeastOne, bool bOkIfNoConnections) {
   if (count == 0) return true;
   RVIPC_LOG(Level::INFO, "should creates ", count, " new connections (bAtLeastOne=", bAtLeastOne ? 1 : 0,
-      " bOkIfNoConnections=", bOkIfNoConnections ? 1 : 0, ")");
+            " bOkIfNoConnections=", bOkIfNoConnections ? 1 : 0, ")");
   unsigned failures = 0;
   for (unsigned i = 0; i < count; ++i) {
     boost::shared_ptr<RvIPC> connection;
@@ -241,7 +240,7 @@ bool RvPersistentClientPoolManager::_CreateDonorPool(unsigned count, bool bAtLea
       ++m_total;
       bool const withinMinimum = m_total <= GetMinIpc();
       RVIPC_LOG(Level::DEBUG, "RvPersistentClientPoolManager: inc total connection = ", m_total, " (",
-          withinMinimum ? 1 : 0, ")");
+                withinMinimum ? 1 : 0, ")");
       // The connections that make up the minimum stay open however long they are idle.
       if (withinMinimum) connection->MarkNontouch();
       if (m_settings.IsStat()) {
@@ -277,7 +276,7 @@ void RvPersistentClientPoolManager::_MaintainPools() {
     }
     unsigned const a = m_in_use.Value();
     RVIPC_LOG(Level::DEBUG, "has started for (d=", d, ", e=", e, ", a=", a, ", curr=", GetCurrTarget(),
-        ", total=", GetTotal(), ") connections ...");
+              ", total=", GetTotal(), ") connections ...");
     if (m_settings.IsStat()) {
       boost::lock_guard<boost::mutex> lock(m_client_stat_mutex);
       m_client_stat.max_established = std::max(m_client_stat.max_established, e);
@@ -315,8 +314,9 @@ void RvPersistentClientPoolManager::_ProcessDonorPool(event const& record) {
     }
     RVIPC_LOG(Level::DEBUG, connection->AsString(), " is placed into the r-pool");
   } else if (record.revents & kPollBroken) {
-    RVIPC_LOG(Level::WARN, connection->AsString(), " has been broken/closed on server side befor connect (poll revent=0x",
-        Hex(static_cast<unsigned short>(record.revents)), ") make pause...");
+    RVIPC_LOG(Level::WARN, connection->AsString(),
+              " has been broken/closed on server side befor connect (poll revent=0x",
+              Hex(static_cast<unsigned short>(record.revents)), ") make pause...");
     PauseAfterBreak();
     {
       boost::lock_guard<boost::mutex> lock(m_donor_mutex);
@@ -339,11 +339,10 @@ void RvPersistentClientPoolManager::_ProcessEstablishedPool(event const& record)
     std::string const events = Hex(static_cast<unsigned short>(record.revents));
     if (record.revents & kPollBroken) {
       RVIPC_LOG(Level::WARN, connection->AsString(), " has been broken/closed on server side (poll revent=0x", events,
-          ") make pause...");
+                ") make pause...");
     } else if ((record.revents & POLLIN) && connection) {
       switch (detail::ProbeIdle(connection->GetFileHandle())) {
-        case detail::kIdleNothing:
-          return;
+        case detail::kIdleNothing: return;
         case detail::kIdleClosed:
           RVIPC_LOG(Level::DEBUG, "ProcessEstablishedPool: POLLIN and recv return <= 0");
           RVIPC_LOG(Level::WARN, connection->AsString(), " is probably broken (event=0x", events, ") make pause...");
@@ -352,7 +351,7 @@ void RvPersistentClientPoolManager::_ProcessEstablishedPool(event const& record)
           // The peer sends nothing unasked; bytes left here would be read as the answer to
           // the next request on this connection.
           RVIPC_LOG(Level::WARN, connection->AsString(), " got unexpected data while idle (event=0x", events,
-              ") closing it...");
+                    ") closing it...");
           break;
       }
     }
@@ -403,8 +402,8 @@ void RvPersistentClientPoolManager::CorrectEstablishedTimeout_(RvTimeout& timeou
   for (boost::shared_ptr<RvIPC> const& entry : m_established) {
     if (!entry || entry->IsNontouch()) continue;
     // A moment passed since the sweep above reads as infinite: poll without waiting then.
-    RvTimeout const left = entry->GetEndUsing() <= RvTime() ? RvTimeout(0, RvTimeout::MILLISECONDS)
-                                                            : entry->GetEndUsing().AsTimeout();
+    RvTimeout const left =
+        entry->GetEndUsing() <= RvTime() ? RvTimeout(0, RvTimeout::MILLISECONDS) : entry->GetEndUsing().AsTimeout();
     if (left < timeout) timeout = left;
   }
   RVIPC_LOG(Level::DEBUG, "RvPersistentClientPoolManager: set timeout to ", timeout.AsString());

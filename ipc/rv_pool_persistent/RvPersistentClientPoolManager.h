@@ -17,7 +17,7 @@ namespace ipc {
 // connects until the total meets the target, replaces connections the peer closed and closes
 // idle ones. Connections that make up the minimum are never closed for idleness.
 class RvPersistentClientPoolManager : public RvPersistentPoolManager {
- public:
+public:
   struct Stat {
     void Print(std::ofstream& file, int period) const;
     std::uint32_t on_request = 0;
@@ -45,7 +45,7 @@ class RvPersistentClientPoolManager : public RvPersistentPoolManager {
   unsigned GetCurrTarget();
   void SetCurrTarget(unsigned target);
 
- protected:
+protected:
   bool _CreatePools(bool partial, bool on_open) override;
   void _CloseConnection(boost::shared_ptr<RvIPC> connection, bool counted) override;
   int _SizeBasePool() override;
@@ -69,7 +69,7 @@ class RvPersistentClientPoolManager : public RvPersistentPoolManager {
   // m_established_mutex held.
   void CloseByTimeout(boost::shared_ptr<RvIPC>& entry);
 
- private:
+private:
   // Waits for a change of the pool for at most a second, or until the deadline when that
   // comes first (then RvTimedOut).
   void WaitSlice(base::RvDeadline const& deadline);

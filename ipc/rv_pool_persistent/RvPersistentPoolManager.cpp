@@ -39,8 +39,8 @@ unsigned long CurrentThreadId() { return static_cast<unsigned long>(::pthread_se
 
 }  // namespace
 
-std::set<unsigned int> const RvPersistentPoolManager::m_sleep_ids{
-    kPoolEventStateChanged, kPoolEventConnectionReady, kPoolEventConnectionClosed, kPoolEventCancelThread};
+std::set<unsigned int> const RvPersistentPoolManager::m_sleep_ids{kPoolEventStateChanged, kPoolEventConnectionReady,
+                                                                  kPoolEventConnectionClosed, kPoolEventCancelThread};
 std::set<unsigned int> const RvPersistentPoolManager::m_cancel_ids{kPoolEventCancelAcknowledged};
 
 void RvPersistentPoolManager::Stat::Print(std::ofstream& file, int period) const {
@@ -124,7 +124,8 @@ struct MaintainerExit {
   ~MaintainerExit() {
     int running = RvPersistentPoolManager::kMaintainerRunning;
     if (pool->m_maintainer_state.compare_exchange_strong(running, RvPersistentPoolManager::kMaintainerDied)) {
-      RVIPC_LOG(Level::ERROR, "Maintain: ", pool->m_name, " maintain thread has ended; requests fail until the pool is reopened");
+      RVIPC_LOG(Level::ERROR, "Maintain: ", pool->m_name,
+                " maintain thread has ended; requests fail until the pool is reopened");
       pool->m_event.Broadcast(kEvStateChanged);
     }
   }
@@ -184,14 +185,11 @@ void RvPersistentPoolManager::Maintain() {
       }
       RVIPC_LOG(Level::DEBUG, "Maintain: got control command -> 0x", Hex(command));
       switch (command) {
-        case kCtlStop:
-          throw RvThreadCanceled("RvPersistentPoolManager::Maintain");
+        case kCtlStop: throw RvThreadCanceled("RvPersistentPoolManager::Maintain");
         case kCtlWakeUp:
         case kCtlConnectionReleased:
-        case kCtlConnectionClosed:
-          break;
-        default:
-          RVIPC_LOG(Level::ERROR, "Maintain: unknown control command -> ", command);
+        case kCtlConnectionClosed: break;
+        default: RVIPC_LOG(Level::ERROR, "Maintain: unknown control command -> ", command);
       }
       continue;
     }
@@ -276,7 +274,7 @@ bool RvPersistentPoolManager::Sleep_(RvDeadline const& deadline, boost::unique_l
     if (got.first == kPoolEventCancelThread) {
       unsigned long const* id = boost::any_cast<unsigned long>(&got.second);
       RVIPC_LOG(Level::DEBUG, "RvPersistentPoolManager::Sleep - got event for a cancelation of ", id ? *id : 0,
-          " thread");
+                " thread");
       continue;
     }
     RVIPC_LOG(Level::DEBUG, "RvPersistentPoolManager::Sleep(): go out with signal ", got.first);
@@ -296,7 +294,7 @@ void RvPersistentPoolManager::_WaitReady(RvTimeout const& timeout) {
   int slices = 1;
   if (recall) slices = std::max(1, timeout.AsUnit(RvTimeout::SECONDS));
   RVIPC_LOG(Level::DEBUG, "_WaitReady: num=", slices, " is infinite=", timeout.IsInfinite() ? 1 : 0,
-      " timeout=", timeout.AsString());
+            " timeout=", timeout.AsString());
   RvPoolEvent got;
   while (slices-- != 0) {
     RvDeadline const deadline(recall ? RvTimeout(1, RvTimeout::SECONDS) : timeout);
@@ -310,17 +308,12 @@ void RvPersistentPoolManager::_WaitReady(RvTimeout const& timeout) {
     }
   }
   switch (got.first) {
-    case kPoolEventDestroyed:
-      throw RvThreadCanceled("PP-Manager::GetReady - destroy");
+    case kPoolEventDestroyed: throw RvThreadCanceled("PP-Manager::GetReady - destroy");
     case kPoolEventStateChanged:
       RVIPC_LOG(Level::DEBUG, "PP-Manager::GetReady - a state is changed, recall is nessessary");
       throw RvNeedRecall();
-    case kPoolEventConnectionReady:
-      RVIPC_LOG(Level::DEBUG, "PP-Manager::GetReady - a new connection is ready");
-      return;
-    case kPoolEventConnectionClosed:
-      RVIPC_LOG(Level::DEBUG, "PP-Manager::GetReady - one connection is closed");
-      return;
+    case kPoolEventConnectionReady: RVIPC_LOG(Level::DEBUG, "PP-Manager::GetReady - a new connection is ready"); return;
+    case kPoolEventConnectionClosed: RVIPC_LOG(Level::DEBUG, "PP-Manager::GetReady - one connection is closed"); return;
     case kPoolEventCancelThread: {
       unsigned long const* id = boost::any_cast<unsigned long>(&got.second);
       unsigned long const target = id ? *id : 0;
@@ -332,8 +325,7 @@ void RvPersistentPoolManager::_WaitReady(RvTimeout const& timeout) {
       m_cancel_event.Set(kEvCancelAcknowledged);
       throw RvThreadCanceled("PP-Manager::GetReady");
     }
-    default:
-      throw RvException("PP-Manager::GetReady got unsupported event " + std::to_string(got.first));
+    default: throw RvException("PP-Manager::GetReady got unsupported event " + std::to_string(got.first));
   }
 }
 
@@ -376,8 +368,8 @@ void RvPersistentPoolManager::Release(boost::shared_ptr<RvIPC> connection) {
         watched = std::find(m_watched.begin(), m_watched.end(), connection.get()) != m_watched.end();
         TakeBack_(connection.get());
         // The maintainer must also look at the connection in time to close it for idleness.
-        watched = watched && (connection->IsNontouch() || (!m_poll_until.IsInfinite() &&
-                                                           m_poll_until <= connection->GetEndUsing()));
+        watched = watched && (connection->IsNontouch() ||
+                              (!m_poll_until.IsInfinite() && m_poll_until <= connection->GetEndUsing()));
       }
       // Posted once the pool is unlocked: the thread it wakes goes straight for the pool.
       if (m_announce_released) m_event.Set(kEvConnectionReady);

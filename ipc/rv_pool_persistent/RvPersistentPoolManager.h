@@ -41,7 +41,7 @@ unsigned int const kCtlConnectionClosed = 0x10B;
 // back (Release), close them, sleep on the pool event or are cancelled. The thread is stopped
 // by the stop command, which StopMaintainer and the destructor send before they join it.
 class RvPersistentPoolManager : public RvSessionPoolManager, public RvIfMaintainedPool {
- public:
+public:
   struct Stat {
     Stat() : closed(0) {}
     void Print(std::ofstream& file, int period) const;
@@ -64,7 +64,7 @@ class RvPersistentPoolManager : public RvSessionPoolManager, public RvIfMaintain
   // The maintain loop; returns only when the control pipe breaks, otherwise ends by exception.
   void Maintain() override;
 
- protected:
+protected:
   void _AddAddresses(std::list<std::string>& added) override;
   void _DeletePools() override;
   void _DeleteInactiveConnections(unsigned count) override;
@@ -130,7 +130,7 @@ class RvPersistentPoolManager : public RvSessionPoolManager, public RvIfMaintain
   static std::set<unsigned int> const m_sleep_ids;
   static std::set<unsigned int> const m_cancel_ids;
 
- private:
+private:
   enum MaintainerState { kNoMaintainer, kMaintainerRunning, kMaintainerStopping, kMaintainerDied };
   friend struct MaintainerExit;
 

@@ -163,7 +163,7 @@ void RvPersistentServerPoolManager::_ProcessDonorPool(event const& record) {
   boost::shared_ptr<RvIPC> listener = record.connection;
   if (record.revents & kPollBroken) {
     RVIPC_LOG(Level::WARN, listener->AsString(), " has been closed (poll revent=0x",
-        Hex(static_cast<unsigned short>(record.revents)), ")");
+              Hex(static_cast<unsigned short>(record.revents)), ")");
     boost::lock_guard<boost::mutex> lock(m_donor_mutex);
     m_donor.remove(listener);
     return;
@@ -253,7 +253,7 @@ void RvPersistentServerPoolManager::_MaintainPools() {
   }
   unsigned const a = m_in_use.Value();
   RVIPC_LOG(Level::DEBUG, "has started for (d=", d, ", e=", e, ", r=", r, ", a=", a, ", min=", GetMinIpc(),
-      ") connections ...");
+            ") connections ...");
   if (m_settings.IsStat()) {
     boost::lock_guard<boost::mutex> lock(m_server_stat_mutex);
     m_server_stat.max_ready = std::max<std::uint32_t>(m_server_stat.max_ready, static_cast<std::uint32_t>(r));

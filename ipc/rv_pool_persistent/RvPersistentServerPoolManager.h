@@ -16,7 +16,7 @@ namespace ipc {
 // give it back with Release. While the settings' maximum of connections is held, the
 // listening connections are not polled and new peers wait in the system's backlog.
 class RvPersistentServerPoolManager : public RvPersistentPoolManager {
- public:
+public:
   struct Stat {
     void Print(std::ofstream& file, int period) const;
     std::uint32_t created = 0;
@@ -36,7 +36,7 @@ class RvPersistentServerPoolManager : public RvPersistentPoolManager {
   boost::shared_ptr<RvIPC> GetReady(base::RvDeadline const& deadline) override;
   using RvSessionPoolManager::DumpStat;
 
- protected:
+protected:
   bool _CreatePools(bool partial, bool on_open) override;
   void _AddAddresses(std::list<std::string>& added) override;
   void _DeletePools() override;
@@ -56,7 +56,7 @@ class RvPersistentServerPoolManager : public RvPersistentPoolManager {
   // Closes a connection that is no longer connected; false for a live one.
   bool RemoveClose_(boost::shared_ptr<RvIPC>& connection);
 
- private:
+private:
   Pool m_ready;
   boost::mutex m_ready_mutex;
   boost::mutex m_server_stat_mutex;

@@ -50,8 +50,7 @@ class AddressGrammar : public ::testing::TestWithParam<SpecCase> {};
 
 TEST_P(AddressGrammar, ParsesAsTheFactoryDecides) {
   SpecCase const& row = GetParam();
-  boost::shared_ptr<RvIpcAddress> address =
-      RvSingleton<RvIpcFactory>::instance()->CreateAddress(row.spec);
+  boost::shared_ptr<RvIpcAddress> address = RvSingleton<RvIpcFactory>::instance()->CreateAddress(row.spec);
   if (row.domain == kIpcDomainNone) {
     EXPECT_FALSE(address) << address->GetSpec();
     return;
@@ -60,8 +59,7 @@ TEST_P(AddressGrammar, ParsesAsTheFactoryDecides) {
   EXPECT_EQ(row.domain, address->GetDomain());
   EXPECT_EQ(row.spec, address->GetSpec());
   if (row.domain == kIpcDomainUnix) {
-    EXPECT_EQ(std::string(row.value),
-              dynamic_cast<RvUnixSocketAddress&>(*address).GetFilename());
+    EXPECT_EQ(std::string(row.value), dynamic_cast<RvUnixSocketAddress&>(*address).GetFilename());
   } else {
     ASSERT_TRUE(address->Assemble());
     EXPECT_EQ(std::string(row.value), address->GetSpec());
@@ -70,27 +68,25 @@ TEST_P(AddressGrammar, ParsesAsTheFactoryDecides) {
 
 INSTANTIATE_TEST_SUITE_P(
     Specs, AddressGrammar,
-    ::testing::Values(
-        SpecCase{"LocalPrefix", "local:/tmp/a.sock", kIpcDomainUnix, "/tmp/a.sock"},
-        SpecCase{"UnixPrefix", "unix:/tmp/a.sock", kIpcDomainUnix, "/tmp/a.sock"},
-        SpecCase{"LocalWithoutPath", "local:", kIpcDomainUnix, ""},
-        // The path ends at an embedded NUL.
-        SpecCase{"PathCutAtNul", std::string("local:/tmp/a\0b", 14), kIpcDomainUnix, "/tmp/a"},
-        SpecCase{"LeadingBlank", " local:/tmp/a.sock", kIpcDomainNone, ""},
-        SpecCase{"CapitalPrefix", "LOCAL:/tmp/a.sock", kIpcDomainNone, ""},
-        SpecCase{"InetNumeric", "inet:3001@127.0.0.1", kIpcDomainInet, "inet:127.0.0.1:3001"},
-        // A name resolves to IPv4 even where the resolver lists ::1 first.
-        SpecCase{"InetLocalhost", "inet:3001@localhost", kIpcDomainInet, "inet:127.0.0.1:3001"},
-        SpecCase{"InetPortZero", "inet:0@127.0.0.1", kIpcDomainInet, "inet:127.0.0.1:0"},
-        SpecCase{"InetWithoutSeparator", "inet:3001", kIpcDomainNone, ""},
-        SpecCase{"InetEmptyPort", "inet:@127.0.0.1", kIpcDomainNone, ""},
-        SpecCase{"InetUnknownService", "inet:no-such-service-x@127.0.0.1", kIpcDomainNone, ""},
-        // The host text is everything behind the first "@", the second one included.
-        SpecCase{"InetTwoSeparators", "inet:3001@127.0.0.1@x", kIpcDomainNone, ""},
-        SpecCase{"InetIPv6Literal", "inet:3001@::1", kIpcDomainNone, ""},
-        SpecCase{"Empty", "", kIpcDomainNone, ""},
-        SpecCase{"Any", "*", kIpcDomainNone, ""},
-        SpecCase{"NoPrefix", "/tmp/a.sock", kIpcDomainNone, ""}),
+    ::testing::Values(SpecCase{"LocalPrefix", "local:/tmp/a.sock", kIpcDomainUnix, "/tmp/a.sock"},
+                      SpecCase{"UnixPrefix", "unix:/tmp/a.sock", kIpcDomainUnix, "/tmp/a.sock"},
+                      SpecCase{"LocalWithoutPath", "local:", kIpcDomainUnix, ""},
+                      // The path ends at an embedded NUL.
+                      SpecCase{"PathCutAtNul", std::string("local:/tmp/a\0b", 14), kIpcDomainUnix, "/tmp/a"},
+                      SpecCase{"LeadingBlank", " local:/tmp/a.sock", kIpcDomainNone, ""},
+                      SpecCase{"CapitalPrefix", "LOCAL:/tmp/a.sock", kIpcDomainNone, ""},
+                      SpecCase{"InetNumeric", "inet:3001@127.0.0.1", kIpcDomainInet, "inet:127.0.0.1:3001"},
+                      // A name resolves to IPv4 even where the resolver lists ::1 first.
+                      SpecCase{"InetLocalhost", "inet:3001@localhost", kIpcDomainInet, "inet:127.0.0.1:3001"},
+                      SpecCase{"InetPortZero", "inet:0@127.0.0.1", kIpcDomainInet, "inet:127.0.0.1:0"},
+                      SpecCase{"InetWithoutSeparator", "inet:3001", kIpcDomainNone, ""},
+                      SpecCase{"InetEmptyPort", "inet:@127.0.0.1", kIpcDomainNone, ""},
+                      SpecCase{"InetUnknownService", "inet:no-such-service-x@127.0.0.1", kIpcDomainNone, ""},
+                      // The host text is everything behind the first "@", the second one included.
+                      SpecCase{"InetTwoSeparators", "inet:3001@127.0.0.1@x", kIpcDomainNone, ""},
+                      SpecCase{"InetIPv6Literal", "inet:3001@::1", kIpcDomainNone, ""},
+                      SpecCase{"Empty", "", kIpcDomainNone, ""}, SpecCase{"Any", "*", kIpcDomainNone, ""},
+                      SpecCase{"NoPrefix", "/tmp/a.sock", kIpcDomainNone, ""}),
     [](::testing::TestParamInfo<SpecCase> const& info) { return std::string(info.param.name); });
 
 TEST(UnixSocketAddress, PathOf107BytesParsesAnd108Throws) {
@@ -181,8 +177,8 @@ TEST(InetSocketAddress, ParsesOnAMachineWhoseOnlyAddressIsLoopback) {
     }
     boost::shared_ptr<RvIPC> listener = test::Listen("inet:0@127.0.0.1");
     ASSERT_TRUE(listener);
-    boost::shared_ptr<RvIPC> client = RvSingleton<RvIpcFactory>::instance()->CreateIPC(
-        std::string(), test::InetClientSpec(*listener));
+    boost::shared_ptr<RvIPC> client =
+        RvSingleton<RvIpcFactory>::instance()->CreateIPC(std::string(), test::InetClientSpec(*listener));
     ASSERT_TRUE(client);
     EXPECT_TRUE(client->Connect(true, base::RvTimeout(5, base::RvTimeout::SECONDS)));
   });

@@ -41,9 +41,9 @@ TEST(IPC, DescriptionNamesThePeerRole) {
   std::string const spec = "local:" + dir.File("a.sock");
   test::ConnectedPair pair = test::ConnectUnix(dir.File("a.sock"));
   std::string const client = pair.client->AsString();
-  EXPECT_EQ("connection (fd->" + std::to_string(pair.client->GetFileHandle()) +
-                ", local->local:, server->" + spec + ")",
-            client);
+  EXPECT_EQ(
+      "connection (fd->" + std::to_string(pair.client->GetFileHandle()) + ", local->local:, server->" + spec + ")",
+      client);
   std::string const server = pair.server->AsString();
   EXPECT_NE(std::string::npos, server.find(", local->" + spec + ", client->")) << server;
   EXPECT_EQ(0u, server.find("connection (fd->")) << server;

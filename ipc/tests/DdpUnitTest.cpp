@@ -33,7 +33,7 @@ std::string Bytes(char const* data, std::size_t size) { return std::string(data,
 
 // A unit bound to each end of one Unix-domain connection.
 class DdpUnit : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     pair_ = test::ConnectUnix(dir_.File("u.sock"));
     writer_.SetTransport(pair_.client);
@@ -75,31 +75,43 @@ TEST_F(DdpUnit, WritersPutTheGoldenBytesOnTheWire) {
   nested.AddInt32(5);
   WriteCase const rows[] = {
       {"Int32", [](RvDdpUnit& u) { u.AddInt32(1); }, Bytes("\0\0\0\1", 4)},
-      {"Int32Negative", [](RvDdpUnit& u) { u.AddInt32(static_cast<unsigned>(-2)); },
-       Bytes("\xff\xff\xff\xfe", 4)},
+      {"Int32Negative", [](RvDdpUnit& u) { u.AddInt32(static_cast<unsigned>(-2)); }, Bytes("\xff\xff\xff\xfe", 4)},
       {"BoolTrue", [](RvDdpUnit& u) { u.AddBool(true); }, Bytes("\0\0\0\1", 4)},
       {"BoolFalse", [](RvDdpUnit& u) { u.AddBool(false); }, Bytes("\0\0\0\0", 4)},
-      {"Int64", [](RvDdpUnit& u) { u.AddInt64(0x0102030405060708ULL); },
-       Bytes("\1\2\3\4\5\6\7\x08", 8)},
+      {"Int64", [](RvDdpUnit& u) { u.AddInt64(0x0102030405060708ULL); }, Bytes("\1\2\3\4\5\6\7\x08", 8)},
       {"String", [](RvDdpUnit& u) { u.AddString(std::string("abc")); }, Bytes("\0\0\0\3abc", 7)},
       {"StringEmpty", [](RvDdpUnit& u) { u.AddString(std::string()); }, Bytes("\0\0\0\0", 4)},
-      {"StringWithNul", [](RvDdpUnit& u) { u.AddString(Bytes("a\0b", 3)); },
-       Bytes("\0\0\0\3a\0b", 7)},
-      {"StringFromPointer", [](RvDdpUnit& u) { u.AddString("abcdef", 2); },
-       Bytes("\0\0\0\2ab", 6)},
+      {"StringWithNul", [](RvDdpUnit& u) { u.AddString(Bytes("a\0b", 3)); }, Bytes("\0\0\0\3a\0b", 7)},
+      {"StringFromPointer", [](RvDdpUnit& u) { u.AddString("abcdef", 2); }, Bytes("\0\0\0\2ab", 6)},
       {"VectorEmpty", [](RvDdpUnit& u) { u.AddVector({}); }, Bytes("\0\0\0\0", 4)},
       // count 2, then "a", then ""
-      {"Vector", [](RvDdpUnit& u) { u.AddVector({"a", ""}); },
-       Bytes("\0\0\0\2" "\0\0\0\1a" "\0\0\0\0", 13)},
+      {"Vector",
+       [](RvDdpUnit& u) {
+         u.AddVector({"a", ""});
+       },
+       Bytes("\0\0\0\2"
+             "\0\0\0\1a"
+             "\0\0\0\0",
+             13)},
       {"Buffer", [](RvDdpUnit& u) { u.AddBuffer(std::string("xy")); }, Bytes("xy", 2)},
       {"BufferFromPointer", [](RvDdpUnit& u) { u.AddBuffer("xyz", 1); }, Bytes("x", 1)},
       {"NestedUnit", [&nested](RvDdpUnit& u) { u.AddUnit(nested); }, Bytes("\0\0\0\5", 4)},
       // path "/p", then size 0 and no body
       {"FileLocal", [](RvDdpUnit& u) { u.AddFile("/p", true); },
-       Bytes("\0\0\0\2/p" "\0\0\0\0", 10)},
+       Bytes("\0\0\0\2/p"
+             "\0\0\0\0",
+             10)},
       // fields in the order of the calls
-      {"Sequence", [](RvDdpUnit& u) { u.AddInt32(0x2003); u.AddBool(true); u.AddString(std::string("k")); },
-       Bytes("\0\0\x20\x03" "\0\0\0\1" "\0\0\0\1k", 13)},
+      {"Sequence",
+       [](RvDdpUnit& u) {
+         u.AddInt32(0x2003);
+         u.AddBool(true);
+         u.AddString(std::string("k"));
+       },
+       Bytes("\0\0\x20\x03"
+             "\0\0\0\1"
+             "\0\0\0\1k",
+             13)},
   };
   for (WriteCase const& row : rows) {
     SCOPED_TRACE(row.name);
@@ -137,8 +149,8 @@ TEST_F(DdpUnit, ReadersDecodeEveryEncoding) {
   ReadCase const rows[] = {
       {"Int32", Bytes("\1\2\3\4", 4), int32, "16909060"},
       {"Int32High", Bytes("\xff\xff\xff\xff", 4), int32, "4294967295"},
-      {"Int64", Bytes("\1\2\3\4\5\6\7\x08", 8),
-       [](RvDdpUnit& u) { return std::to_string(u.GetInt64()); }, "72623859790382856"},
+      {"Int64", Bytes("\1\2\3\4\5\6\7\x08", 8), [](RvDdpUnit& u) { return std::to_string(u.GetInt64()); },
+       "72623859790382856"},
       {"BoolOne", Bytes("\0\0\0\1", 4), boolean, "true"},
       {"BoolTwo", Bytes("\0\0\0\2", 4), boolean, "true"},
       {"BoolAllOnes", Bytes("\xff\xff\xff\xff", 4), boolean, "true"},
@@ -147,7 +159,12 @@ TEST_F(DdpUnit, ReadersDecodeEveryEncoding) {
       {"StringEmpty", Bytes("\0\0\0\0", 4), string, ""},
       {"StringWithNul", Bytes("\0\0\0\3a\0b", 7), string, Bytes("a\0b", 3)},
       {"VectorEmpty", Bytes("\0\0\0\0", 4), vector, "0:"},
-      {"Vector", Bytes("\0\0\0\2" "\0\0\0\1a" "\0\0\0\2bc", 15), vector, "2:[a][bc]"},
+      {"Vector",
+       Bytes("\0\0\0\2"
+             "\0\0\0\1a"
+             "\0\0\0\2bc",
+             15),
+       vector, "2:[a][bc]"},
       {"Buffer", Bytes("wxy", 3),
        [](RvDdpUnit& u) {
          char buffer[3];
@@ -182,7 +199,10 @@ TEST_F(DdpUnit, TruncatedFramesRaiseClosedByPeer) {
       {"Int64", Bytes("\0\0\0\0\0\0\0", 7), [](RvDdpUnit& u) { u.GetInt64(); }},
       {"StringCount", Bytes("\0\0", 2), [](RvDdpUnit& u) { u.GetString(); }},
       {"StringBody", Bytes("\0\0\0\5ab", 6), [](RvDdpUnit& u) { u.GetString(); }},
-      {"VectorElement", Bytes("\0\0\0\2" "\0\0\0\1a", 9),
+      {"VectorElement",
+       Bytes("\0\0\0\2"
+             "\0\0\0\1a",
+             9),
        [](RvDdpUnit& u) {
          std::vector<std::string> list;
          u.GetVector(list);
@@ -203,7 +223,11 @@ TEST_F(DdpUnit, TruncatedFramesRaiseClosedByPeer) {
 }
 
 TEST_F(DdpUnit, VectorKeepsTheElementsReadBeforeAFailure) {
-  PeerWrites(Bytes("\0\0\0\3" "\0\0\0\1a" "\0\0\0\1b", 14), true);
+  PeerWrites(Bytes("\0\0\0\3"
+                   "\0\0\0\1a"
+                   "\0\0\0\1b",
+                   14),
+             true);
   std::vector<std::string> list;
   EXPECT_THROW(reader_.GetVector(list), RvIpcErrorClosedByPeer);
   EXPECT_EQ("2:[a][b]", Joined(list));
@@ -225,7 +249,10 @@ TEST_F(DdpUnit, OversizedAnnouncementsDropTheConnection) {
          std::vector<std::string> list;
          u.GetVector(list);
        }},
-      {"ElementOverTheLimit", Bytes("\0\0\0\1" "\x7f\xff\xff\xff", 8),
+      {"ElementOverTheLimit",
+       Bytes("\0\0\0\1"
+             "\x7f\xff\xff\xff",
+             8),
        [](RvDdpUnit& u) {
          std::vector<std::string> list;
          u.GetVector(list);
@@ -272,8 +299,7 @@ TEST_F(DdpUnit, SentFileFollowsWhatWasBufferedBefore) {
   writer_.AddInt32(7);
   ASSERT_TRUE(writer_.AddFile(path, false));
   std::string const expected = Bytes("\0\0\0\7", 4) + Bytes("\0\0\0", 3) +
-                               std::string(1, static_cast<char>(path.size())) + path +
-                               Bytes("\0\0\0\5", 4) + "hello";
+                               std::string(1, static_cast<char>(path.size())) + path + Bytes("\0\0\0\5", 4) + "hello";
   EXPECT_EQ(test::HexBytes(expected), test::HexBytes(Arrived(expected.size())));
 }
 
@@ -305,9 +331,7 @@ TEST_F(DdpUnit, MissingFileFailsBeforeAnythingIsSent) {
   } catch (RvSystemError const& e) {
     EXPECT_EQ(ENOENT, e.ErrorCode());
   }
-  EXPECT_TRUE(log.Contains("AddFile(" + path + " 0) - failed to stat file: " +
-                           std::strerror(ENOENT)))
-      << log.Text();
+  EXPECT_TRUE(log.Contains("AddFile(" + path + " 0) - failed to stat file: " + std::strerror(ENOENT))) << log.Text();
   std::string extra(1, '\0');
   EXPECT_THROW(pair_.server->Receive(extra, base::kTimeoutNowait), RvTimedOut);
   EXPECT_THROW(writer_.AddStringFromFile(path), RvSystemError);
@@ -336,8 +360,7 @@ TEST_F(DdpUnit, FailedPushKeepsTheBytes) {
 // A passed deadline still takes bytes already queued, and otherwise does not wait at all.
 TEST_F(DdpUnit, PassedDeadlineNeverWaits) {
   RvDeadline const passed(base::kTimeoutNowait);
-  while (!(passed < RvTime())) {
-  }
+  while (!(passed < RvTime())) {}
   reader_.SetDeadline(passed);
   PeerWrites(Bytes("\0\0\0\x09", 4), false);
   EXPECT_EQ(9u, reader_.GetInt32());
@@ -364,10 +387,8 @@ TEST(DdpUnitUnbound, OperationsNameThemselvesWithoutAConnection) {
          u.GetVector(list);
        },
        "DdpUnit::GetVector: the 'connection'"},
-      {"GetBuffer", [&buffer](RvDdpUnit& u) { u.GetBuffer(buffer, 4); },
-       "DdpUnit::GetBuffer(4): the 'connection'"},
-      {"GetBufferNull", [](RvDdpUnit& u) { u.GetBuffer(nullptr, 4); },
-       "DdpUnit::GetBuffer(4): the 'buffer'"},
+      {"GetBuffer", [&buffer](RvDdpUnit& u) { u.GetBuffer(buffer, 4); }, "DdpUnit::GetBuffer(4): the 'connection'"},
+      {"GetBufferNull", [](RvDdpUnit& u) { u.GetBuffer(nullptr, 4); }, "DdpUnit::GetBuffer(4): the 'buffer'"},
       {"GetBufferString",
        [](RvDdpUnit& u) {
          std::string text(3, '\0');

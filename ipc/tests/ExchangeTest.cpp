@@ -35,7 +35,7 @@ std::string Bytes(char const* data, std::size_t size) { return std::string(data,
 
 // Sends one number per round and reads one number back; `rounds` rounds in all.
 class CountingClient : public RvClientProtocol {
- public:
+public:
   CountingClient(std::uint32_t id, int rounds, bool parse_ok = true) : id_(id), rounds_(rounds), parse_ok_(parse_ok) {}
   RvPDU* CreatePDU() override { return new RvDdpUnit; }
   bool IsComplete() const override { return done_ >= rounds_; }
@@ -50,7 +50,7 @@ class CountingClient : public RvClientProtocol {
   std::string answers;
   boost::shared_ptr<RvIPC> transport;
 
- private:
+private:
   std::uint32_t id_;
   int rounds_;
   bool parse_ok_;
@@ -60,7 +60,7 @@ class CountingClient : public RvClientProtocol {
 // A raw peer behind a listening socket: per step it receives exactly so many bytes, then
 // sends the step's answer; it returns everything it received.
 class RawServer {
- public:
+public:
   typedef std::vector<std::pair<std::size_t, std::string>> Script;
 
   RawServer(std::string const& spec, Script script)
@@ -84,13 +84,13 @@ class RawServer {
         })) {}
   std::string Received() { return done_.get(); }
 
- private:
+private:
   boost::shared_ptr<RvIPC> listener_;
   std::future<std::string> done_;
 };
 
 class ClientExchange : public ::testing::Test {
- protected:
+protected:
   ClientExchange() : spec_("local:" + dir_.File("raw.sock")) {}
   test::TempDir dir_;
   std::string spec_;
@@ -144,19 +144,19 @@ TEST_F(ClientExchange, RefusedParseFailsTheExchangeAndClosesTheConnection) {
 
 // The server side of CountingClient with a fixed identifier.
 class EchoServer : public RvServerProtocol {
- public:
+public:
   explicit EchoServer(std::uint32_t id) : id_(id) {}
   RvPDU* CreatePDU() override { return new RvDdpUnit; }
   bool IsComplete() const override { return true; }
   std::uint32_t GetID() const override { return id_; }
   bool BuildResponse(RvPDU* request, RvPDU* response) override { return response->AddInt32(request->GetInt32() + 1); }
 
- private:
+private:
   std::uint32_t id_;
 };
 
 class ServerExchange : public ::testing::Test {
- protected:
+protected:
   ServerExchange()
       : log_(dir_),
         spec_("local:" + dir_.File("srv.sock")),

@@ -40,8 +40,7 @@ TEST_P(Factory, MakesTheConnectionTheSpecsName) {
   FactoryCase const& row = GetParam();
   test::TempDir dir;
   test::LogFile log(dir);
-  boost::shared_ptr<RvIPC> made =
-      RvSingleton<RvIpcFactory>::instance()->CreateIPC(row.local, row.remote);
+  boost::shared_ptr<RvIPC> made = RvSingleton<RvIpcFactory>::instance()->CreateIPC(row.local, row.remote);
   if (row.kind == kNull) {
     EXPECT_FALSE(made);
     EXPECT_TRUE(log.Contains(row.logged)) << log.Text();
@@ -59,27 +58,22 @@ TEST_P(Factory, MakesTheConnectionTheSpecsName) {
   EXPECT_EQ(row.remoteText, made->GetRemoteAddressAsString());
 }
 
-char const kNotDefined[] =
-    "IPC factory: local and remote addresses: the 'not defined' parameter is invalid";
+char const kNotDefined[] = "IPC factory: local and remote addresses: the 'not defined' parameter is invalid";
 
 INSTANTIATE_TEST_SUITE_P(
     Specs, Factory,
-    ::testing::Values(
-        FactoryCase{"BothEmpty", "", "", kNull, "", "", kNotDefined},
-        FactoryCase{"BothAny", "*", "*", kNull, "", "", kNotDefined},
-        FactoryCase{"BothUnparsable", "bad", "worse", kNull, "", "", kNotDefined},
-        FactoryCase{"UnixClient", "", "local:/tmp/a.sock", kUnix, "*", "local:/tmp/a.sock", ""},
-        FactoryCase{"UnixServer", "unix:/tmp/a.sock", "", kUnix, "unix:/tmp/a.sock", "*", ""},
-        FactoryCase{"InetClient", "", "inet:3001@127.0.0.1", kInet, "*", "inet:3001@127.0.0.1",
-                    ""},
-        // A local spec with a typing error is treated as absent.
-        FactoryCase{"LocalTypo", "locl:/tmp/b.sock", "local:/tmp/a.sock", kUnix, "*",
-                    "local:/tmp/a.sock", ""},
-        FactoryCase{"MixedFamilies", "local:/tmp/a.sock", "inet:3001@127.0.0.1", kNull, "", "",
-                    "IPC factory: local and remote address have different protocols families"}),
-    [](::testing::TestParamInfo<FactoryCase> const& info) {
-      return std::string(info.param.name);
-    });
+    ::testing::Values(FactoryCase{"BothEmpty", "", "", kNull, "", "", kNotDefined},
+                      FactoryCase{"BothAny", "*", "*", kNull, "", "", kNotDefined},
+                      FactoryCase{"BothUnparsable", "bad", "worse", kNull, "", "", kNotDefined},
+                      FactoryCase{"UnixClient", "", "local:/tmp/a.sock", kUnix, "*", "local:/tmp/a.sock", ""},
+                      FactoryCase{"UnixServer", "unix:/tmp/a.sock", "", kUnix, "unix:/tmp/a.sock", "*", ""},
+                      FactoryCase{"InetClient", "", "inet:3001@127.0.0.1", kInet, "*", "inet:3001@127.0.0.1", ""},
+                      // A local spec with a typing error is treated as absent.
+                      FactoryCase{"LocalTypo", "locl:/tmp/b.sock", "local:/tmp/a.sock", kUnix, "*", "local:/tmp/a.sock",
+                                  ""},
+                      FactoryCase{"MixedFamilies", "local:/tmp/a.sock", "inet:3001@127.0.0.1", kNull, "", "",
+                                  "IPC factory: local and remote address have different protocols families"}),
+    [](::testing::TestParamInfo<FactoryCase> const& info) { return std::string(info.param.name); });
 
 TEST(IpcFactory, AddressObjectsAreClonedNotShared) {
   RvUnixSocketAddress local("local:/tmp/l.sock");
@@ -94,8 +88,7 @@ TEST(IpcFactory, AddressObjectsAreClonedNotShared) {
 }
 
 TEST(IpcFactory, SharedAddressesAreInstalledAsGiven) {
-  boost::shared_ptr<RvIpcAddress> remote =
-      RvSingleton<RvIpcFactory>::instance()->CreateAddress("local:/tmp/r.sock");
+  boost::shared_ptr<RvIpcAddress> remote = RvSingleton<RvIpcFactory>::instance()->CreateAddress("local:/tmp/r.sock");
   boost::shared_ptr<RvIPC> made =
       RvSingleton<RvIpcFactory>::instance()->CreateIPC(boost::shared_ptr<RvIpcAddress>(), remote);
   ASSERT_TRUE(made);
@@ -105,14 +98,12 @@ TEST(IpcFactory, SharedAddressesAreInstalledAsGiven) {
 TEST(IpcFactory, DomainZeroAddressIsRefused) {
   boost::shared_ptr<RvIpcAddress> broken(new RvUnixSocketAddress(std::string()));
   broken->SetDomain(kIpcDomainNone);
-  EXPECT_FALSE(RvSingleton<RvIpcFactory>::instance()->CreateIPC(broken,
-                                                                boost::shared_ptr<RvIpcAddress>()));
+  EXPECT_FALSE(RvSingleton<RvIpcFactory>::instance()->CreateIPC(broken, boost::shared_ptr<RvIpcAddress>()));
 }
 
 TEST(IpcFactory, ParserExceptionsReachTheCaller) {
   RvIpcFactory const& factory = *RvSingleton<RvIpcFactory>::instance();
-  EXPECT_THROW(factory.CreateIPC("", "local:/" + std::string(200, 'p')),
-               boost::system::system_error);
+  EXPECT_THROW(factory.CreateIPC("", "local:/" + std::string(200, 'p')), boost::system::system_error);
   EXPECT_THROW(factory.CreateIPC("", "inet:1@a b"), std::invalid_argument);
 }
 

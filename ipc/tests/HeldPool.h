@@ -12,7 +12,7 @@ namespace test {
 // order of the maintainer's work and the callers' is forced instead of left to chance. It also
 // counts the passes and lets the test send control commands.
 class HeldPool : public RvPersistentClientPoolManager {
- public:
+public:
   using RvPersistentClientPoolManager::RvPersistentClientPoolManager;
   ~HeldPool() override;
 
@@ -26,10 +26,10 @@ class HeldPool : public RvPersistentClientPoolManager {
   // Makes the maintainer start a pass.
   void WakeUp() { _WakeUpMaintainer(); }
 
- protected:
+protected:
   void _MaintainPools() override;
 
- private:
+private:
   std::mutex mutex_;
   std::condition_variable cond_;
   bool hold_ = false;

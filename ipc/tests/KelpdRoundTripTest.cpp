@@ -50,45 +50,70 @@ struct Seen {
 };
 
 class KelpdRoundTrip : public ::testing::TestWithParam<bool> {
- protected:
+protected:
   KelpdRoundTrip() {
     agent_handlers_t handlers;
     handlers.config = [this](RvConfigServer::Request const& r) {
-      seen_.fd = get<0>(r); seen_.appId = get<1>(r); seen_.appName = get<2>(r); seen_.pid = get<3>(r);
-      seen_.kind = get<4>(r); seen_.peer = get<5>(r);
+      seen_.fd = get<0>(r);
+      seen_.appId = get<1>(r);
+      seen_.appName = get<2>(r);
+      seen_.pid = get<3>(r);
+      seen_.kind = get<4>(r);
+      seen_.peer = get<5>(r);
       return RvConfigServer::Answer(true, {{"scan", "on"}, {"empty", ""}});
     };
     handlers.store = [this](RvConfigStoreServer::Request const& r) {
-      seen_.fd = get<0>(r); seen_.appId = get<1>(r); seen_.appName = get<2>(r); seen_.pid = get<3>(r);
-      seen_.peer = get<4>(r); seen_.params = get<5>(r);
+      seen_.fd = get<0>(r);
+      seen_.appId = get<1>(r);
+      seen_.appName = get<2>(r);
+      seen_.pid = get<3>(r);
+      seen_.peer = get<4>(r);
+      seen_.params = get<5>(r);
       return true;
     };
     handlers.rights = [this](RvRightsServer::Request const& r) {
-      seen_.fd = get<0>(r); seen_.appId = get<1>(r); seen_.appName = get<2>(r); seen_.pid = get<3>(r);
-      seen_.peer = get<4>(r); seen_.ids = get<5>(r);
+      seen_.fd = get<0>(r);
+      seen_.appId = get<1>(r);
+      seen_.appName = get<2>(r);
+      seen_.pid = get<3>(r);
+      seen_.peer = get<4>(r);
+      seen_.ids = get<5>(r);
       std::map<std::uint32_t, bool> granted;
       for (std::uint32_t id : seen_.ids) granted[id] = id % 2 == 0;
       return RvRightsServer::Answer(true, granted);
     };
     handlers.status = [] { return RvAgentStatusServer::Answer(3, 4); };
     handlers.subscribe = [this](RvSubscribeServer::Request const& r) {
-      seen_.fd = get<0>(r); seen_.appId = get<1>(r); seen_.appName = get<2>(r); seen_.pid = get<3>(r);
-      seen_.peer = get<4>(r); seen_.text1 = get<5>(r);
+      seen_.fd = get<0>(r);
+      seen_.appId = get<1>(r);
+      seen_.appName = get<2>(r);
+      seen_.pid = get<3>(r);
+      seen_.peer = get<4>(r);
+      seen_.text1 = get<5>(r);
       return true;
     };
     handlers.iam = [this](RvIAmServer::Request const& r) {
-      seen_.fd = get<0>(r); seen_.appId = get<1>(r); seen_.appName = get<2>(r); seen_.pid = get<3>(r);
-      seen_.text1 = get<4>(r); seen_.text2 = get<5>(r);
+      seen_.fd = get<0>(r);
+      seen_.appId = get<1>(r);
+      seen_.appName = get<2>(r);
+      seen_.pid = get<3>(r);
+      seen_.text1 = get<4>(r);
+      seen_.text2 = get<5>(r);
       return true;
     };
     handlers.virstat = [this](RvVirstatServer::Request const& r) {
-      seen_.fd = get<0>(r); seen_.text1 = get<1>(r); seen_.objects = get<2>(r); seen_.urls = get<3>(r);
+      seen_.fd = get<0>(r);
+      seen_.text1 = get<1>(r);
+      seen_.objects = get<2>(r);
+      seen_.urls = get<3>(r);
     };
     handlers.virstat_ex = [this](RvVirstatExServer::Request const& r) {
-      seen_.fd = get<0>(r); seen_.objectsEx = get<1>(r);
+      seen_.fd = get<0>(r);
+      seen_.objectsEx = get<1>(r);
     };
     handlers.globalstat = [this](RvGlobalstatServer::Request const& r) {
-      seen_.fd = get<0>(r); seen_.counters = get<1>(r);
+      seen_.fd = get<0>(r);
+      seen_.counters = get<1>(r);
       return true;
     };
     std::string const address =
@@ -104,9 +129,7 @@ class KelpdRoundTrip : public ::testing::TestWithParam<bool> {
   }
 
   // One exchange of `client` through the persistent client session.
-  bool Exchange(RvClientProtocol& client) {
-    return client_->Execute(&client, InMilliseconds(5000));
-  }
+  bool Exchange(RvClientProtocol& client) { return client_->Execute(&client, InMilliseconds(5000)); }
 
   void ExpectHead() {
     EXPECT_GE(seen_.fd, 0);
@@ -179,10 +202,13 @@ TEST_P(KelpdRoundTrip, IAm) {
 
 TEST_P(KelpdRoundTrip, Virstat) {
   std::vector<ObjectInfo> objects(2);
-  objects[0].objectname = "/a"; objects[0].object_type = 1;
-  objects[1].objectname = "/b"; objects[1].object_type = 2;
+  objects[0].objectname = "/a";
+  objects[0].object_type = 1;
+  objects[1].objectname = "/b";
+  objects[1].object_type = 2;
   std::vector<UrlInfo> urls(1);
-  urls[0].url = "http://x"; urls[0].items = {"one", "two"};
+  urls[0].url = "http://x";
+  urls[0].items = {"one", "two"};
   RvVirstatClient client("scanner", objects, urls);
   ASSERT_TRUE(Exchange(client));
   EXPECT_GE(seen_.fd, 0);

@@ -31,7 +31,7 @@ using boost::tuples::get;
 std::string const kHead = Bytes({0, 0, 0, 7, 0, 0, 0, 3, 'a', 'p', 'p', 0, 0, 0, 100});
 
 class KelpdServer : public ::testing::Test {
- protected:
+protected:
   KelpdServer() : pair_(ConnectUnix(dir_.File("s.sock"))) {
     request_.SetTransport(pair_.server);
     request_.SetDeadline(InMilliseconds(2000));
@@ -84,8 +84,8 @@ TEST_F(KelpdServer, ConfigRefusalCarriesMap) {
     return RvConfigServer::Answer(false, {{"b", "2"}, {"a", "1"}});
   });
   ASSERT_TRUE(Serve(server, Bytes({0, 0, 0, 1}) + kHead));
-  EXPECT_EQ(HexBytes(Bytes({0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 'a', 0, 0, 0, 1, '1', 0, 0, 0, 1, 'b',
-                            0, 0, 0, 1, '2'})),
+  EXPECT_EQ(HexBytes(Bytes({0,   0, 0, 2, 0, 0,   0, 2, 0, 0, 0,   2, 0, 0, 0, 1,
+                            'a', 0, 0, 0, 1, '1', 0, 0, 0, 1, 'b', 0, 0, 0, 1, '2'})),
             Answer());
 }
 
@@ -96,8 +96,8 @@ TEST_F(KelpdServer, ConfigStoreKeepsLaterDuplicate) {
     got = get<5>(r);
     return false;
   });
-  ASSERT_TRUE(Serve(server, kHead + Bytes({0, 0, 0, 2, 0, 0, 0, 1, 'k', 0, 0, 0, 1, '1', 0, 0, 0, 1, 'k', 0, 0,
-                                           0, 1, '2'})));
+  ASSERT_TRUE(
+      Serve(server, kHead + Bytes({0, 0, 0, 2, 0, 0, 0, 1, 'k', 0, 0, 0, 1, '1', 0, 0, 0, 1, 'k', 0, 0, 0, 1, '2'})));
   EXPECT_EQ((std::map<std::string, std::string>{{"k", "2"}}), got);
   EXPECT_EQ(HexBytes(Bytes({0, 0, 0, 2, 0, 0, 0, 2})), Answer());
 }
@@ -107,8 +107,8 @@ TEST_F(KelpdServer, RightsAnswerInIdOrder) {
     return RvRightsServer::Answer(true, {{54, true}, {47, false}, {50, true}});
   });
   ASSERT_TRUE(Serve(server, kHead + Bytes({0, 0, 0, 0})));
-  EXPECT_EQ(HexBytes(Bytes({0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 47, 0, 0, 0, 0, 0, 0, 0, 50, 0, 0, 0, 1,
-                            0, 0, 0, 54, 0, 0, 0, 1})),
+  EXPECT_EQ(HexBytes(Bytes({0, 0, 0, 2, 0, 0,  0, 1, 0, 0, 0, 3, 0, 0,  0, 47, 0, 0,
+                            0, 0, 0, 0, 0, 50, 0, 0, 0, 1, 0, 0, 0, 54, 0, 0,  0, 1})),
             Answer());
 }
 

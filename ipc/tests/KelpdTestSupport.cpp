@@ -18,13 +18,10 @@ namespace test {
 using base::RvDeadline;
 using base::RvTimeout;
 
-RvDeadline InMilliseconds(int milliseconds) {
-  return RvDeadline(RvTimeout(milliseconds, RvTimeout::MILLISECONDS));
-}
+RvDeadline InMilliseconds(int milliseconds) { return RvDeadline(RvTimeout(milliseconds, RvTimeout::MILLISECONDS)); }
 
 boost::shared_ptr<RvIPC> ConnectTo(std::string const& spec) {
-  boost::shared_ptr<RvIPC> connection =
-      patterns::RvSingleton<RvIpcFactory>::instance()->CreateIPC(std::string(), spec);
+  boost::shared_ptr<RvIPC> connection = patterns::RvSingleton<RvIpcFactory>::instance()->CreateIPC(std::string(), spec);
   if (!connection) throw std::runtime_error("factory refused " + spec);
   connection->Connect(true, RvTimeout(5, RvTimeout::SECONDS));
   return connection;
@@ -47,8 +44,8 @@ std::future<bool> SessionOnPeer::Start(RvClientProtocol& client, RvDeadline cons
 
 std::string OwnPidBytes() {
   unsigned int const pid = static_cast<unsigned int>(::getpid());
-  return Bytes({static_cast<int>(pid >> 24), static_cast<int>((pid >> 16) & 0xff),
-                static_cast<int>((pid >> 8) & 0xff), static_cast<int>(pid & 0xff)});
+  return Bytes({static_cast<int>(pid >> 24), static_cast<int>((pid >> 16) & 0xff), static_cast<int>((pid >> 8) & 0xff),
+                static_cast<int>(pid & 0xff)});
 }
 
 }  // namespace test

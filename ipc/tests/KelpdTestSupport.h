@@ -28,7 +28,7 @@ boost::shared_ptr<RvIPC> ConnectTo(std::string const& spec);
 // A persistent client session with one connection, opened on a raw peer that has taken that
 // connection. Start runs an exchange on a second thread so the test thread can play the peer.
 class SessionOnPeer {
- public:
+public:
   explicit SessionOnPeer(RawPeer& peer);
   // The same over `pool`, which the session owns.
   SessionOnPeer(RawPeer& peer, RvIfPoolManager* pool);
@@ -36,7 +36,7 @@ class SessionOnPeer {
   std::future<bool> Start(RvClientProtocol& client, base::RvDeadline const& deadline);
   RvClientSession& session() { return *session_; }
 
- private:
+private:
   std::unique_ptr<RvClientSession> session_;
 };
 
@@ -44,14 +44,14 @@ class SessionOnPeer {
 std::string OwnPidBytes();
 
 // Expects `body` to throw a std::exception whose text is exactly `text`.
-#define EXPECT_THROW_TEXT(body, text)                                   \
-  do {                                                                  \
-    try {                                                               \
-      body;                                                             \
-      ADD_FAILURE() << "no exception, expected: " << (text);            \
-    } catch (std::exception const& thrown__) {                          \
-      EXPECT_EQ(std::string(text), thrown__.what());                    \
-    }                                                                   \
+#define EXPECT_THROW_TEXT(body, text)                        \
+  do {                                                       \
+    try {                                                    \
+      body;                                                  \
+      ADD_FAILURE() << "no exception, expected: " << (text); \
+    } catch (std::exception const& thrown__) {               \
+      EXPECT_EQ(std::string(text), thrown__.what());         \
+    }                                                        \
   } while (false)
 
 }  // namespace test

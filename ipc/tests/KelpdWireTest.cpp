@@ -48,21 +48,18 @@ T& As(RvClientProtocol& p) {
 
 std::vector<WireCase> WireCases() {
   return {
-      {"ConfigRead",
-       [] { return std::unique_ptr<RvClientProtocol>(new RvConfigClient(7, "app", 100, false)); },
-       Bytes({0, 0, 0x20, 0x03, 0, 0, 0, 1}) + kHead,
-       kAccepted + Bytes({0, 0, 0, 1, 0, 0, 0, 1, 'k', 0, 0, 0, 1, 'v'}), true,
+      {"ConfigRead", [] { return std::unique_ptr<RvClientProtocol>(new RvConfigClient(7, "app", 100, false)); },
+       Bytes({0, 0, 0x20, 0x03, 0, 0, 0, 1}) + kHead, kAccepted + Bytes({0, 0, 0, 1, 0, 0, 0, 1, 'k', 0, 0, 0, 1, 'v'}),
+       true,
        [](RvClientProtocol& p) {
          EXPECT_EQ((std::map<std::string, std::string>{{"k", "v"}}), As<RvConfigClient>(p).GetParams());
        }},
-      {"ConfigReadKindThree",
-       [] { return std::unique_ptr<RvClientProtocol>(new RvConfigClient(7, "app", 100, true)); },
+      {"ConfigReadKindThree", [] { return std::unique_ptr<RvClientProtocol>(new RvConfigClient(7, "app", 100, true)); },
        Bytes({0, 0, 0x20, 0x03, 0, 0, 0, 3}) + kHead, kAccepted + Bytes({0, 0, 0, 0}), true,
        [](RvClientProtocol& p) { EXPECT_TRUE(As<RvConfigClient>(p).GetParams().empty()); }},
       {"ConfigStoreSortsKeys",
        [] {
-         return std::unique_ptr<RvClientProtocol>(
-             new RvConfigStoreClient(7, "app", 100, {{"b", "2"}, {"a", "1"}}));
+         return std::unique_ptr<RvClientProtocol>(new RvConfigStoreClient(7, "app", 100, {{"b", "2"}, {"a", "1"}}));
        },
        Bytes({0, 0, 0x20, 0x0E}) + kHead +
            Bytes({0, 0, 0, 2, 0, 0, 0, 1, 'a', 0, 0, 0, 1, '1', 0, 0, 0, 1, 'b', 0, 0, 0, 1, '2'}),
@@ -71,11 +68,12 @@ std::vector<WireCase> WireCases() {
        [] { return std::unique_ptr<RvClientProtocol>(new RvConfigStoreClient(7, "app", 100)); },
        Bytes({0, 0, 0x20, 0x0E}) + kHead + Bytes({0, 0, 0, 0}), kAccepted, true, nullptr},
       {"Rights",
-       [] { return std::unique_ptr<RvClientProtocol>(new RvRightsClient(7, "app", {54, 47}, 100)); },
+       [] {
+         return std::unique_ptr<RvClientProtocol>(new RvRightsClient(7, "app", {54, 47}, 100));
+       },
        Bytes({0, 0, 0x20, 0x0F}) + kHead + Bytes({0, 0, 0, 2, 0, 0, 0, 54, 0, 0, 0, 47}),
        // (47, allowed), (54, refused), then 54 again: the later flag wins
-       kAccepted + Bytes({0, 0, 0, 3, 0, 0, 0, 47, 0, 0, 0, 1, 0, 0, 0, 54, 0, 0, 0, 1, 0, 0, 0, 54, 0, 0, 0, 0}),
-       true,
+       kAccepted + Bytes({0, 0, 0, 3, 0, 0, 0, 47, 0, 0, 0, 1, 0, 0, 0, 54, 0, 0, 0, 1, 0, 0, 0, 54, 0, 0, 0, 0}), true,
        [](RvClientProtocol& p) {
          EXPECT_TRUE(As<RvRightsClient>(p).HaveRight(47));
          EXPECT_FALSE(As<RvRightsClient>(p).HaveRight(54));
@@ -87,16 +85,13 @@ std::vector<WireCase> WireCases() {
          EXPECT_EQ(5u, As<RvAgentStatusClient>(p).GetAgentStatus());
          EXPECT_EQ(9u, As<RvAgentStatusClient>(p).GetAgentStatusCode());
        }},
-      {"Subscribe",
-       [] { return std::unique_ptr<RvClientProtocol>(new RvSubscribeClient(7, "app", "/s", 100)); },
+      {"Subscribe", [] { return std::unique_ptr<RvClientProtocol>(new RvSubscribeClient(7, "app", "/s", 100)); },
        Bytes({0, 0, 0x20, 0x10}) + kHead + Bytes({0, 0, 0, 2, '/', 's'}), kAccepted, true, nullptr},
-      {"IAmEmptyStrings",
-       [] { return std::unique_ptr<RvClientProtocol>(new RvIAmClient(7, "app", "", "", 100)); },
+      {"IAmEmptyStrings", [] { return std::unique_ptr<RvClientProtocol>(new RvIAmClient(7, "app", "", "", 100)); },
        Bytes({0, 0, 0x20, 0x12}) + kHead + Bytes({0, 0, 0, 0, 0, 0, 0, 0}), kAccepted, true, nullptr},
-      {"IAm",
-       [] { return std::unique_ptr<RvClientProtocol>(new RvIAmClient(7, "app", "u", "cmd", 100)); },
-       Bytes({0, 0, 0x20, 0x12}) + kHead + Bytes({0, 0, 0, 1, 'u', 0, 0, 0, 3, 'c', 'm', 'd'}), kAccepted,
-       true, nullptr},
+      {"IAm", [] { return std::unique_ptr<RvClientProtocol>(new RvIAmClient(7, "app", "u", "cmd", 100)); },
+       Bytes({0, 0, 0x20, 0x12}) + kHead + Bytes({0, 0, 0, 1, 'u', 0, 0, 0, 3, 'c', 'm', 'd'}), kAccepted, true,
+       nullptr},
       {"Virstat",
        [] {
          // The lists are gone before the request is built: the client must hold copies.
@@ -108,30 +103,29 @@ std::vector<WireCase> WireCases() {
          urls[0].items = {"i"};
          return std::unique_ptr<RvClientProtocol>(new RvVirstatClient("o", objects, urls));
        },
-       Bytes({0, 0, 0x20, 0x04, 0, 0, 0, 4, 0, 0, 0, 1, 'o', 0, 0, 0, 1, 0, 0, 0, 1, 'x', 0, 0, 0, 1,
-              0, 0, 0, 1, 0, 0, 0, 1, 'u', 0, 0, 0, 1, 0, 0, 0, 1, 'i'}),
+       Bytes({0, 0, 0x20, 0x04, 0, 0, 0, 4, 0, 0, 0, 1, 'o', 0, 0, 0, 1, 0, 0, 0, 1, 'x',
+              0, 0, 0,    1,    0, 0, 0, 1, 0, 0, 0, 1, 'u', 0, 0, 0, 1, 0, 0, 0, 1, 'i'}),
        Bytes({0, 0, 0, 1}), true, nullptr},
       {"VirstatEmptyLists",
        [] {
          return std::unique_ptr<RvClientProtocol>(
              new RvVirstatClient("o", std::vector<ObjectInfo>(), std::vector<UrlInfo>()));
        },
-       Bytes({0, 0, 0x20, 0x04, 0, 0, 0, 4, 0, 0, 0, 1, 'o', 0, 0, 0, 0, 0, 0, 0, 0}), Bytes({0, 0, 0, 1}),
-       true, nullptr},
+       Bytes({0, 0, 0x20, 0x04, 0, 0, 0, 4, 0, 0, 0, 1, 'o', 0, 0, 0, 0, 0, 0, 0, 0}), Bytes({0, 0, 0, 1}), true,
+       nullptr},
       {"VirstatRefused",
        [] {
          return std::unique_ptr<RvClientProtocol>(
              new RvVirstatClient("", std::vector<ObjectInfo>(), std::vector<UrlInfo>()));
        },
-       Bytes({0, 0, 0x20, 0x04, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), Bytes({0, 0, 0, 0}), false,
-       nullptr},
+       Bytes({0, 0, 0x20, 0x04, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), Bytes({0, 0, 0, 0}), false, nullptr},
       {"VirstatEx",
        [] {
          std::vector<ObjectInfoEx> objects{ObjectInfoEx("f", 0, "u", "v", 2, 3)};
          return std::unique_ptr<RvClientProtocol>(new RvVirstatExClient(objects));
        },
-       Bytes({0, 0, 0x20, 0x13, 0, 0, 0, 1, 0, 0, 0, 1, 'f', 0, 0, 0, 0, 0, 0, 0, 1, 'u', 0, 0, 0, 1, 'v',
-              0, 0, 0, 2, 0, 0, 0, 3}),
+       Bytes({0, 0, 0x20, 0x13, 0, 0, 0, 1, 0,   0, 0, 1, 'f', 0, 0, 0, 0, 0,
+              0, 0, 1,    'u',  0, 0, 0, 1, 'v', 0, 0, 0, 2,   0, 0, 0, 3}),
        Bytes({0, 0, 0, 1}), true, nullptr},
       {"VirstatExRefused",
        [] { return std::unique_ptr<RvClientProtocol>(new RvVirstatExClient(std::vector<ObjectInfoEx>())); },
@@ -141,8 +135,7 @@ std::vector<WireCase> WireCases() {
          std::vector<StatInfo> counters{StatInfo(1, 2), StatInfo(3, 0)};
          return std::unique_ptr<RvClientProtocol>(new RvGlobalstatClient(counters));
        },
-       Bytes({0, 0, 0x20, 0x05, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0}),
-       Bytes({0, 0, 0, 0}), true,
+       Bytes({0, 0, 0x20, 0x05, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0}), Bytes({0, 0, 0, 0}), true,
        [](RvClientProtocol& p) { EXPECT_FALSE(As<RvGlobalstatClient>(p).GetResult()); }},
       {"GlobalstatAnyNonZeroAccepts",
        [] { return std::unique_ptr<RvClientProtocol>(new RvGlobalstatClient(std::vector<StatInfo>())); },
@@ -152,7 +145,7 @@ std::vector<WireCase> WireCases() {
 }
 
 class KelpdWire : public ::testing::TestWithParam<bool> {
- protected:
+protected:
   KelpdWire()
       : peer_(GetParam() ? std::unique_ptr<RawPeer>(new RawPeer(dir_.File("agent.sock")))
                          : std::unique_ptr<RawPeer>(new RawPeer())),
@@ -187,8 +180,8 @@ TEST_P(KelpdWire, ClientSendsExactRequestAndReadsExactResponse) {
 TEST_P(KelpdWire, ProcessIdZeroSendsOwnId) {
   RvSubscribeClient client(7, "app", "", 0);
   std::future<bool> run = client_.Start(client, InMilliseconds(5000));
-  std::string const expected = Bytes({0, 0, 0x20, 0x10, 0, 0, 0, 7, 0, 0, 0, 3, 'a', 'p', 'p'}) +
-                               OwnPidBytes() + Bytes({0, 0, 0, 0});
+  std::string const expected =
+      Bytes({0, 0, 0x20, 0x10, 0, 0, 0, 7, 0, 0, 0, 3, 'a', 'p', 'p'}) + OwnPidBytes() + Bytes({0, 0, 0, 0});
   EXPECT_EQ(HexBytes(expected), HexBytes(peer_->Read(expected.size())));
   peer_->Write(kAccepted);
   EXPECT_TRUE(run.get());

@@ -26,7 +26,7 @@ std::string Bytes(char const* data, std::size_t size) { return std::string(data,
 
 // A unit reading what the peer end of a Unix-domain connection writes.
 class MessageConventions : public ::testing::Test {
- protected:
+protected:
   MessageConventions() : log_(dir_), pair_(ipc::test::ConnectUnix(dir_.File("m.sock"))) {
     reader_.SetTransport(pair_.server);
     reader_.SetDeadline(RvDeadline(kLimit));
@@ -48,9 +48,9 @@ TEST(RequestHead, FieldsGoOutInOrder) {
   ipc::RvDdpUnit unit;
   ASSERT_TRUE(RvRequestHead::ForCaller(0x0102, "ab", 1234).Write(unit));
   char const wire[] = {
-      0x00, 0x00, 0x01, 0x02,              // application id
-      0x00, 0x00, 0x00, 0x02, 'a', 'b',    // application name
-      0x00, 0x00, 0x04, char(0xD2),        // process id 1234
+      0x00, 0x00, 0x01, 0x02,                  // application id
+      0x00, 0x00, 0x00, 0x02,       'a', 'b',  // application name
+      0x00, 0x00, 0x04, char(0xD2),            // process id 1234
   };
   EXPECT_EQ(unit.Serialize(), Bytes(wire, sizeof wire));
 }

@@ -43,11 +43,12 @@ bool Exists(std::string const& path) {
 
 // A client pool in front of a listener that already listens, so connects complete at once.
 class OnDemandClientPool : public ::testing::Test {
- protected:
-  OnDemandClientPool()
-      : spec_("local:" + dir_.File("peer.sock")), listener_(test::Listen(spec_)), pool_(Factory()) {}
+protected:
+  OnDemandClientPool() : spec_("local:" + dir_.File("peer.sock")), listener_(test::Listen(spec_)), pool_(Factory()) {}
 
-  void Open(unsigned max) { ASSERT_TRUE(pool_.Open(std::list<std::string>{spec_}, ConnSettings(0, max, 0, true), true)); }
+  void Open(unsigned max) {
+    ASSERT_TRUE(pool_.Open(std::list<std::string>{spec_}, ConnSettings(0, max, 0, true), true));
+  }
 
   test::TempDir dir_;
   std::string spec_;

@@ -41,7 +41,7 @@ std::size_t Count(std::string const& text, std::string const& part) {
 }
 
 class PersistentClientPool : public ::testing::Test {
- protected:
+protected:
   PersistentClientPool() : log_(logDir_), address_("local:" + dir_.File("agent.sock")) {}
 
   TempDir dir_;
@@ -56,7 +56,8 @@ TEST_F(PersistentClientPool, RequestBeforeServerStartsIsServedOnceItListens) {
   std::unique_ptr<RvClientSession> session(CreatePersistentClientSession());
   ASSERT_TRUE(session->Open(address_, ConnSettings(1)));
   RvAgentStatusClient status;
-  std::future<bool> run = std::async(std::launch::async, [&] { return session->Execute(&status, InMilliseconds(20000)); });
+  std::future<bool> run =
+      std::async(std::launch::async, [&] { return session->Execute(&status, InMilliseconds(20000)); });
   ASSERT_TRUE(WaitFor([&] { return log_.Contains("_WaitReady: num="); }));
   agent_handlers_t handlers;
   handlers.status = [] { return RvAgentStatusServer::Answer(6, 2); };
@@ -90,9 +91,8 @@ TEST_F(PersistentClientPool, IdleConnectionsAboveMinimumAreClosed) {
   for (int i = 0; i < 3; ++i) {
     clients.emplace_back(new RvAgentStatusClient);
     RvAgentStatusClient* client = clients.back().get();
-    runs.push_back(std::async(std::launch::async, [&session, client] {
-      return session.Execute(client, InMilliseconds(10000));
-    }));
+    runs.push_back(
+        std::async(std::launch::async, [&session, client] { return session.Execute(client, InMilliseconds(10000)); }));
   }
   ASSERT_TRUE(gate.WaitForWaiting(3)) << log_.Text();
   EXPECT_EQ(3u, pool->GetTotal());
@@ -155,11 +155,11 @@ TEST_F(PersistentClientPool, NoDeadlineAndNoConnectionTimesOutAfterOneSlice) {
 
 // A pool whose upkeep can be made to fail, which ends its maintain thread.
 class BreakableClientPool : public RvPersistentClientPoolManager {
- public:
+public:
   using RvPersistentClientPoolManager::RvPersistentClientPoolManager;
   std::atomic<bool> broken{false};
 
- protected:
+protected:
   void _MaintainPools() override {
     if (broken) throw std::runtime_error("upkeep failed");
     RvPersistentClientPoolManager::_MaintainPools();
@@ -174,7 +174,8 @@ TEST_F(PersistentClientPool, DeadMaintainerFailsRequestsAtOnce) {
   ASSERT_TRUE(session.Open(address_, ConnSettings(1)));  // nothing listens: the pool stays empty
   RvAgentStatusClient waiting;
   auto const start = steady_clock::now();
-  std::future<bool> run = std::async(std::launch::async, [&] { return session.Execute(&waiting, InMilliseconds(30000)); });
+  std::future<bool> run =
+      std::async(std::launch::async, [&] { return session.Execute(&waiting, InMilliseconds(30000)); });
   ASSERT_TRUE(WaitFor([&] { return log_.Contains("_WaitReady: num="); }));
   pool->broken = true;
   pool->CorrectConnectionsNum(2);  // wakes the maintainer
@@ -321,12 +322,12 @@ TEST_F(PersistentClientPool, StopDropsQueuedCommands) {
 // Counts how often a caller waiting for a connection wakes the maintainer.
 template <class Pool>
 class SliceCounting : public Pool {
- public:
+public:
   using Pool::Pool;
   void WaitReady(base::RvTimeout const& timeout) { this->_WaitReady(timeout); }
   std::atomic<int> wakeUps{0};
 
- protected:
+protected:
   void _WakeUpMaintainer() override {
     ++wakeUps;
     Pool::_WakeUpMaintainer();

@@ -27,7 +27,7 @@ typedef std::list<std::string> Strings;
 
 // The common pool with its hooks recorded; the base's own behaviour is what is tested.
 class RecordingPool : public RvSessionPoolManager {
- public:
+public:
   RecordingPool() : RvSessionPoolManager(*RvSingleton<RvIpcFactory>::instance()) {}
 
   bool Cancel(unsigned long) override { return false; }
@@ -48,7 +48,7 @@ class RecordingPool : public RvSessionPoolManager {
   Strings added;
   int hook_calls = 0;
 
- protected:
+protected:
   bool _CreatePools(bool, bool) override { return true; }
   int _SizeBasePool() override { return 0; }
   void _AddAddresses(Strings& list) override {
@@ -82,7 +82,8 @@ TEST(ConnSettingsCheck, BoundsAndOrder) {
       {"Largest", 65535, 65535, ""},
       {"OneTooMany", 65536, 65536,
        "ConnSettings::Check: the 'max number of connections' parameter contains invalid value '65536(too much)'"},
-      {"MinAboveMax", 5, 3, "ConnSettings::Check: the 'min is greater than max' parameter contains invalid value '5>3'"},
+      {"MinAboveMax", 5, 3,
+       "ConnSettings::Check: the 'min is greater than max' parameter contains invalid value '5>3'"},
       // With no upper bound a larger minimum is allowed.
       {"MinWithoutMax", 5, 0, ""},
   };
@@ -172,7 +173,7 @@ TEST(PoolManager, CloseReleasesCreatorsOfASuspendedPool) {
 
 // Counts the handler's notices and can refuse or fail.
 class CountingHandler : public RvIfConnectionHandler {
- public:
+public:
   bool OnNewConnection(boost::shared_ptr<RvIPC>) const override { return true; }
   void OnCloseConnection(boost::shared_ptr<RvIPC>) const override {
     ++closed;

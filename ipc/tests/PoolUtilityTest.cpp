@@ -25,7 +25,7 @@ using patterns::RvSingleton;
 RvIpcFactory const& Factory() { return *RvSingleton<RvIpcFactory>::instance(); }
 
 class Rejecting : public RvIfConnectionHandler {
- public:
+public:
   bool OnNewConnection(boost::shared_ptr<RvIPC>) const override {
     ++offered;
     return false;
@@ -35,7 +35,7 @@ class Rejecting : public RvIfConnectionHandler {
 };
 
 class PoolUtility : public ::testing::Test {
- protected:
+protected:
   PoolUtility() : log_(dir_), pool_(Factory()) {}
   void Open(std::list<std::string> const& addresses) { pool_.Open(addresses, ConnSettings(0), true); }
   std::string Spec(std::string const& name) const { return "local:" + dir_.File(name); }
@@ -51,7 +51,8 @@ TEST_F(PoolUtility, FirstAddressThatAnswersWins) {
   boost::shared_ptr<RvIPC> const connection = RvPoolUtility::CreateClientConnection(&pool_, true);
   ASSERT_TRUE(connection);
   EXPECT_EQ(connection->GetRemoteAddressAsString(), Spec("b.sock"));
-  EXPECT_TRUE(log_.Contains("Pool::CreateClientConnection - cannot create connection to " + Spec("a.sock") + " because "));
+  EXPECT_TRUE(
+      log_.Contains("Pool::CreateClientConnection - cannot create connection to " + Spec("a.sock") + " because "));
 }
 
 TEST_F(PoolUtility, FailureOfTheLastAddressReachesTheCaller) {
@@ -93,8 +94,7 @@ TEST_F(PoolUtility, NullArgumentsAreRefusedBeforeWaiting) {
     RvPoolUtility::CreateServerConnection(&pool_, boost::shared_ptr<RvIPC>());
     ADD_FAILURE() << "a null listener was accepted";
   } catch (base::RvParameterError const& e) {
-    EXPECT_STREQ(e.what(),
-                 "CreateServerConnection: the 'ListeningConnection' parameter contains invalid value 'null'");
+    EXPECT_STREQ(e.what(), "CreateServerConnection: the 'ListeningConnection' parameter contains invalid value 'null'");
   }
 }
 
@@ -110,7 +110,7 @@ TEST_F(PoolUtility, ServerConnectionIsAccepted) {
 
 // A pool whose maintain loop ends the way a stop ends it, or with another failure.
 class EndingPool : public RvIfMaintainedPool {
- public:
+public:
   explicit EndingPool(bool cancel) : cancel_(cancel) {}
   void Maintain() override {
     ran = true;
@@ -119,7 +119,7 @@ class EndingPool : public RvIfMaintainedPool {
   }
   std::atomic<bool> ran{false};
 
- private:
+private:
   bool cancel_;
 };
 

@@ -30,7 +30,7 @@ std::string StatusAnswer(int status, int code) {
 }
 
 class PooledConnection : public ::testing::TestWithParam<bool> {
- protected:
+protected:
   std::unique_ptr<RawPeer> MakePeer() {
     return GetParam() ? std::unique_ptr<RawPeer>(new RawPeer(dir_.File("agent.sock")))
                       : std::unique_ptr<RawPeer>(new RawPeer());

@@ -12,7 +12,7 @@ std::string Bytes(std::initializer_list<int> values);
 // A peer of the daemon protocol built on plain POSIX sockets only, so what it checks and
 // sends does not depend on the library's own encoding. One connection at a time.
 class RawPeer {
- public:
+public:
   // Listens on a Unix-domain socket file.
   explicit RawPeer(std::string const& socketPath);
   // Listens on TCP loopback at a port the system picks.
@@ -34,7 +34,7 @@ class RawPeer {
   // Waits for the client to close the current connection; the bytes it sent before that.
   std::string ReadUntilClosed(int seconds = 5);
 
- private:
+private:
   void WaitReadable(int fd, int seconds, char const* what);
 
   int listener_;

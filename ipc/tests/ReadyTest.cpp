@@ -24,7 +24,7 @@ std::size_t const kNone = static_cast<std::size_t>(-1);
 
 // Pipes whose read ends are made readable on demand.
 class Ready : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     for (auto& p : pipes_) ASSERT_EQ(0, ::pipe(p));
   }
@@ -102,8 +102,7 @@ TEST(ReadyList, ConnectionsCarryTheirDescriptorsAndOwners) {
 TEST(ReadyList, CloserClosesAndRefusesNull) {
   test::TempDir dir;
   test::ConnectedPair pair = test::ConnectUnix(dir.File("c.sock"));
-  std::list<boost::shared_ptr<RvIPC>> connections{pair.client, pair.server,
-                                                  boost::shared_ptr<RvIPC>()};
+  std::list<boost::shared_ptr<RvIPC>> connections{pair.client, pair.server, boost::shared_ptr<RvIPC>()};
   Closer closer;
   EXPECT_FALSE(closer(connections.back()));
   std::for_each(connections.begin(), connections.end(), Closer());

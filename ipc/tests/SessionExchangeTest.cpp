@@ -59,7 +59,7 @@ std::pair<std::string, std::string> InetSpecs(test::TempDir const&) {
 }
 
 class SessionExchange : public ::testing::TestWithParam<Transport> {
- protected:
+protected:
   SessionExchange() : log_(dir_) {
     auto const specs = GetParam().specs(dir_);
     server_spec_ = specs.first;
@@ -195,7 +195,8 @@ TEST(SessionExchangeLoad, ManyCallersGetTheirOwnAnswers) {
         AddOneClient request(value, "caller-" + std::to_string(t) + "-" + std::to_string(i));
         try {
           if (!client->Execute(&request, Seconds(20))) ++failed;
-          if (request.answer != value + 1 || request.echoed != "caller-" + std::to_string(t) + "-" + std::to_string(i)) {
+          if (request.answer != value + 1 ||
+              request.echoed != "caller-" + std::to_string(t) + "-" + std::to_string(i)) {
             ++wrong;
           }
         } catch (std::exception const& e) {

@@ -68,8 +68,7 @@ void TestServer::Stop() {
     boost::shared_ptr<RvIPC> knock = factory.CreateIPC(std::string(), address_);
     try {
       if (knock) knock->Connect(true, RvTimeout(1, RvTimeout::SECONDS));
-    } catch (std::exception const&) {
-    }
+    } catch (std::exception const&) {}
   });
   session_.reset();
 }

@@ -24,7 +24,7 @@ std::uint32_t const kAddOneId = 0x7001;
 // Client side of the test protocol: sends a number and a tag, expects the number plus one and
 // the tag echoed back, so that an answer given to the wrong caller shows.
 class AddOneClient : public RvClientProtocol {
- public:
+public:
   AddOneClient(std::uint32_t value, std::string tag, std::uint32_t id = kAddOneId);
   RvPDU* CreatePDU() override;
   bool IsComplete() const override { return true; }
@@ -35,7 +35,7 @@ class AddOneClient : public RvClientProtocol {
   std::uint32_t answer = 0;
   std::string echoed;
 
- private:
+private:
   std::uint32_t value_;
   std::string tag_;
   std::uint32_t id_;
@@ -43,7 +43,7 @@ class AddOneClient : public RvClientProtocol {
 
 // Server side of the test protocol; counts the requests it answered.
 class AddOneServer : public RvServerProtocol {
- public:
+public:
   RvPDU* CreatePDU() override;
   bool IsComplete() const override { return true; }
   std::uint32_t GetID() const override { return kAddOneId; }
@@ -55,7 +55,7 @@ class AddOneServer : public RvServerProtocol {
 // A server session over the on-demand server pool, served by a few threads that run Execute
 // in short slices until Stop.
 class TestServer {
- public:
+public:
   TestServer(std::string const& address, int threads);
   ~TestServer();
   // Ends the serving threads: those waiting in an accept are released by empty connections.
@@ -65,7 +65,7 @@ class TestServer {
   // What the serving threads' Execute calls threw, other than the slice timeouts.
   std::vector<std::string> Failures() const { return threads_->failures(); }
 
- private:
+private:
   std::string address_;
   AddOneServer protocol_;
   std::unique_ptr<RvServerSession> session_;
@@ -74,13 +74,13 @@ class TestServer {
 
 // Lets a number of callers in, then holds them until Open is called.
 class Gate {
- public:
+public:
   void Pass();
   // Waits until `count` callers wait at the gate; false after five seconds.
   bool WaitForWaiting(int count);
   void Open();
 
- private:
+private:
   std::mutex mutex_;
   std::condition_variable cond_;
   int waiting_ = 0;

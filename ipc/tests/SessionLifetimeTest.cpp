@@ -39,7 +39,7 @@ using test::WaitFor;
 
 // The order in which things happened, across threads.
 class Journal {
- public:
+public:
   void Note(std::string const& what) {
     std::lock_guard<std::mutex> lock(mutex_);
     entries_.push_back(what);
@@ -56,14 +56,14 @@ class Journal {
     return false;
   }
 
- private:
+private:
   std::mutex mutex_;
   std::vector<std::string> entries_;
 };
 
 // The on-demand client pool, telling when a session starts to stop it and when it is deleted.
 class WatchedPool : public RvOnDemandClientPoolManager {
- public:
+public:
   explicit WatchedPool(Journal& journal)
       : RvOnDemandClientPoolManager(*RvSingleton<RvIpcFactory>::instance()), journal_(journal) {}
   ~WatchedPool() override { journal_.Note("pool deleted"); }
@@ -72,7 +72,7 @@ class WatchedPool : public RvOnDemandClientPoolManager {
     return RvOnDemandClientPoolManager::StopMaintainer();
   }
 
- protected:
+protected:
   // Noted before the wait begins; a state change posted in between still reaches the waiter,
   // since a broadcast stays posted for threads that arrive later.
   void _WaitMax(RvDeadline const& deadline) override {
@@ -80,14 +80,14 @@ class WatchedPool : public RvOnDemandClientPoolManager {
     RvOnDemandClientPoolManager::_WaitMax(deadline);
   }
 
- private:
+private:
   Journal& journal_;
 };
 
 // A client pool whose caller, having found every place taken, goes on into its wait only once
 // the pool has been closed: a close that overtakes a caller on its way into the wait.
 class OvertakenPool : public RvOnDemandClientPoolManager {
- public:
+public:
   explicit OvertakenPool(Journal& journal)
       : RvOnDemandClientPoolManager(*RvSingleton<RvIpcFactory>::instance()), journal_(journal) {}
   bool Close() override {
@@ -96,7 +96,7 @@ class OvertakenPool : public RvOnDemandClientPoolManager {
     return closed;
   }
 
- protected:
+protected:
   void _WaitMax(RvDeadline const& deadline) override {
     if (GetMaxIpc() != 0 && m_in_use.Value() >= GetMaxIpc()) {
       journal_.Note("waiting for a place");
@@ -105,13 +105,13 @@ class OvertakenPool : public RvOnDemandClientPoolManager {
     RvOnDemandClientPoolManager::_WaitMax(deadline);
   }
 
- private:
+private:
   Journal& journal_;
 };
 
 // The test protocol, noting when its answer has been read.
 class NotingClient : public test::AddOneClient {
- public:
+public:
   NotingClient(Journal& journal) : AddOneClient(1, "slow"), journal_(journal) {}
   bool ParseResponse(RvPDU* response) override {
     bool const ok = AddOneClient::ParseResponse(response);
@@ -119,13 +119,13 @@ class NotingClient : public test::AddOneClient {
     return ok;
   }
 
- private:
+private:
   Journal& journal_;
 };
 
 // A peer that answers one request of the test protocol when told to.
 class HeldPeer {
- public:
+public:
   explicit HeldPeer(std::string const& spec) : listener_(test::Listen(spec)) {
     thread_ = std::thread([this] {
       RvTimeout const limit(10, RvTimeout::SECONDS);
@@ -158,7 +158,7 @@ class HeldPeer {
   }
   std::atomic<bool> got_request{false};
 
- private:
+private:
   boost::shared_ptr<RvIPC> listener_;
   std::mutex mutex_;
   std::condition_variable release_;
@@ -194,7 +194,8 @@ TEST(SessionLifetime, CloseTurnsAwayCallersWaitingForAPlace) {
   RvClientSession session(new WatchedPool(journal));
   session.Open(spec, ConnSettings(1));  // one place only
   NotingClient held(journal);
-  std::future<bool> first = std::async(std::launch::async, [&] { return session.Execute(&held, base::kDeadlineInfinite); });
+  std::future<bool> first =
+      std::async(std::launch::async, [&] { return session.Execute(&held, base::kDeadlineInfinite); });
   ASSERT_TRUE(WaitFor([&] { return peer.got_request.load(); }));
   test::AddOneClient queued(5, "queued");
   std::future<bool> second =
@@ -218,7 +219,8 @@ TEST(SessionLifetime, CloseOvertakingACallerOnItsWayToWaitTurnsItAway) {
   RvClientSession session(new OvertakenPool(journal));
   session.Open(spec, ConnSettings(1));  // one place only
   NotingClient held(journal);
-  std::future<bool> first = std::async(std::launch::async, [&] { return session.Execute(&held, base::kDeadlineInfinite); });
+  std::future<bool> first =
+      std::async(std::launch::async, [&] { return session.Execute(&held, base::kDeadlineInfinite); });
   ASSERT_TRUE(WaitFor([&] { return peer.got_request.load(); }));
   test::AddOneClient queued(5, "queued");
   std::future<bool> second =
@@ -290,7 +292,8 @@ TEST(SessionLifetime, AddressListChangesWhileCallersConnect) {
       for (int i = 0; !done || i < 10; ++i) {
         test::AddOneClient request(static_cast<std::uint32_t>(i), std::to_string(t));
         try {
-          if (client->Execute(&request, RvDeadline(RvTimeout(10, RvTimeout::SECONDS))) && request.answer == static_cast<std::uint32_t>(i) + 1) {
+          if (client->Execute(&request, RvDeadline(RvTimeout(10, RvTimeout::SECONDS))) &&
+              request.answer == static_cast<std::uint32_t>(i) + 1) {
             ++served;
           } else {
             ++failed;
@@ -305,7 +308,8 @@ TEST(SessionLifetime, AddressListChangesWhileCallersConnect) {
   }
   // Every list holds b, so every walk finds a server, whatever the list looks like meanwhile.
   for (int round = 0; round < 300; ++round) {
-    client->Open(round % 2 ? std::list<std::string>{b} : std::list<std::string>{a, b, a + "x"}, ConnSettings(0), nullptr);
+    client->Open(round % 2 ? std::list<std::string>{b} : std::list<std::string>{a, b, a + "x"}, ConnSettings(0),
+                 nullptr);
   }
   done = true;
   for (std::thread& caller : callers) caller.join();

@@ -32,7 +32,7 @@ struct PoolJournal {
 
 // A pool manager that only records what the states ask of it.
 class FakePool : public RvIfPoolManager {
- public:
+public:
   explicit FakePool(PoolJournal& journal) : journal_(journal), settings_(0) {}
   ~FakePool() override { journal_.Note("delete"); }
   bool Open(std::list<std::string> const&, ConnSettings const&, bool partial) override {
@@ -63,7 +63,7 @@ class FakePool : public RvIfPoolManager {
   ConnSettings const& GetConnSettings() const override { return settings_; }
   void DumpStat(std::string const&) override {}
 
- private:
+private:
   PoolJournal& journal_;
   ConnSettings settings_;
 };
@@ -78,27 +78,26 @@ struct Event {
 Event const kOpen{"Open", [](RvSessionState const& s, RvSession const* x) {
                     s.Open(x, std::list<std::string>{"local:/a"}, ConnSettings(1));
                   }};
-Event const kOpenOne{"OpenOne", [](RvSessionState const& s, RvSession const* x) { s.Open(x, "local:/a", ConnSettings(1)); }};
+Event const kOpenOne{"OpenOne",
+                     [](RvSessionState const& s, RvSession const* x) { s.Open(x, "local:/a", ConnSettings(1)); }};
 Event const kClose{"Close", [](RvSessionState const& s, RvSession const* x) { s.Close(x); }};
 Event const kSuspend{"Suspend", [](RvSessionState const& s, RvSession const* x) { s.Suspend(x); }};
 Event const kResume{"Resume", [](RvSessionState const& s, RvSession const* x) { s.Resume(x); }};
 Event const kTerminate{"Terminate", [](RvSessionState const& s, RvSession const* x) { s.Terminate(x); }};
 Event const kCancel{"Cancel", [](RvSessionState const& s, RvSession const* x) { s.Cancel(x, 42); }};
-Event const kAquire{"Aquire", [](RvSessionState const& s, RvSession const* x) {
-                      s.AquireConnection(x, base::kDeadlineInfinite);
-                    }};
-Event const kRelease{"Release", [](RvSessionState const& s, RvSession const* x) {
-                       s.ReleaseConnection(x, boost::shared_ptr<RvIPC>());
-                     }};
+Event const kAquire{
+    "Aquire", [](RvSessionState const& s, RvSession const* x) { s.AquireConnection(x, base::kDeadlineInfinite); }};
+Event const kRelease{
+    "Release", [](RvSessionState const& s, RvSession const* x) { s.ReleaseConnection(x, boost::shared_ptr<RvIPC>()); }};
 Event const kNotify{"Notify", [](RvSessionState const& s, RvSession const* x) { s.RegisterNotify(x, nullptr); }};
 
 struct Transition {
-  char const* start;     // "Initial", "Opened", "Closed" or "Suspended"
+  char const* start;  // "Initial", "Opened", "Closed" or "Suspended"
   Event event;
-  char const* fail;      // pool call that reports false, or ""
-  char const* end;       // state name after the event
-  char const* calls;     // what the pool was asked, in order
-  char const* thrown;    // the exception's text, or "" for none
+  char const* fail;    // pool call that reports false, or ""
+  char const* end;     // state name after the event
+  char const* calls;   // what the pool was asked, in order
+  char const* thrown;  // the exception's text, or "" for none
 };
 
 std::string const kAquireRefused = ": A session state doesn't allows to aquire connections";
@@ -115,14 +114,17 @@ Transition const kTransitions[] = {
     {"Initial", kSuspend, "", "Initial State", "", ""},
     {"Initial", kResume, "", "Initial State", "", ""},
     {"Initial", kCancel, "", "Initial State", "", ""},
-    {"Initial", kAquire, "", "Initial State", "", "Initial State: A session state doesn't allows to aquire connections"},
-    {"Initial", kRelease, "", "Initial State", "", "Initial State: A session state doesn't allows to release connections"},
+    {"Initial", kAquire, "", "Initial State", "",
+     "Initial State: A session state doesn't allows to aquire connections"},
+    {"Initial", kRelease, "", "Initial State", "",
+     "Initial State: A session state doesn't allows to release connections"},
     {"Initial", kNotify, "", "Initial State", "RegisterNotify", ""},
     {"Initial", kTerminate, "", "Terminal State", "delete", ""},
     // From Opened: Open reopens the pool and keeps the state.
     {"Opened", kOpen, "", "Opened State", "Reopen", ""},
     {"Opened", kOpenOne, "", "Opened State", "Reopen", ""},
-    {"Opened", kOpen, "Reopen", "Opened State", "Reopen", "OpenedSessionState::Reopen - cannot reinit connections pool"},
+    {"Opened", kOpen, "Reopen", "Opened State", "Reopen",
+     "OpenedSessionState::Reopen - cannot reinit connections pool"},
     {"Opened", kClose, "", "Closed State", "StopMaintainer Close", ""},
     // The switch to Closed comes first, and Close of the pool is skipped when the stop failed.
     {"Opened", kClose, "StopMaintainer", "Closed State", "StopMaintainer",
@@ -167,7 +169,7 @@ Transition const kTransitions[] = {
 };
 
 class SessionStateMachine : public ::testing::Test {
- protected:
+protected:
   SessionStateMachine() : session_(new RvServerSession(new FakePool(journal_))) {}
 
   std::string State() const {
@@ -225,7 +227,8 @@ TEST_F(SessionStateMachine, TerminalRefusesEveryOperation) {
   ASSERT_EQ(Run(kTerminate), "");
   ASSERT_EQ(State(), "Terminal State");
   journal_.calls.clear();
-  for (Event const& event : {kOpen, kOpenOne, kClose, kSuspend, kResume, kTerminate, kCancel, kAquire, kRelease, kNotify}) {
+  for (Event const& event :
+       {kOpen, kOpenOne, kClose, kSuspend, kResume, kTerminate, kCancel, kAquire, kRelease, kNotify}) {
     SCOPED_TRACE(event.name);
     // The prefix is glued to the text without a blank.
     EXPECT_EQ(Run(event), "TerminalSessionStatesession has been deleted: thread has been canceled");

@@ -45,7 +45,7 @@ void PrintTo(Family const& row, std::ostream* out) { *out << row.name; }
 
 // Every behaviour of the stream socket, over both families.
 class Socket : public ::testing::TestWithParam<Family> {
- protected:
+protected:
   void SetUp() override {
     pair_ = GetParam().unix ? test::ConnectUnix(dir_.File("s.sock")) : test::ConnectInet();
     ASSERT_TRUE(pair_.server);
@@ -181,8 +181,7 @@ TEST_P(Socket, ClrFlagsRemovesExactlyTheGivenBits) {
 TEST_P(Socket, AcceptServesOneClientAfterAnother) {
   std::string const spec = pair_.client->GetRemoteAddressAsString();
   for (int i = 0; i < 3; ++i) {
-    boost::shared_ptr<RvIPC> client =
-        patterns::RvSingleton<RvIpcFactory>::instance()->CreateIPC(std::string(), spec);
+    boost::shared_ptr<RvIPC> client = patterns::RvSingleton<RvIpcFactory>::instance()->CreateIPC(std::string(), spec);
     ASSERT_TRUE(client);
     ASSERT_TRUE(client->Connect(true, kLimit));
     boost::shared_ptr<RvIPC> server = pair_.listener->Accept(16, kLimit);
@@ -200,8 +199,7 @@ TEST_P(Socket, AcceptTimesOutWithoutClients) {
 // Running out of descriptors is no fault of the listener: it stays open for the next call.
 TEST_P(Socket, AcceptKeepsTheListenerWhenDescriptorsRunOut) {
   std::string const spec = pair_.client->GetRemoteAddressAsString();
-  boost::shared_ptr<RvIPC> client =
-      patterns::RvSingleton<RvIpcFactory>::instance()->CreateIPC(std::string(), spec);
+  boost::shared_ptr<RvIPC> client = patterns::RvSingleton<RvIpcFactory>::instance()->CreateIPC(std::string(), spec);
   ASSERT_TRUE(client->Connect(true, kLimit));
   rlimit saved;
   ASSERT_EQ(0, ::getrlimit(RLIMIT_NOFILE, &saved));
@@ -247,18 +245,14 @@ TEST_P(Socket, CloneGivesAFreshObjectWithTheSameFlags) {
   EXPECT_EQ(pair_.listener->GetLocalAddress()->GetDomain(), copy->GetLocalAddress()->GetDomain());
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, Socket,
-                         ::testing::Values(Family{"Unix", true}, Family{"Inet", false}),
-                         [](::testing::TestParamInfo<Family> const& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Families, Socket, ::testing::Values(Family{"Unix", true}, Family{"Inet", false}),
+                         [](::testing::TestParamInfo<Family> const& info) { return std::string(info.param.name); });
 
 TEST(InetSocket, ClientHasAddressReuseAndIsNeverBound) {
   test::ConnectedPair pair = test::ConnectInet();
   int reuse = 0;
   socklen_t length = sizeof reuse;
-  ASSERT_EQ(0, ::getsockopt(pair.client->GetFileHandle(), SOL_SOCKET, SO_REUSEADDR, &reuse,
-                            &length));
+  ASSERT_EQ(0, ::getsockopt(pair.client->GetFileHandle(), SOL_SOCKET, SO_REUSEADDR, &reuse, &length));
   EXPECT_EQ(1, reuse);
   // The client's port was chosen by the system at connect, not bound from an address.
   EXPECT_NE(std::string::npos, pair.client->GetLocalAddressAsString().find("inet:127.0.0.1:"));
@@ -267,8 +261,8 @@ TEST(InetSocket, ClientHasAddressReuseAndIsNeverBound) {
 // A connection still in progress reports success without being connected.
 TEST(InetSocket, ConnectWithoutWaitingLeavesTheConnectionPending) {
   boost::shared_ptr<RvIPC> listener = test::Listen("inet:0@127.0.0.1");
-  boost::shared_ptr<RvIPC> client = patterns::RvSingleton<RvIpcFactory>::instance()->CreateIPC(
-      std::string(), test::InetClientSpec(*listener));
+  boost::shared_ptr<RvIPC> client =
+      patterns::RvSingleton<RvIpcFactory>::instance()->CreateIPC(std::string(), test::InetClientSpec(*listener));
   EXPECT_TRUE(client->Connect(false, kLimit));
   if (!client->IsConnected()) {
     EXPECT_TRUE(dynamic_cast<RvSocket&>(*client).IsReady(POLLOUT, kLimit));

@@ -36,7 +36,8 @@ TEST(ResponseParser, ParseVectorAppends) {
   RvDdpUnit unit;
   unit.SetTransport(pair.server);
   unit.SetDeadline(InMilliseconds(2000));
-  ASSERT_TRUE(pair.client->Send(Bytes({0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0, 0}), base::RvTimeout(2, base::RvTimeout::SECONDS)));
+  ASSERT_TRUE(
+      pair.client->Send(Bytes({0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0, 0}), base::RvTimeout(2, base::RvTimeout::SECONDS)));
   std::vector<StatInfo> list{StatInfo(1, 1), StatInfo(2, 2)};
   ResponseParser(&unit).ParseVector(list);
   ASSERT_EQ(3u, list.size());
@@ -58,9 +59,9 @@ TEST(ConfigClient, GetValueTellsMissingFromEmpty) {
   RvDdpUnit unit;
   unit.SetTransport(pair.client);
   unit.SetDeadline(InMilliseconds(2000));
-  ASSERT_TRUE(pair.server->Send(Bytes({0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 'b', 0, 0, 0, 1, ' ',
-                                       0, 0, 0, 1, 'e', 0, 0, 0, 0}),
-                                base::RvTimeout(2, base::RvTimeout::SECONDS)));
+  ASSERT_TRUE(pair.server->Send(
+      Bytes({0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 'b', 0, 0, 0, 1, ' ', 0, 0, 0, 1, 'e', 0, 0, 0, 0}),
+      base::RvTimeout(2, base::RvTimeout::SECONDS)));
   RvConfigClient client(1, "a", 1, false);
   ASSERT_TRUE(client.ParseResponse(&unit));
   EXPECT_EQ(" ", client.GetValue("b"));

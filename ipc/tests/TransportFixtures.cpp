@@ -42,9 +42,7 @@ LogFile::LogFile(TempDir const& dir) : path_(dir.File("ipc.log")) {
   GetIpcLog()->Initialize(path_.c_str(), log4cxx::Level::DEBUG, 16, false, false, "");
 }
 
-LogFile::~LogFile() {
-  GetIpcLog()->Initialize("syslog", log4cxx::Level::DEBUG, 16, false, false, "");
-}
+LogFile::~LogFile() { GetIpcLog()->Initialize("syslog", log4cxx::Level::DEBUG, 16, false, false, ""); }
 
 std::string LogFile::Text() const {
   std::ifstream in(path_);
@@ -54,8 +52,7 @@ std::string LogFile::Text() const {
 }
 
 boost::shared_ptr<RvIPC> Listen(std::string const& localSpec) {
-  boost::shared_ptr<RvIPC> listener =
-      RvSingleton<RvIpcFactory>::instance()->CreateIPC(localSpec, std::string());
+  boost::shared_ptr<RvIPC> listener = RvSingleton<RvIpcFactory>::instance()->CreateIPC(localSpec, std::string());
   if (!listener) throw std::runtime_error("factory refused " + localSpec);
   listener->SetServerRole(true);
   listener->Create();
@@ -66,8 +63,7 @@ boost::shared_ptr<RvIPC> Listen(std::string const& localSpec) {
 std::string InetClientSpec(RvIPC& listener) {
   RvSocket& socket = dynamic_cast<RvSocket&>(listener);
   if (!socket.GetLocalSocketAddress()) throw std::runtime_error("no local name");
-  sockaddr_in const* raw =
-      reinterpret_cast<sockaddr_in const*>(socket.GetSLocalAddress()->GetSocketAddress());
+  sockaddr_in const* raw = reinterpret_cast<sockaddr_in const*>(socket.GetSLocalAddress()->GetSocketAddress());
   return "inet:" + std::to_string(ntohs(raw->sin_port)) + "@127.0.0.1";
 }
 
@@ -86,9 +82,7 @@ ConnectedPair Connect(boost::shared_ptr<RvIPC> listener, std::string const& remo
 
 }  // namespace
 
-ConnectedPair ConnectUnix(std::string const& path) {
-  return Connect(Listen("local:" + path), "local:" + path);
-}
+ConnectedPair ConnectUnix(std::string const& path) { return Connect(Listen("local:" + path), "local:" + path); }
 
 ConnectedPair ConnectInet() {
   boost::shared_ptr<RvIPC> listener = Listen("inet:0@127.0.0.1");

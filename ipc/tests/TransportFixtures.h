@@ -11,7 +11,7 @@ namespace test {
 
 // A private folder under TMPDIR (or /tmp), removed with everything in it.
 class TempDir {
- public:
+public:
   TempDir();
   ~TempDir();
   TempDir(TempDir const&) = delete;
@@ -19,13 +19,13 @@ class TempDir {
   std::string const& path() const { return path_; }
   std::string File(std::string const& name) const { return path_ + "/" + name; }
 
- private:
+private:
   std::string path_;
 };
 
 // Sends the IPC library's records to a file for the object's life, so tests can read them.
 class LogFile {
- public:
+public:
   explicit LogFile(TempDir const& dir);
   ~LogFile();
   LogFile(LogFile const&) = delete;
@@ -33,7 +33,7 @@ class LogFile {
   std::string Text() const;
   bool Contains(std::string const& text) const { return Text().find(text) != std::string::npos; }
 
- private:
+private:
   std::string path_;
 };
 

@@ -35,8 +35,7 @@ using patterns::RvSingleton;
 RvTimeout const kLimit(5, RvTimeout::SECONDS);
 
 boost::shared_ptr<RvUnixSocket> Server(std::string const& path) {
-  boost::shared_ptr<RvIPC> made =
-      RvSingleton<RvIpcFactory>::instance()->CreateIPC("local:" + path, std::string());
+  boost::shared_ptr<RvIPC> made = RvSingleton<RvIpcFactory>::instance()->CreateIPC("local:" + path, std::string());
   return boost::dynamic_pointer_cast<RvUnixSocket>(made);
 }
 
@@ -89,12 +88,9 @@ TEST_P(UnixSocketMode, SocketFileGetsThePermissionBits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, UnixSocketMode,
-                         ::testing::Values(ModeCase{"Default", 0, 0770},
-                                           ModeCase{"OpenToAll", 0777, 0777},
+                         ::testing::Values(ModeCase{"Default", 0, 0770}, ModeCase{"OpenToAll", 0777, 0777},
                                            ModeCase{"OwnerOnly", 0700, 0700}),
-                         [](::testing::TestParamInfo<ModeCase> const& info) {
-                           return std::string(info.param.name);
-                         });
+                         [](::testing::TestParamInfo<ModeCase> const& info) { return std::string(info.param.name); });
 
 TEST(UnixSocket, CloseRemovesTheSocketFileOnce) {
   test::TempDir dir;
@@ -130,8 +126,7 @@ TEST(UnixSocket, StaleSocketFileIsReplaced) {
   Start(*server);
   EXPECT_EQ(0770u, Permissions(path));
   EXPECT_TRUE(log.Contains("stalled socket has been removed and binded")) << log.Text();
-  boost::shared_ptr<RvIPC> client =
-      RvSingleton<RvIpcFactory>::instance()->CreateIPC(std::string(), "local:" + path);
+  boost::shared_ptr<RvIPC> client = RvSingleton<RvIpcFactory>::instance()->CreateIPC(std::string(), "local:" + path);
   EXPECT_TRUE(client->Connect(true, kLimit));
 }
 
@@ -272,8 +267,7 @@ TEST(UnixSocket, ConnectToAFullBacklogFailsWithTryAgain) {
   test::TempDir dir;
   std::string const path = dir.File("busy.sock");
   int const holder = BusyServer(path);
-  boost::shared_ptr<RvIPC> client =
-      RvSingleton<RvIpcFactory>::instance()->CreateIPC(std::string(), "local:" + path);
+  boost::shared_ptr<RvIPC> client = RvSingleton<RvIpcFactory>::instance()->CreateIPC(std::string(), "local:" + path);
   try {
     client->Connect(true, kLimit);
     ADD_FAILURE() << "connected";
@@ -286,8 +280,7 @@ TEST(UnixSocket, ConnectToAFullBacklogFailsWithTryAgain) {
 
 // "local:" names no file, so there is nothing to give the permission bits to.
 TEST(UnixSocket, EmptyPathFailsAtThePermissionChange) {
-  boost::shared_ptr<RvIPC> made =
-      RvSingleton<RvIpcFactory>::instance()->CreateIPC("local:", std::string());
+  boost::shared_ptr<RvIPC> made = RvSingleton<RvIpcFactory>::instance()->CreateIPC("local:", std::string());
   boost::shared_ptr<RvUnixSocket> server = boost::dynamic_pointer_cast<RvUnixSocket>(made);
   server->SetServerRole(true);
   try {

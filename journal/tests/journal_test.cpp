@@ -124,7 +124,12 @@ TEST_F(Journal, TextIsTrimmedInRowPopUpAndStatusLine) {
 }
 
 TEST_F(Journal, PopUpNeedsTheSettingAndTheKindsShowFlag) {
-  struct row { char const* name; bool notify; bool show; bool popup; } const rows_[] = {
+  struct row {
+    char const* name;
+    bool notify;
+    bool show;
+    bool popup;
+  } const rows_[] = {
       {"both on", true, true, true},
       {"Notify off", false, true, false},
       {"kind not shown", true, false, false},
@@ -173,7 +178,9 @@ TEST_F(Journal, ExportWritesTheListAsText) {
   ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
   EXPECT_EQ(text.substr(20, 22), "              Scanner ");
   EXPECT_NE(text.find(std::string(10 - level().size(), ' ') + level() + " one\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("           Quarantine " + std::string(10 - level().size(), ' ') + level() + " two\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("           Quarantine " + std::string(10 - level().size(), ' ') + level() + " two\n"),
+            std::string::npos)
+      << text;
 }
 
 TEST_F(Journal, ExportOverAFileAsksFirst) {
@@ -184,7 +191,13 @@ TEST_F(Journal, ExportOverAFileAsksFirst) {
   journal_t journal(xml());
   journal.write("Scanner", notify::info, "new");
   ASSERT_TRUE(wait_rows(1));
-  struct row { char const* name; char const* file; gint answer; int questions; bool replaced; } const rows_[] = {
+  struct row {
+    char const* name;
+    char const* file;
+    gint answer;
+    int questions;
+    bool replaced;
+  } const rows_[] = {
       {"cancel keeps the file", "old.txt", GTK_RESPONSE_CANCEL, 1, false},
       {"a link to a file is asked about too", "link.txt", GTK_RESPONSE_CANCEL, 1, false},
       {"an empty file is not asked about", "empty.txt", GTK_RESPONSE_CANCEL, 0, true},

@@ -21,7 +21,11 @@ std::vector<std::string> texts_of(zu::jr_messages_t& messages) {
 }
 
 TEST(JrMessages, DropsOnlyAnImmediateRepeat) {
-  struct row { char const* name; std::vector<std::string> added; std::vector<std::string> kept; } const rows[] = {
+  struct row {
+    char const* name;
+    std::vector<std::string> added;
+    std::vector<std::string> kept;
+  } const rows[] = {
       {"repeat", {"A", "A"}, {"A"}},
       {"repeat after another", {"A", "B", "A"}, {"A", "B", "A"}},
       {"repeat of another type", {"A", "A", "B"}, {"A", "B"}},
@@ -64,13 +68,16 @@ TEST(JrMessages, PagingStopsAtBothEnds) {
 }
 
 TEST(JrNotifyTimer, HidesAfterTheTimeoutWithoutActivity) {
-  struct row { char const* name; long now; long last; int timeout; bool due; } const rows[] = {
-      {"just shown", 100, 100, 10, false},
-      {"one second short", 109, 100, 10, false},
-      {"timeout reached", 110, 100, 10, true},
-      {"clock went back", 90, 100, 10, true},
-      {"zero never hides", 1000, 100, 0, false},
-      {"one second", 101, 100, 1, true},
+  struct row {
+    char const* name;
+    long now;
+    long last;
+    int timeout;
+    bool due;
+  } const rows[] = {
+      {"just shown", 100, 100, 10, false},       {"one second short", 109, 100, 10, false},
+      {"timeout reached", 110, 100, 10, true},   {"clock went back", 90, 100, 10, true},
+      {"zero never hides", 1000, 100, 0, false}, {"one second", 101, 100, 1, true},
   };
   for (auto const& r : rows) {
     SCOPED_TRACE(r.name);

@@ -118,7 +118,13 @@ TEST_F(JrNotify, ZeroTimeoutNeverHides) {
 }
 
 TEST_F(JrNotify, ClickHidesButADragDoesNot) {
-  struct row { char const* name; char const* widget; double dx; double dy; bool hides; } const rows[] = {
+  struct row {
+    char const* name;
+    char const* widget;
+    double dx;
+    double dy;
+    bool hides;
+  } const rows[] = {
       {"click on the window", "notify_window", 4, 4, true},
       {"drag on the window", "notify_window", 5, 0, false},
       {"click on the text", "notify_view", 0, 4, true},
@@ -164,7 +170,8 @@ TEST_F(JrNotify, ShowReturnsToTheCornerAfterAResize) {
     gint x = 0, y = 0;
     gtk_window_get_position(GTK_WINDOW(w("notify_window")), &x, &y);
     return x == want_x && y == want_y;
-  })) << "wanted " << want_x << "," << want_y;
+  })) << "wanted "
+      << want_x << "," << want_y;
 }
 
 }  // namespace

@@ -26,15 +26,19 @@ bool write_signed(const std::string& dir, const std::string& name, std::size_t b
   }
   std::fputs("# end\r\n", out);
   std::fclose(out);
-  bench::figure_t const signer =
-      bench::run_program({LISTCHECK_PYTHON, "-B", LISTCHECK_SIGNER, "--key", LISTCHECK_TEST_KEY, "vxl", body_path, signed_path});
+  bench::figure_t const signer = bench::run_program(
+      {LISTCHECK_PYTHON, "-B", LISTCHECK_SIGNER, "--key", LISTCHECK_TEST_KEY, "vxl", body_path, signed_path});
   unlink(body_path.c_str());
   return signer.status == 0;
 }
 
 std::vector<bench::figure_t> checker_and_sha1sum(const std::string& path) {
-  return bench::interleaved(kRounds, {[&] { return bench::run_program({LISTCHECK_TEST_PROGRAM, "vxl", path}); },
-                                      [&] { return bench::run_program({"sha1sum", path}); }});
+  return bench::interleaved(kRounds, {[&] {
+                                        return bench::run_program({LISTCHECK_TEST_PROGRAM, "vxl", path});
+                                      },
+                                      [&] {
+                                        return bench::run_program({"sha1sum", path});
+                                      }});
 }
 
 }  // namespace

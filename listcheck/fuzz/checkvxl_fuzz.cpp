@@ -14,7 +14,7 @@
 namespace {
 
 class fuzz_file {
- public:
+public:
   fuzz_file() {
     char name[] = "/tmp/listcheck-fuzz.XXXXXX";
     const int fd = mkstemp(name);
@@ -41,7 +41,7 @@ class fuzz_file {
     return path_.c_str();
   }
 
- private:
+private:
   std::string path_;
 };
 

@@ -100,7 +100,8 @@ TEST(BigNumber, MontgomeryProductMatchesToolLimbForLimb) {
     uint16_t mprime;
     int n;
   };
-  for (const modulus& mod : {modulus{"multp", modulus_p(), pMinvLAN, kPLimbs}, modulus{"multq", modulus_q(), qMinvLAN, kQLimbs}}) {
+  for (const modulus& mod :
+       {modulus{"multp", modulus_p(), pMinvLAN, kPLimbs}, modulus{"multq", modulus_q(), qMinvLAN, kQLimbs}}) {
     for (const vector_line& v : lines(mod.op)) {
       SCOPED_TRACE(std::string(mod.op) + " " + trace(v));
       std::vector<uint16_t> a = limbs(v.fields[0], mod.n), b = limbs(v.fields[1], mod.n);

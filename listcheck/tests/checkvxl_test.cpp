@@ -11,16 +11,17 @@
 #include <vector>
 
 using listcheck_test::run;
-using listcheck_test::to_hex;
 using listcheck_test::run_result;
 using listcheck_test::sign_text;
 using listcheck_test::temp_dir;
+using listcheck_test::to_hex;
 using listcheck_test::write_file;
 
 namespace {
 
 std::string replace_all(std::string s, const std::string& from, const std::string& to) {
-  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
   return s;
 }
 
@@ -66,48 +67,51 @@ std::vector<line_case> line_cases() {
   v.push_back(L("signature line last without a line end", "vxl", ab, ab, 0, ab_out, ""));
   v.push_back(L("signature line ends in a lone line feed", "vxl", ab, ab, 70, kInvalid, "\n"));
   v.push_back(L("prefixes in any case are payload, printed as they stand", "vxl",
-               "URL=http://A.example/\r\nUrl=http://b.example/\r\n", "URL=http://A.example/\r\nUrl=http://b.example/\r\n", 0,
-               "http://A.example/\r\nhttp://b.example/\r\n"));
+                "URL=http://A.example/\r\nUrl=http://b.example/\r\n",
+                "URL=http://A.example/\r\nUrl=http://b.example/\r\n", 0, "http://A.example/\r\nhttp://b.example/\r\n"));
   v.push_back(L("other lines are neither signed nor printed", "vxl",
-               "# list\r\nurl=http://a.example/\r\n[x]\r\n\r\nur\r\nurl=http://b.example/\r\n", ab, 0, ab_out));
+                "# list\r\nurl=http://a.example/\r\n[x]\r\n\r\nur\r\nurl=http://b.example/\r\n", ab, 0, ab_out));
   {
     line_case c = L("lines after the signature are neither signed nor printed", "vxl", ab, ab, 0, ab_out);
     c.tail = "url=http://c.example/\r\nsign=00\r\n";
     v.push_back(c);
   }
   v.push_back(L("valid signature over no url line", "vxl", "# nothing here\r\n", "", 65,
-               "Error: file %F does not contain any Ravlo Updates URL's\n"));
-  v.push_back(L("valid signature over no message line", "msg", "", "", 65, "Error: file %F does not contain any Ravlo \n"));
-  v.push_back(L("message file", "msg", "msg=Update tonight\r\nmsg=Second\r\n", "msg=Update tonight\r\nmsg=Second\r\n", 0,
-               "Update tonight\r\nSecond\r\n"));
+                "Error: file %F does not contain any Ravlo Updates URL's\n"));
+  v.push_back(
+      L("valid signature over no message line", "msg", "", "", 65, "Error: file %F does not contain any Ravlo \n"));
+  v.push_back(L("message file", "msg", "msg=Update tonight\r\nmsg=Second\r\n", "msg=Update tonight\r\nmsg=Second\r\n",
+                0, "Update tonight\r\nSecond\r\n"));
   v.push_back(L("mode word MSG checks a message file", "MSG", "msg=Hi\r\n", "msg=Hi\r\n", 0, "Hi\r\n"));
   v.push_back(L("mode word VXLfile selects the url list", "VXLfile", ab, ab, 0, ab_out));
-  v.push_back(L("url lines in message mode are not payload", "msg", "url=http://a.example/\r\nmsg=Hi\r\n", "msg=Hi\r\n", 0,
-               "Hi\r\n"));
+  v.push_back(L("url lines in message mode are not payload", "msg", "url=http://a.example/\r\nmsg=Hi\r\n", "msg=Hi\r\n",
+                0, "Hi\r\n"));
   {
     // 1022 characters make a piece: "url=" and 1018 x; the rest of the line is another piece.
     const std::string head = "url=" + std::string(1018, 'x');
-    v.push_back(L("long line: only the first piece begins with the prefix", "vxl", head + std::string(80, 'x') + "\r\n", head,
-                 0, std::string(1018, 'x')));
+    v.push_back(L("long line: only the first piece begins with the prefix", "vxl", head + std::string(80, 'x') + "\r\n",
+                  head, 0, std::string(1018, 'x')));
     const std::string junk(1022, 'y');
     v.push_back(L("long line: a later piece that begins with the prefix is payload", "vxl",
-                 junk + "url=http://hidden.example/\r\n", "url=http://hidden.example/\r\n", 0, "http://hidden.example/\r\n"));
+                  junk + "url=http://hidden.example/\r\n", "url=http://hidden.example/\r\n", 0,
+                  "http://hidden.example/\r\n"));
     v.push_back(L("line of 1022 characters: its line feed is a piece of its own", "vxl", head + "\n", head, 0,
-                 std::string(1018, 'x')));
+                  std::string(1018, 'x')));
   }
   {
     // The file is read in blocks far larger than a piece: pieces go on across them.
     const std::string junk(70 * 1022, 'y');
     v.push_back(L("long line across reading blocks: a piece that begins with the prefix is payload", "vxl",
-                 "url=http://a.example/\r\n" + junk + "url=http://hidden.example/\r\n",
-                 "url=http://a.example/\r\nurl=http://hidden.example/\r\n", 0,
-                 "http://a.example/\r\nhttp://hidden.example/\r\n"));
+                  "url=http://a.example/\r\n" + junk + "url=http://hidden.example/\r\n",
+                  "url=http://a.example/\r\nurl=http://hidden.example/\r\n", 0,
+                  "http://a.example/\r\nhttp://hidden.example/\r\n"));
     std::string many;
     for (int k = 0; k < 5000; ++k) many += "url=http://m" + std::to_string(k) + ".example/\r\n";
     std::string many_out = replace_all(many, "url=", "");
     v.push_back(L("many lines across reading blocks", "vxl", many, many, 0, many_out));
   }
-  v.push_back(L("signed text differs from the file", "vxl", ab, "url=http://a.example/\r\nurl=http://c.example/\r\n", 70, kInvalid));
+  v.push_back(L("signed text differs from the file", "vxl", ab, "url=http://a.example/\r\nurl=http://c.example/\r\n",
+                70, kInvalid));
   {
     line_case c = L("signed over the big-endian digest", "vxl", ab, ab, 70, kInvalid);
     c.signer_options = {"--digest", "big-endian"};
@@ -150,7 +154,7 @@ std::vector<line_case> line_cases() {
 }
 
 class CheckVxl : public ::testing::Test {
- protected:
+protected:
   temp_dir dir_;
 };
 
@@ -358,7 +362,8 @@ TEST_F(CheckVxl, SignedFilesFromTheTestSignerPass) {
   };
   const std::string in = dir_.path("in"), out = dir_.path("out");
   const signer_case cases[] = {
-      {"vxl", "url=http://a.example/\r\n# note\r\nurl=http://b.example/\r\n", "http://a.example/\r\nhttp://b.example/\r\n"},
+      {"vxl", "url=http://a.example/\r\n# note\r\nurl=http://b.example/\r\n",
+       "http://a.example/\r\nhttp://b.example/\r\n"},
       {"msg", "msg=Hello\nmsg=World\n", "Hello\nWorld\n"},
       {"url", "http://a.example/\n", "Parse url file %F...\nSignature: "},
   };

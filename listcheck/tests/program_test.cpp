@@ -21,7 +21,8 @@ TEST(ListcheckProgram, LinksNoCryptoLibraryAndNoneOfOurs) {
   run_result r = run({"/usr/bin/ldd", LISTCHECK_PROGRAM});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::string listing = r.out;
-  std::transform(listing.begin(), listing.end(), listing.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::transform(listing.begin(), listing.end(), listing.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
   ASSERT_NE(listing.find("libc.so"), std::string::npos) << listing;
   for (const char* lib : {"libcrypto", "libssl", "libgcrypt", "libnettle", "libhogweed", "libgnutls", "libmbed",
                           "libsodium", "libtomcrypt", "libwolfssl", "libbotan", "libcrypto++", "libcryptopp", "libgmp",

@@ -83,7 +83,8 @@ run_result run(const std::vector<std::string>& argv, const std::string& input) {
 
 std::vector<unsigned char> hex_bytes(const std::string& hex) {
   std::vector<unsigned char> out;
-  for (size_t k = 0; k + 1 < hex.size(); k += 2) out.push_back(static_cast<unsigned char>(std::stoul(hex.substr(k, 2), nullptr, 16)));
+  for (size_t k = 0; k + 1 < hex.size(); k += 2)
+    out.push_back(static_cast<unsigned char>(std::stoul(hex.substr(k, 2), nullptr, 16)));
   return out;
 }
 

@@ -28,14 +28,14 @@ std::string read_file(const std::string& path);
 
 // A fresh temporary folder, removed with its files when the object goes.
 class temp_dir {
- public:
+public:
   temp_dir();
   temp_dir(const temp_dir&) = delete;
   temp_dir& operator=(const temp_dir&) = delete;
   ~temp_dir();
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
- private:
+private:
   std::string dir_;
 };
 

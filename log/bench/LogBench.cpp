@@ -21,8 +21,7 @@ template <class F>
 void Measure(char const* what, long rounds, F&& body) {
   auto const start = std::chrono::steady_clock::now();
   for (long i = 0; i < rounds; ++i) body(i);
-  double const ns =
-      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+  double const ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
   std::printf("%-40s %10ld rounds %10.1f ns each\n", what, rounds, ns / rounds);
 }
 
@@ -65,7 +64,8 @@ void CompareWithFprintf(std::string const& dir) {
   std::vector<double> ours, floor;
   for (int round = 0; round < rounds; ++round) {
     ours.push_back(NanosEach(count, record));
-    floor.push_back(NanosEach(count, [&](long i) { std::fprintf(file, "%s\n", lines[static_cast<std::size_t>(i)].c_str()); }));
+    floor.push_back(
+        NanosEach(count, [&](long i) { std::fprintf(file, "%s\n", lines[static_cast<std::size_t>(i)].c_str()); }));
   }
   std::fclose(file);
   logger.Initialize("syslog", Level::DEBUG, 16, false, false, "");
@@ -90,9 +90,12 @@ int main() {
   });
 
   logger.Initialize(path.c_str(), Level::DEBUG, 16, false, false, "");
-  Measure("INFO record to file (buffered)", 200000, [&](long) { logger.forcedLog(Level::INFO, "a record of a usual length"); });
-  Measure("WARN record to file (flushed)", 200000, [&](long) { logger.forcedLog(Level::WARN, "a record of a usual length"); });
-  Measure("log() INFO with two conversions", 200000, [&](long i) { logger.log(Level::INFO, "pool %s has %ld connections", "agent", i); });
+  Measure("INFO record to file (buffered)", 200000,
+          [&](long) { logger.forcedLog(Level::INFO, "a record of a usual length"); });
+  Measure("WARN record to file (flushed)", 200000,
+          [&](long) { logger.forcedLog(Level::WARN, "a record of a usual length"); });
+  Measure("log() INFO with two conversions", 200000,
+          [&](long i) { logger.log(Level::INFO, "pool %s has %ld connections", "agent", i); });
   std::string const long_text(3000, 'x');
   Measure("log() INFO of 3000 characters", 50000, [&](long) { logger.log(Level::INFO, "%s", long_text.c_str()); });
 

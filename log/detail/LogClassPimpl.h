@@ -11,7 +11,7 @@
 
 // Settings of one logger, plus the process-wide output state that all loggers share.
 class LogClass::Pimpl {
- public:
+public:
   // The shared log file, opened for appending; destroying it closes the file.
   struct FileOutput {
     explicit FileOutput(std::string const& path);  // throws std::domain_error

@@ -66,7 +66,7 @@ TEST(LogClass, AssignmentDerivesAHierarchicalName) {
       {"ipc", "pool", "ipc.pool"},
       {"ipc", "ipc.pool", "ipc.pool"},  // derived already: assigning again changes nothing
       {"", "pool", "pool"},
-      {"ipc", "pipc", "ipc.pipc"},      // the base's name must begin the name, not just occur in it
+      {"ipc", "pipc", "ipc.pipc"},  // the base's name must begin the name, not just occur in it
   };
   SyslogCapture capture;
   for (auto const& row : rows) {
@@ -267,7 +267,7 @@ TEST(LogClass, NamedInitializeChecksNamesEvenWhenKeeping) {
 }
 
 class SaveLocalLog : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     slot_ = &record_;
     LogClass::m_local_callback = [] { return &slot_; };

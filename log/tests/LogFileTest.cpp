@@ -40,7 +40,7 @@ off_t SizeOnDisk(std::string const& path) {
 
 // The shared log file is process-wide: every test starts and ends on syslog output.
 class LogFile : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "rvlog-test-XXXXXX").string();
     ASSERT_NE(nullptr, ::mkdtemp(&pattern[0]));

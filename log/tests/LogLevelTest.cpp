@@ -18,9 +18,17 @@ struct NameRow {
 
 TEST(LogLevel, NamesMapToLevelsWithoutRegardToCase) {
   NameRow const rows[] = {
-      {"info", Level::INFO},   {"Debug", Level::DEBUG}, {"ALERT", Level::WARN}, {"error", Level::ERROR},
-      {"QuIeT", Level::OFF},   {"warning", -1},         {"fatal", -1},          {"all", -1},
-      {"", -1},                {"info ", -1},           {"inf", -1},
+      {"info", Level::INFO},
+      {"Debug", Level::DEBUG},
+      {"ALERT", Level::WARN},
+      {"error", Level::ERROR},
+      {"QuIeT", Level::OFF},
+      {"warning", -1},
+      {"fatal", -1},
+      {"all", -1},
+      {"", -1},
+      {"info ", -1},
+      {"inf", -1},
   };
   for (auto const& row : rows) {
     SCOPED_TRACE(row.name);
@@ -49,8 +57,8 @@ TEST(LogLevel, SyslogPrioritiesMapToLevels) {
   struct {
     int priority;
     int level;
-  } const rows[] = {{0, Level::FATAL}, {1, Level::FATAL}, {2, Level::FATAL}, {3, Level::ERROR},
-                    {4, Level::WARN},  {5, Level::INFO},  {6, Level::INFO},  {7, Level::DEBUG},
+  } const rows[] = {{0, Level::FATAL}, {1, Level::FATAL}, {2, Level::FATAL},  {3, Level::ERROR},
+                    {4, Level::WARN},  {5, Level::INFO},  {6, Level::INFO},   {7, Level::DEBUG},
                     {8, Level::INFO},  {-1, Level::INFO}, {1000, Level::INFO}};
   for (auto const& row : rows) {
     SCOPED_TRACE(row.priority);
@@ -62,9 +70,9 @@ TEST(LogLevel, FacilityNamesGiveShiftedCodes) {
   struct {
     char const* name;
     int code;
-  } const rows[] = {{"Daemon", 24},  {"mail", 16},    {"MAIL", 16},    {"Local0", 128}, {"local1", 136},
-                    {"Local2", 144}, {"Local3", 152}, {"Local4", 160}, {"Local5", 168}, {"LOCAL6", 176},
-                    {"Local7", 184}};
+  } const rows[] = {{"Daemon", 24},  {"mail", 16},    {"MAIL", 16},    {"Local0", 128},
+                    {"local1", 136}, {"Local2", 144}, {"Local3", 152}, {"Local4", 160},
+                    {"Local5", 168}, {"LOCAL6", 176}, {"Local7", 184}};
   for (auto const& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(row.code, LogClass::Pimpl::GetFacilityByName(row.name));
@@ -79,8 +87,7 @@ TEST(LogLevel, UnknownFacilityIsRejectedWithItsText) {
       LogClass::Pimpl::GetFacilityByName(name);
       FAIL() << "no exception";
     } catch (std::invalid_argument const& e) {
-      EXPECT_EQ(std::string("Error in SyslogFacility value ") + name + ". Use Daemon | Mail | Local0-7\n",
-                e.what());
+      EXPECT_EQ(std::string("Error in SyslogFacility value ") + name + ". Use Daemon | Mail | Local0-7\n", e.what());
     }
   }
   EXPECT_THROW(LogClass::Pimpl::GetFacilityByName(nullptr), std::invalid_argument);
@@ -93,11 +100,17 @@ TEST(LogLevel, RecordsCarryTheLevelsLabelAndPriority) {
     char const* label;
     int priority;
   } const rows[] = {
-      {Level::OFF, " OFF ", 0},    {Level::FATAL, " FATAL ", 2}, {Level::ERROR, " ERROR ", 3},
-      {Level::WARN, " WARN ", 4},  {Level::INFO, " INFO ", 6},   {Level::DEBUG, " DEBUG ", 7},
+      {Level::OFF, " OFF ", 0},
+      {Level::FATAL, " FATAL ", 2},
+      {Level::ERROR, " ERROR ", 3},
+      {Level::WARN, " WARN ", 4},
+      {Level::INFO, " INFO ", 6},
+      {Level::DEBUG, " DEBUG ", 7},
       {Level::ALL, " ALL ", 7},
       // Out of the table: must not read past it; written as the least severe level.
-      {7, " ALL ", 7},             {-1, " ALL ", 7},             {1000, " ALL ", 7},
+      {7, " ALL ", 7},
+      {-1, " ALL ", 7},
+      {1000, " ALL ", 7},
   };
   SyslogCapture capture;
   LogClass logger("ipc");
@@ -117,10 +130,8 @@ TEST(LogLevel, ThresholdAdmitsLevelsNotAboveIt) {
     char const* name;  // null: a new logger
     bool fatal, error, warn, info, debug, all;
   } const rows[] = {
-      {nullptr, true, true, true, true, true, false},
-      {"alert", true, true, true, false, false, false},
-      {"Error", true, true, false, false, false, false},
-      {"info", true, true, true, true, false, false},
+      {nullptr, true, true, true, true, true, false},      {"alert", true, true, true, false, false, false},
+      {"Error", true, true, false, false, false, false},   {"info", true, true, true, true, false, false},
       {"QUIET", false, false, false, false, false, false},
   };
   for (auto const& row : rows) {

@@ -35,6 +35,4 @@ void SyslogCapture::Clear() {
   g_records.clear();
 }
 
-std::string ThreadPrefix() {
-  return "[" + std::to_string(static_cast<unsigned long>(pthread_self())) + "] ";
-}
+std::string ThreadPrefix() { return "[" + std::to_string(static_cast<unsigned long>(pthread_self())) + "] "; }

@@ -4,7 +4,7 @@
 
 // Stands in for the machine's syslog while it lives: records are kept as formatted.
 class SyslogCapture {
- public:
+public:
   struct Record {
     int priority;
     std::string message;

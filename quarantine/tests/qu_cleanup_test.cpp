@@ -26,7 +26,14 @@ std::time_t local_time(int year, int month, int day, int hour) {
 }
 
 TEST(QuCleanup, BackupsAgeByCalendarDays) {
-  struct row { char const* name; char const* state; std::time_t made; std::time_t now; int days; bool obsolete; } const rows[] = {
+  struct row {
+    char const* name;
+    char const* state;
+    std::time_t made;
+    std::time_t now;
+    int days;
+    bool obsolete;
+  } const rows[] = {
       {"three days with timeout two", "temp", local_time(2025, 3, 10, 12), local_time(2025, 3, 13, 1), 2, true},
       {"two days with timeout two", "temp", local_time(2025, 3, 11, 23), local_time(2025, 3, 13, 1), 2, false},
       {"made today", "temp", local_time(2025, 3, 13, 0), local_time(2025, 3, 13, 23), 0, false},

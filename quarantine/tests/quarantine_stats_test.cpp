@@ -52,12 +52,28 @@ protected:
 };
 
 TEST_F(QuarantineStats, PageFileHasEveryWidgetThePageUses) {
-  for (char const* name :
-       {"quarantine_treeview", "popup_menu", "action_button", "action_button_label", "action_image",
-        "restore_menuitem", "restore_to_menuitem", "remove_menuitem", "restore_radioitem", "restore_to_radioitem",
-        "delete_radioitem", "total_label", "infected_label", "malicious_label", "suspicious_label",
-        "quarantine_size_label", "quarantine_size_unit_label", "total_stripe", "infected_stripe",
-        "malicious_stripe", "suspicious_stripe", "percent_progressbar"}) {
+  for (char const* name : {"quarantine_treeview",
+                           "popup_menu",
+                           "action_button",
+                           "action_button_label",
+                           "action_image",
+                           "restore_menuitem",
+                           "restore_to_menuitem",
+                           "remove_menuitem",
+                           "restore_radioitem",
+                           "restore_to_radioitem",
+                           "delete_radioitem",
+                           "total_label",
+                           "infected_label",
+                           "malicious_label",
+                           "suspicious_label",
+                           "quarantine_size_label",
+                           "quarantine_size_unit_label",
+                           "total_stripe",
+                           "infected_stripe",
+                           "malicious_stripe",
+                           "suspicious_stripe",
+                           "percent_progressbar"}) {
     SCOPED_TRACE(name);
     EXPECT_NE(w(name), nullptr);
   }

@@ -43,7 +43,7 @@ recorder_t& recorded() {
 }
 
 class fake_journal_t : public zu::journal_if {
- public:
+public:
   void write(const std::string& source, int kind, const std::string& text) override {
     EXPECT_EQ(source, "Quarantine");
     recorded().journal.push_back(std::to_string(kind) + "|" + text);
@@ -51,7 +51,7 @@ class fake_journal_t : public zu::journal_if {
 };
 
 class fake_results_t : public zu::results_if {
- public:
+public:
   int number_of_notifies() override { return 0; }
   void add_report(const std::string& archive) override {
     std::istringstream in(archive);
@@ -70,7 +70,7 @@ std::string page_glade() {
 // The Quarantine page on its interface file over a sandbox quarantine, with the dialogs
 // answered by the test.
 class QuarantinePage : public zu_test::gui_test_t {
- protected:
+protected:
   void SetUp() override {
     gui_test_t::SetUp();
     recorded() = recorder_t();
@@ -84,7 +84,10 @@ class QuarantinePage : public zu_test::gui_test_t {
     o.size = [this] { return size; };
     o.exclude = [this](const std::string& path) { excluded.push_back(path); };
     o.choose_original = [this](const std::string&) { return chosen_original; };
-    o.choose_directory = [this] { ++directory_asked; return chosen_directory; };
+    o.choose_directory = [this] {
+      ++directory_asked;
+      return chosen_directory;
+    };
     o.ask_remove = [this](const std::string&, const std::string& details) {
       remove_details = details;
       return remove_answer;
@@ -312,8 +315,7 @@ TEST_F(QuarantinePage, RemoveAsksFirst) {
   activate("remove_menuitem");
   EXPECT_TRUE(top_rows().empty());
   EXPECT_FALSE(exists(tmp / "q/x__file_info"));
-  EXPECT_EQ(recorded().journal,
-            (std::vector<std::string>{"7|x removed", "7|y removed", "7|removed 2 files: x, y"}));
+  EXPECT_EQ(recorded().journal, (std::vector<std::string>{"7|x removed", "7|y removed", "7|removed 2 files: x, y"}));
 }
 
 TEST_F(QuarantinePage, ActionButtonFollowsSelectionAndTheChosenAction) {

@@ -186,15 +186,18 @@ int main() {
   write_report(report, 40 * 1000 * 1000);
   files.push_back(report);
   double const report_mb = file_size(report) / 1e6;
-  std::vector<bench::figure_t> const pieces = bench::interleaved(
-      kRounds, {[&] { return parse_in_child(report, 4095); }, [&] { return bench::run_program({"wc", "-l", report}); },
-                [&] { return parse_in_child(report, 0); }});
+  std::vector<bench::figure_t> const pieces =
+      bench::interleaved(kRounds, {[&] { return parse_in_child(report, 4095); },
+                                   [&] {
+                                     return bench::run_program({"wc", "-l", report});
+                                   },
+                                   [&] { return parse_in_child(report, 0); }});
   std::printf("realistic report of %.1f MB:\n", report_mb);
   print_pair("in 4095-byte pieces (goal: ratio <= 5)", pieces[0], pieces[1]);
   print_pair("in one piece", pieces[2], pieces[1]);
-  std::vector<bench::figure_t> const steps = bench::interleaved(
-      kRounds, {[&] { return parse_in_child(report, 4095, read_only); },
-                [&] { return parse_in_child(report, 4095, cut_records); }});
+  std::vector<bench::figure_t> const steps =
+      bench::interleaved(kRounds, {[&] { return parse_in_child(report, 4095, read_only); },
+                                   [&] { return parse_in_child(report, 4095, cut_records); }});
   std::printf("  where the time goes: reading the pieces %.1f ms, cutting records %.1f ms, parsing entries %.1f ms\n",
               steps[0].millis, steps[1].millis - steps[0].millis, pieces[0].millis - steps[1].millis);
 
@@ -215,9 +218,9 @@ int main() {
     std::string const path = dir + "/archive-" + std::to_string(members) + ".txt";
     double const size = write_archive(path, members) / 1e6;
     files.push_back(path);
-    std::vector<bench::figure_t> const f =
-        bench::interleaved(members >= 2000000u ? 3 : kRounds, {[&] { return parse_in_child(path, 4095); },
-                                                               [&] { return parse_in_child(path, 4095, cut_records); }});
+    std::vector<bench::figure_t> const f = bench::interleaved(
+        members >= 2000000u ? 3 : kRounds,
+        {[&] { return parse_in_child(path, 4095); }, [&] { return parse_in_child(path, 4095, cut_records); }});
     print_growth((std::to_string(members) + " members").c_str(), size, f[0]);
     print_growth("  of which cutting the record", size, f[1]);
   }

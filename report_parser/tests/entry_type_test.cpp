@@ -30,8 +30,7 @@ TEST(ArchiveFindIf, FindsMatchInGrandchild) {
   archive_t root(entry_of("/a.zip", entry_info_t(entry_archive)), nullptr);
   root.items.push_back(archive_t(entry_of("b.zip", entry_info_t(entry_archive), 1), &root));
   archive_t& child = root.items.back();
-  child.items.push_back(
-      archive_t(entry_of("c", entry_info_t(entry_virus, entry_virus_joke), 2), &child));
+  child.items.push_back(archive_t(entry_of("c", entry_info_t(entry_virus, entry_virus_joke), 2), &child));
   EXPECT_TRUE(root.find_if(find_entry_type(entry_virus)));
   EXPECT_FALSE(root.find_if(find_entry_type(entry_error)));
 }
@@ -53,10 +52,8 @@ TEST(FindEntryType, MergedInfectedAndCuredIsNoVirus) {
   std::vector<entry_t> entries;
   parse_report(entries, "/home/u/f infected with EICAR\n/home/u/f - cured!\n");
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(std::find_if(entries.begin(), entries.end(), find_entry_type(entry_virus)),
-            entries.end());
-  EXPECT_NE(std::find_if(entries.begin(), entries.end(), find_entry_type(entry_action)),
-            entries.end());
+  EXPECT_EQ(std::find_if(entries.begin(), entries.end(), find_entry_type(entry_virus)), entries.end());
+  EXPECT_NE(std::find_if(entries.begin(), entries.end(), find_entry_type(entry_action)), entries.end());
 }
 
 TEST(InvalidLine, CarriesTheLine) {
@@ -73,10 +70,10 @@ TEST(VirusTypeWord, EachKindHasItsOwnWordBothWays) {
     entry_virus_type_t kind;
     const char* word;
   } const rows[] = {
-      {entry_virus_infected, "infected"}, {entry_virus_modification, "modifications"},
+      {entry_virus_infected, "infected"},     {entry_virus_modification, "modifications"},
       {entry_virus_suspicious, "suspicious"}, {entry_virus_adware, "adware"},
-      {entry_virus_dialer, "dialers"},    {entry_virus_joke, "jokes"},
-      {entry_virus_riskware, "riskware"}, {entry_virus_hacktool, "hacktools"},
+      {entry_virus_dialer, "dialers"},        {entry_virus_joke, "jokes"},
+      {entry_virus_riskware, "riskware"},     {entry_virus_hacktool, "hacktools"},
   };
   for (const row_t& row : rows) {
     SCOPED_TRACE(row.word);

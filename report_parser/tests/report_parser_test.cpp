@@ -61,44 +61,35 @@ TEST_P(ParseLine, Classifies) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, ParseLine,
     ::testing::Values(
-        line_case{"Infected", "/home/u/f infected with EICAR", 0, "/home/u/f", " infected with ",
-                  "", "EICAR", entry_virus, entry_virus_infected},
-        line_case{"MemberOk", ">/home/u/a.zip/x - Ok", 1, "/home/u/a.zip/x", " - Ok", "", "",
-                  entry_ok, 0},
-        line_case{"Cured", "/home/u/f - cured!", 0, "/home/u/f", "", " - cured!", "",
-                  entry_action, entry_action_cured},
+        line_case{"Infected", "/home/u/f infected with EICAR", 0, "/home/u/f", " infected with ", "", "EICAR",
+                  entry_virus, entry_virus_infected},
+        line_case{"MemberOk", ">/home/u/a.zip/x - Ok", 1, "/home/u/a.zip/x", " - Ok", "", "", entry_ok, 0},
+        line_case{"Cured", "/home/u/f - cured!", 0, "/home/u/f", "", " - cured!", "", entry_action, entry_action_cured},
         // The earlier, longer rows win over the texts they contain.
-        line_case{"ProbablyInfectedIsSuspicious", "/f probably infected with X", 0, "/f",
-                  " probably infected with ", "", "X", entry_virus, entry_virus_suspicious},
-        line_case{"Modification", "/f infected with modification of X", 0, "/f",
-                  " infected with modification of ", "", "X", entry_virus,
-                  entry_virus_modification},
-        line_case{"AbortedPermissionIsSkipped",
-                  "/f - scanning of this object is aborted (Permission denied)", 0, "/f",
-                  " - scanning of this object is aborted (Permission denied)", "", "",
-                  entry_skipped, 0},
+        line_case{"ProbablyInfectedIsSuspicious", "/f probably infected with X", 0, "/f", " probably infected with ",
+                  "", "X", entry_virus, entry_virus_suspicious},
+        line_case{"Modification", "/f infected with modification of X", 0, "/f", " infected with modification of ", "",
+                  "X", entry_virus, entry_virus_modification},
+        line_case{"AbortedPermissionIsSkipped", "/f - scanning of this object is aborted (Permission denied)", 0, "/f",
+                  " - scanning of this object is aborted (Permission denied)", "", "", entry_skipped, 0},
         line_case{"AbortedIsError", "/f - scanning of this object is aborted", 0, "/f",
                   " - scanning of this object is aborted", "", "", entry_error, 0},
         // The verdict is the last pattern in the line: verdict texts before it belong to
         // the name.
-        line_case{"OkInsideNameIsName", "/d - Ok/x infected with V", 0, "/d - Ok/x",
-                  " infected with ", "", "V", entry_virus, entry_virus_infected},
-        line_case{"ThreatTextInsideNameIsName", "/home/u/a infected with X - Ok", 0,
-                  "/home/u/a infected with X", " - Ok", "", "", entry_ok, 0},
-        line_case{"ProbablyAfterThreatTextInName", "/a infected with b probably infected with Y",
-                  0, "/a infected with b", " probably infected with ", "", "Y", entry_virus,
-                  entry_virus_suspicious},
-        line_case{"CuredAfterOkInName", ">/a - Ok - cured!", 1, "/a - Ok", "", " - cured!", "",
-                  entry_action, entry_action_cured},
-        line_case{"Eradicated", ">>/a/b - eradicated!", 2, "/a/b", "", " - eradicated!", "",
-                  entry_action, entry_action_deleted},
-        line_case{"IncurableIsErrorWithActionText", "/f - incurable", 0, "/f", "",
-                  " - incurable", "", entry_error, 0},
-        line_case{"Hacktool", "/f contains an intrusion tool", 0, "/f",
-                  " contains an intrusion tool", "", "",
+        line_case{"OkInsideNameIsName", "/d - Ok/x infected with V", 0, "/d - Ok/x", " infected with ", "", "V",
+                  entry_virus, entry_virus_infected},
+        line_case{"ThreatTextInsideNameIsName", "/home/u/a infected with X - Ok", 0, "/home/u/a infected with X",
+                  " - Ok", "", "", entry_ok, 0},
+        line_case{"ProbablyAfterThreatTextInName", "/a infected with b probably infected with Y", 0,
+                  "/a infected with b", " probably infected with ", "", "Y", entry_virus, entry_virus_suspicious},
+        line_case{"CuredAfterOkInName", ">/a - Ok - cured!", 1, "/a - Ok", "", " - cured!", "", entry_action,
+                  entry_action_cured},
+        line_case{"Eradicated", ">>/a/b - eradicated!", 2, "/a/b", "", " - eradicated!", "", entry_action,
+                  entry_action_deleted},
+        line_case{"IncurableIsErrorWithActionText", "/f - incurable", 0, "/f", "", " - incurable", "", entry_error, 0},
+        line_case{"Hacktool", "/f contains an intrusion tool", 0, "/f", " contains an intrusion tool", "", "",
                   entry_virus, entry_virus_hacktool},
-        line_case{"PackedBy", "/f packed by UPX", 0, "/f", " packed by ", "", "UPX",
-                  entry_archive, 0},
+        line_case{"PackedBy", "/f packed by UPX", 0, "/f", " packed by ", "", "UPX", entry_archive, 0},
         line_case{"OpenErrorDetail", "/f - cannot open file with error: 13", 0, "/f",
                   " - cannot open file with error: ", "", "13", entry_error, 0}),
     [](const ::testing::TestParamInfo<line_case>& i) { return std::string(i.param.name); });
@@ -202,17 +193,15 @@ TEST(Divider, SameObjectOnTheNextLineStaysInTheRecord) {
     const char* output;
     std::vector<std::string> records;
   } const rows[] = {
-      {"CuredNextLine", "/f infected with V\n/f - cured!\n/g - Ok\n",
-       {"/f infected with V\n/f - cured!\n"}},
-      {"IncurableNextLine", "/f infected with V\n/f - incurable\n\n",
-       {"/f infected with V\n/f - incurable\n\n"}},
-      {"NameWithBlanks", "/d/my file infected with V\n/d/my file - deleted!\n\n",
+      {"CuredNextLine", "/f infected with V\n/f - cured!\n/g - Ok\n", {"/f infected with V\n/f - cured!\n"}},
+      {"IncurableNextLine", "/f infected with V\n/f - incurable\n\n", {"/f infected with V\n/f - incurable\n\n"}},
+      {"NameWithBlanks",
+       "/d/my file infected with V\n/d/my file - deleted!\n\n",
        {"/d/my file infected with V\n/d/my file - deleted!\n\n"}},
       {"LongerName", "/f infected with V\n/f x - Ok\n\n", {"/f infected with V\n", "/f x - Ok\n\n"}},
       {"ShorterName", "/f x infected with V\n/f - Ok\n\n", {"/f x infected with V\n", "/f - Ok\n\n"}},
       // After a member line a top-level line starts a record even for the same name.
-      {"AfterMember", "/a - archive\n>/a/x - Ok\n/a - cured!\n\n",
-       {"/a - archive\n>/a/x - Ok\n", "/a - cured!\n\n"}},
+      {"AfterMember", "/a - archive\n>/a/x - Ok\n/a - cured!\n\n", {"/a - archive\n>/a/x - Ok\n", "/a - cured!\n\n"}},
       {"UnreadableNext", "/f infected with V\n/f ???\n\n", {"/f infected with V\n", "/f ???\n\n"}},
   };
   for (const row_t& row : rows) {
@@ -275,9 +264,7 @@ TEST(ParseReport, MergesLinesOfOneObject) {
   EXPECT_EQ(entries[0].info.virus, entry_virus_infected);
 }
 
-TEST(ParseReport, StopsAtTheFirstEmptyLine) {
-  EXPECT_EQ(parse("/a - Ok\n\n/b - Ok\n").size(), 1u);
-}
+TEST(ParseReport, StopsAtTheFirstEmptyLine) { EXPECT_EQ(parse("/a - Ok\n\n/b - Ok\n").size(), 1u); }
 
 // A line no pattern reads is reported and becomes an error entry for the name it holds:
 // the object the scanner named is never dropped.
@@ -297,8 +284,7 @@ TEST(ParseReport, UnreadableLinesBecomeErrorEntries) {
   for (const row_t& row : rows) {
     SCOPED_TRACE(row.name);
     testing::internal::CaptureStderr();
-    std::vector<entry_t> const entries =
-        parse("/a - archive\n" + std::string(row.line) + "\n>/a/y - Ok\n");
+    std::vector<entry_t> const entries = parse("/a - archive\n" + std::string(row.line) + "\n>/a/y - Ok\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "report_parser/report_parser:283:invalid line:'" + std::string(row.line) + "'\n");
     ASSERT_EQ(entries.size(), 3u);
@@ -313,8 +299,7 @@ TEST(ParseReport, UnreadableLinesBecomeErrorEntries) {
 
 // An error reported on a threat must not turn it into a mere error: the threat stays.
 TEST(ParseReport, IncurableLineKeepsTheThreat) {
-  std::vector<entry_t> const entries =
-      parse("/a.zip - archive\n>/a.zip/x infected with V\n>/a.zip/x - incurable\n\n");
+  std::vector<entry_t> const entries = parse("/a.zip - archive\n>/a.zip/x infected with V\n>/a.zip/x - incurable\n\n");
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[1].info.type, entry_virus);
   EXPECT_EQ(entries[1].info.virus, entry_virus_infected);

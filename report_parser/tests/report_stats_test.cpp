@@ -22,8 +22,7 @@ struct stats_case {
 };
 
 counts_t counts_of(const report_stats_t& s) {
-  return {s.total(), s.infected(), s.suspicious(), s.malicious(), s.neutralized(),
-          s.errors(), s.cured()};
+  return {s.total(), s.infected(), s.suspicious(), s.malicious(), s.neutralized(), s.errors(), s.cured()};
 }
 
 void expect_counts(const counts_t& got, const counts_t& want) {
@@ -52,9 +51,7 @@ TEST(ReportStats, CountsByTable) {
        {entry_info_t(entry_skipped), entry_info_t(entry_error), act(entry_action_cured)},
        {0, 0, 0, 0, 0, 1, 1}},
       // Neutralised objects never exceed the threats seen.
-      {"CuredWithoutThreatIsCapped",
-       {act(entry_action_cured), act(entry_action_cured)},
-       {0, 0, 0, 0, 0, 0, 2}},
+      {"CuredWithoutThreatIsCapped", {act(entry_action_cured), act(entry_action_cured)}, {0, 0, 0, 0, 0, 0, 2}},
       {"CuredAfterThreatCounts",
        {vir(entry_virus_infected), act(entry_action_cured), act(entry_action_cured)},
        {1, 1, 0, 0, 1, 0, 2}},
@@ -62,8 +59,8 @@ TEST(ReportStats, CountsByTable) {
       {"AdwareIsMalicious", {vir(entry_virus_adware)}, {1, 0, 0, 1, 0, 0, 0}},
       {"ModificationIsInfected", {vir(entry_virus_modification)}, {1, 1, 0, 0, 0, 0, 0}},
       {"EveryMaliciousKind",
-       {vir(entry_virus_adware), vir(entry_virus_dialer), vir(entry_virus_joke),
-        vir(entry_virus_riskware), vir(entry_virus_hacktool)},
+       {vir(entry_virus_adware), vir(entry_virus_dialer), vir(entry_virus_joke), vir(entry_virus_riskware),
+        vir(entry_virus_hacktool)},
        {5, 0, 0, 5, 0, 0, 0}},
   };
   for (const stats_case& c : cases) {

@@ -37,7 +37,7 @@ struct list_t {
   const std::vector<zu::file_result_t>* records = nullptr;
   template <class Archive>
   void serialize(Archive& ar, const unsigned int) {
-    for (const zu::file_result_t& r : *records) ar & const_cast<zu::file_result_t&>(r);
+    for (const zu::file_result_t& r : *records) ar& const_cast<zu::file_result_t&>(r);
   }
 };
 
@@ -61,13 +61,18 @@ std::vector<zu::file_result_t> realistic_records(int count) {
     r.time = 1700000000L + i;
     r.program = "ravlo-zu";
     switch (i % 10) {
-      case 0: case 1: case 2: case 3: case 4:
+      case 0:
+      case 1:
+      case 2:
+      case 3:
+      case 4:
         r.action = "threat detected";
         r.infected = true;
         r.virus_type = "infected";
         r.report = r.path + " infected with Eicar-Test-Signature\n\n";
         break;
-      case 5: case 6:
+      case 5:
+      case 6:
         r.event_src = zu::file_result_t::event_src_guard;
         r.action = "moved";
         r.infected = true;
@@ -75,7 +80,8 @@ std::vector<zu::file_result_t> realistic_records(int count) {
         r.report = r.path + " infected with Trojan.Generic.12345\n\n";
         r.time2 = r.time + 5;
         break;
-      case 7: case 8:
+      case 7:
+      case 8:
         r.path = dir + "/archive" + std::to_string(i) + ".zip";
         r.action = "deleted";
         r.infected = true;
@@ -104,9 +110,8 @@ void write_list(const std::string& path, const std::vector<zu::file_result_t>& r
 // The floor: the same file read with a plain archive into a store no view shows.
 double floor_ms(const std::string& path) {
   auto const start = clock_type::now();
-  const zu::gobject_ptr<GtkListStore> held(gtk_list_store_new(7, GDK_TYPE_PIXBUF, G_TYPE_STRING, GDK_TYPE_PIXBUF,
-                                                              G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING,
-                                                              G_TYPE_POINTER));
+  const zu::gobject_ptr<GtkListStore> held(gtk_list_store_new(
+      7, GDK_TYPE_PIXBUF, G_TYPE_STRING, GDK_TYPE_PIXBUF, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_POINTER));
   GtkListStore* store = held.get();
   std::vector<std::unique_ptr<zu::file_result_t>> kept;
   {
@@ -125,10 +130,10 @@ double floor_ms(const std::string& path) {
       std::string const time = zu_utils::get_format_local_time("%Y/%m/%d %H:%M:%S ", std::max(r->time, r->time2));
       GtkTreeIter row;
       gtk_list_store_append(store, &row);
-      gtk_list_store_set(store, &row, 0,
-                         r->event_src == zu::file_result_t::event_src_guard ? zu_pictures::guard_icon()
-                                                                             : zu_pictures::scanner_icon(),
-                         1, r->path.c_str(), 4, r->action.c_str(), 5, time.c_str(), 6, r.get(), -1);
+      gtk_list_store_set(
+          store, &row, 0,
+          r->event_src == zu::file_result_t::event_src_guard ? zu_pictures::guard_icon() : zu_pictures::scanner_icon(),
+          1, r->path.c_str(), 4, r->action.c_str(), 5, time.c_str(), 6, r.get(), -1);
       kept.push_back(std::move(r));
     }
   }
@@ -232,13 +237,15 @@ bool measure(const std::string& path, int count, bool ask_count, double floor) {
     return false;
   }
   g_source_remove(give_up_id);
-  std::printf("results list load, %d records%s: ours %.0f ms, floor (plain read into a detached GtkListStore) "
-              "%.0f ms, ratio %.2f\n",
-              count, ask_count ? ", count of waiting rows asked at once as the panel does" : ", the view alone",
-              run.shown_ms, floor, run.shown_ms / floor);
-  std::printf("  longest main-loop stall from the start of the load to %u ms after the list was shown: %.0f ms "
-              "(goal: under 100 ms)\n",
-              after_shown_ms, run.longest_stall);
+  std::printf(
+      "results list load, %d records%s: ours %.0f ms, floor (plain read into a detached GtkListStore) "
+      "%.0f ms, ratio %.2f\n",
+      count, ask_count ? ", count of waiting rows asked at once as the panel does" : ", the view alone", run.shown_ms,
+      floor, run.shown_ms / floor);
+  std::printf(
+      "  longest main-loop stall from the start of the load to %u ms after the list was shown: %.0f ms "
+      "(goal: under 100 ms)\n",
+      after_shown_ms, run.longest_stall);
   run.view.reset();
   gtk_widget_destroy(window);
   g_main_loop_unref(run.loop);

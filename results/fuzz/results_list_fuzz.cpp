@@ -43,7 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zu::bounded_text_iarchive_t archive(in, 0);
     zu_fuzz::result_list_t list;
     archive >> list;
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
   return 0;
 }

@@ -84,9 +84,13 @@ TEST(ResultsCounting, FileMonitorEntriesNamingAKindCountTheThreatFirst) {
     bool from_file_monitor;
     std::vector<report::entry_type_t> counted;
   } const rows[] = {
-      {"ScannerAction", acted(report::entry_action_deleted, report::entry_virus_riskware), false,
+      {"ScannerAction",
+       acted(report::entry_action_deleted, report::entry_virus_riskware),
+       false,
        {report::entry_action}},
-      {"MonitorAction", acted(report::entry_action_deleted, report::entry_virus_riskware), true,
+      {"MonitorAction",
+       acted(report::entry_action_deleted, report::entry_virus_riskware),
+       true,
        {report::entry_virus, report::entry_action}},
       {"MonitorThreat", virus(report::entry_virus_dialer), true, {report::entry_virus, report::entry_virus}},
       {"MonitorError", entry_info_t(report::entry_error), true, {report::entry_error}},

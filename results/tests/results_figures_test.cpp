@@ -52,9 +52,9 @@ TEST(ResultsFigures, ActionWordsGiveTheirCodes) {
     const char* word;
     report::entry_action_type_t code;
   } const rows[] = {
-      {"renamed", report::entry_action_renamed}, {"cured", report::entry_action_cured},
-      {"deleted", report::entry_action_deleted}, {"removed", report::entry_action_deleted},
-      {"moved", report::entry_action_moved},     {"quarantine", report::entry_action_moved},
+      {"renamed", report::entry_action_renamed},  {"cured", report::entry_action_cured},
+      {"deleted", report::entry_action_deleted},  {"removed", report::entry_action_deleted},
+      {"moved", report::entry_action_moved},      {"quarantine", report::entry_action_moved},
       {"restored", report::entry_action_unknown}, {"threat detected", report::entry_action_unknown},
       {"Moved", report::entry_action_unknown},
   };

@@ -359,10 +359,10 @@ TEST_F(ResultsWithAgent, PeriodicReportSendsOnlyTheDifference) {
   monitor_->answer("get_stat", zu_test::monitor_double_t::reply("success", "scanned 15 viruses 2 skipped 1 moved 1"));
   stats.add(report::entry_info_t(report::entry_virus, report::entry_virus_infected), false);
   stats.report_global_stats();
-  EXPECT_EQ(stats_received(), (std::vector<std::string>{"c1 globalstat 4:0 9:1 0:10 1:2 5:0 21:0 3:0",
-                                                        "c0 globalstat 4:0 9:0 0:0 1:1 5:0 21:0 3:0",
-                                                        "c1 globalstat 4:0 9:0 0:5 1:0 5:1 21:0 3:0",
-                                                        "c0 globalstat 4:0 9:0 0:0 1:1 5:0 21:0 3:0"}));
+  EXPECT_EQ(stats_received(),
+            (std::vector<std::string>{
+                "c1 globalstat 4:0 9:1 0:10 1:2 5:0 21:0 3:0", "c0 globalstat 4:0 9:0 0:0 1:1 5:0 21:0 3:0",
+                "c1 globalstat 4:0 9:0 0:5 1:0 5:1 21:0 3:0", "c0 globalstat 4:0 9:0 0:0 1:1 5:0 21:0 3:0"}));
 }
 
 // Clear first sends what the agent has not had, then empties the list, the figures and

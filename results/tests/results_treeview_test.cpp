@@ -320,7 +320,8 @@ void write_long_list(const std::string& file, GtkWidget* tree, int count, const 
   for (int i = 0; i < count; ++i) {
     std::string const path = "/f" + std::to_string(i);
     bool const waits = std::find(pending.begin(), pending.end(), i) != pending.end();
-    view.add_new(result(path, waits ? "" : "moved", i % 5 == 0 ? path + " - archive\n>" + path + "/x infected with EICAR\n\n" : ""),
+    view.add_new(result(path, waits ? "" : "moved",
+                        i % 5 == 0 ? path + " - archive\n>" + path + "/x infected with EICAR\n\n" : ""),
                  false);
   }
 }

@@ -282,7 +282,8 @@ TEST_F(ScResults, NewScanningHandsEveryRowOverEvenWhenCancelled) {
     for (GList* w = windows.get(); w != nullptr; w = w->next) {
       GtkWidget* button = zu_test::find_child(GTK_WIDGET(w->data), GTK_TYPE_BUTTON);
       if (button != nullptr && GTK_WIDGET_MAPPED(w->data) &&
-          std::string(gtk_button_get_label(GTK_BUTTON(button)) ? gtk_button_get_label(GTK_BUTTON(button)) : "") == "Cancel")
+          std::string(gtk_button_get_label(GTK_BUTTON(button)) ? gtk_button_get_label(GTK_BUTTON(button)) : "") ==
+              "Cancel")
         gtk_button_clicked(GTK_BUTTON(button));
     }
   };

@@ -14,9 +14,7 @@ namespace {
 
 struct parser_fixture_t {
   parser_fixture_t()
-      : parser([this](const zu::file_result_t& r, const std::vector<report::entry_t>&) {
-                 results.push_back(r);
-               },
+      : parser([this](const zu::file_result_t& r, const std::vector<report::entry_t>&) { results.push_back(r); },
                [this] { return active; }) {
     parser.finished_signal.connect([this] {
       ++finished;
@@ -73,17 +71,14 @@ TEST(ConsecutiveBufferParser, ActionWordsByTable) {
     const char* virus_type;
   };
   const row_t rows[] = {
-      {"ThreatAndErrorKeepsThreat",
-       present + " infected with V\n>" + present + "/x - read error!\n\n", "", "infected"},
+      {"ThreatAndErrorKeepsThreat", present + " infected with V\n>" + present + "/x - read error!\n\n", "", "infected"},
       // A vanished file is "not found" even when it held a threat.
       {"GoneThreat", gone + " infected with V\n\n", "not found", "infected"},
       {"ErrorWithoutThreat", present + " - read error!\n\n", "contains an error", ""},
       {"GoneFile", gone + " - Ok\n\n", "not found", ""},
       {"GoneButSkipped", gone + " - skipped\n\n", "", ""},
-      {"WriteError", present + " infected with V\n>" + present + " - write error!\n\n",
-       "write error", "infected"},
-      {"Incurable", present + " contains a dialer program\n>" + present + " - incurable\n\n", "",
-       "dialers"},
+      {"WriteError", present + " infected with V\n>" + present + " - write error!\n\n", "write error", "infected"},
+      {"Incurable", present + " contains a dialer program\n>" + present + " - incurable\n\n", "", "dialers"},
   };
   for (const row_t& row : rows) {
     SCOPED_TRACE(row.name);
@@ -162,31 +157,45 @@ TEST(ConsecutiveBufferParser, GrammarRowsGiveTheirResultsInAnyPieces) {
     std::ofstream(d + "/" + name) << "x";
   const grammar_row_t rows[] = {
       // The last verdict decides; a verdict text inside the name is part of the name.
-      {"ThreatAfterOkInName", d + "/evil - Ok.exe infected with Test.Virus.A\n\n",
-       {{d + "/evil - Ok.exe", true, "infected", ""}}, {}},
-      {"CleanNameHoldingThreatText", d + "/a infected with X - Ok\n\n",
-       {{d + "/a infected with X", false, "", ""}}, {}},
+      {"ThreatAfterOkInName",
+       d + "/evil - Ok.exe infected with Test.Virus.A\n\n",
+       {{d + "/evil - Ok.exe", true, "infected", ""}},
+       {}},
+      {"CleanNameHoldingThreatText",
+       d + "/a infected with X - Ok\n\n",
+       {{d + "/a infected with X", false, "", ""}},
+       {}},
       // The incurable line of an infected member leaves a pending threat, not an error.
       {"IncurableMemberStaysAThreat",
-       d + "/arc.zip - archive\n>" + d + "/arc.zip/x.exe infected with V\n>" + d +
-           "/arc.zip/x.exe - incurable\n\n",
-       {{d + "/arc.zip", true, "infected", ""}}, {}},
+       d + "/arc.zip - archive\n>" + d + "/arc.zip/x.exe infected with V\n>" + d + "/arc.zip/x.exe - incurable\n\n",
+       {{d + "/arc.zip", true, "infected", ""}},
+       {}},
       // A top-level object on two consecutive lines is one result: cured, not pending.
-      {"CuredOnTheNextLine", d + "/b infected with T\n" + d + "/b - cured!\n\n",
-       {{d + "/b", true, "infected", "cured"}}, {}},
-      {"NextObjectStillCuts", d + "/b infected with T\n" + d + "/c - Ok\n\n",
-       {{d + "/b", true, "infected", ""}, {d + "/c", false, "", ""}}, {}},
+      {"CuredOnTheNextLine",
+       d + "/b infected with T\n" + d + "/b - cured!\n\n",
+       {{d + "/b", true, "infected", "cured"}},
+       {}},
+      {"NextObjectStillCuts",
+       d + "/b infected with T\n" + d + "/c - Ok\n\n",
+       {{d + "/b", true, "infected", ""}, {d + "/c", false, "", ""}},
+       {}},
       // A line the grammar cannot read is an error for the object it names.
-      {"UnreadableLineIsAnError", d + "/b - scanning timed out\n\n",
-       {{d + "/b", false, "", "contains an error"}}, {}},
-      {"UnreadableMemberMarksTheRecord", d + "/arc.zip - archive\n>" + d + "/arc.zip/y ???\n\n",
-       {{d + "/arc.zip", false, "", "contains an error"}}, {}},
+      {"UnreadableLineIsAnError", d + "/b - scanning timed out\n\n", {{d + "/b", false, "", "contains an error"}}, {}},
+      {"UnreadableMemberMarksTheRecord",
+       d + "/arc.zip - archive\n>" + d + "/arc.zip/y ???\n\n",
+       {{d + "/arc.zip", false, "", "contains an error"}},
+       {}},
       // ... and, naming none at the start of a record, an error in the journal.
-      {"UnreadableLineWithoutName", "> - unknown state\n\n", {},
-       {"Error: unreadable scanner report line: > - unknown state"}, true},
+      {"UnreadableLineWithoutName",
+       "> - unknown state\n\n",
+       {},
+       {"Error: unreadable scanner report line: > - unknown state"},
+       true},
       // A progress note alone on its line does not end the batch.
-      {"ProgressNoteKeepsTheBatch", d + "/b - Ok\n[50%]\n" + d + "/c - Ok\n\n",
-       {{d + "/b", false, "", ""}, {d + "/c", false, "", ""}}, {}},
+      {"ProgressNoteKeepsTheBatch",
+       d + "/b - Ok\n[50%]\n" + d + "/c - Ok\n\n",
+       {{d + "/b", false, "", ""}, {d + "/c", false, "", ""}},
+       {}},
   };
   // Clean lines of distinct names, all of one length.
   auto filler_line = [&d](std::size_t i) {

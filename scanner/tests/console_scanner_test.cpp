@@ -67,13 +67,12 @@ TEST(ConsoleScannerArguments, FollowTheSettings) {
   cure.agent_address = "unix:/a";
   cure.check_archives = cure.ignore_adware = true;  // a cure run sends neither
   console_scanner_t::settings_t all = base;
-  all.check_archives = all.ignore_adware = all.ignore_dialers = all.ignore_hacktools =
-      all.ignore_jokes = all.ignore_riskware = true;
+  all.check_archives = all.ignore_adware = all.ignore_dialers = all.ignore_hacktools = all.ignore_jokes =
+      all.ignore_riskware = true;
   const row_t rows[] = {
       {"Plain", base, {"/p", "-ini=/i.ini", "-fl", "-ar-", "--"}},
       {"Cure", cure, {"/p", "-ini=/i.ini", "-fl", "-a=unix:/a", "-cu", "--"}},
-      {"EveryFlag", all,
-       {"/p", "-ini=/i.ini", "-fl", "-ar", "-adwi", "-dlsi", "-hcki", "-joki", "-rski", "--"}},
+      {"EveryFlag", all, {"/p", "-ini=/i.ini", "-fl", "-ar", "-adwi", "-dlsi", "-hcki", "-joki", "-rski", "--"}},
   };
   for (const row_t& row : rows) {
     SCOPED_TRACE(row.name);

@@ -20,34 +20,34 @@ public:
     std::string text;
   };
 
-  void journal_write(const std::string& source, zu::notify::notify_id kind,
-                     const std::string& text) override {
+  void journal_write(const std::string& source, zu::notify::notify_id kind, const std::string& text) override {
     journal.push_back({source, kind, text});
     calls.push_back("journal:" + text);
   }
   void play_sound(zu::notify::notify_id kind) override { sounds.push_back(kind); }
   void do_pending_events() override {}
   void set_status(const std::string& text) override { status = text; }
-  void set_sensitive(bool sensitive) override {
-    calls.push_back(sensitive ? "sensitive" : "insensitive");
-  }
-  void add_result(const zu::file_result_t& result,
-                  const std::vector<report::entry_t>&) override {
+  void set_sensitive(bool sensitive) override { calls.push_back(sensitive ? "sensitive" : "insensitive"); }
+  void add_result(const zu::file_result_t& result, const std::vector<report::entry_t>&) override {
     results.push_back(result);
     calls.push_back("add:" + result.path);
   }
   void set_progress(double fraction) override { progress.push_back(fraction); }
-  void scanner_finished() override { calls.push_back("finished"); ++finished; }
-  void scanner_terminated() override { calls.push_back("terminated"); ++terminated; }
+  void scanner_finished() override {
+    calls.push_back("finished");
+    ++finished;
+  }
+  void scanner_terminated() override {
+    calls.push_back("terminated");
+    ++terminated;
+  }
   void add_new_result(const zu::file_result_t& result) override {
     new_results.push_back(result);
     calls.push_back("add_new:" + result.path);
   }
   void save_scanner_scanned() override {}
   void show_modes_panel(bool) override {}
-  void apply_action(const zu::file_result_t& result) override {
-    calls.push_back("action:" + result.path);
-  }
+  void apply_action(const zu::file_result_t& result) override { calls.push_back("action:" + result.path); }
 
   bool journal_has(const std::string& text) const {
     for (const journal_entry_t& e : journal)

@@ -28,7 +28,7 @@ struct announcement_t {
 };
 
 class ModeChooser : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
     zu::zu_sync_t::prepare();
@@ -60,10 +60,9 @@ class ModeChooser : public ::testing::Test {
     EXPECT_NE(form_, nullptr);
     xml_.set_xml_form(form_.get());
     chooser_.reset(new zu::mode_chooser_t(&xml_));
-    chooser_->mode_changed_signal.connect(
-        [this](const path_set_t& paths, bool editable, const zu::scan_mode_t* mode) {
-          heard_.push_back({paths.get_store(), editable, mode ? mode->name() : ""});
-        });
+    chooser_->mode_changed_signal.connect([this](const path_set_t& paths, bool editable, const zu::scan_mode_t* mode) {
+      heard_.push_back({paths.get_store(), editable, mode ? mode->name() : ""});
+    });
     zu_test::pump();
     return *chooser_;
   }
@@ -71,9 +70,7 @@ class ModeChooser : public ::testing::Test {
   GtkWidget* window() const { return xml_.get_widget("modes_window"); }
   GtkTreeView* view() const { return GTK_TREE_VIEW(xml_.get_widget("modes_treeview")); }
 
-  std::vector<std::string> rows() const {
-    return zu_test::column_texts(gtk_tree_view_get_model(view()), 0);
-  }
+  std::vector<std::string> rows() const { return zu_test::column_texts(gtk_tree_view_get_model(view()), 0); }
 
   // Chooses the row as a click would: through the view's selection.
   void choose(int row) {
@@ -162,9 +159,8 @@ TEST_F(ModeChooser, OwnAnnouncementDoesNotChangeTheMode) {
   zu::scan_mode_ptr docs = user_mode("Docs");
   chooser.add_mode(docs);
   chooser.change_current(set_of({"/home/u/doc"}));
-  chooser.mode_changed_signal.connect([&chooser](const path_set_t&, bool, const zu::scan_mode_t*) {
-    chooser.change_current(set_of({"/elsewhere"}));
-  });
+  chooser.mode_changed_signal.connect(
+      [&chooser](const path_set_t&, bool, const zu::scan_mode_t*) { chooser.change_current(set_of({"/elsewhere"})); });
   choose(0);
   choose(2);
   EXPECT_EQ(docs->all_paths(), std::vector<std::string>{"/home/u/doc"});
@@ -180,8 +176,7 @@ TEST_F(ModeChooser, UserModesSurviveARestart) {
     chooser.change_current(set_of({"/home/u/doc"}));
     chooser.add_mode(user_mode("Docs"));  // same name, another mode
   }
-  EXPECT_NE(state_text().find("4 Docs 0 0 1 0 0 0 4 Docs 0 0 1 0 11 /home/u/doc 0"), std::string::npos)
-      << state_text();
+  EXPECT_NE(state_text().find("4 Docs 0 0 1 0 0 0 4 Docs 0 0 1 0 11 /home/u/doc 0"), std::string::npos) << state_text();
   heard_.clear();
   zu::mode_chooser_t& chooser = open();
   EXPECT_EQ(rows(), (std::vector<std::string>{"Full scan", "Custom scan", "Docs", "Docs"}));

@@ -65,9 +65,7 @@ protected:
     zu_test::pump();
     return *tree_;
   }
-  std::vector<std::string> labels() const {
-    return zu_test::column_texts(gtk_tree_view_get_model(view_), 2);
-  }
+  std::vector<std::string> labels() const { return zu_test::column_texts(gtk_tree_view_get_model(view_), 2); }
   void select_row(int index) { zu_test::select_row(view_, index); }
   void drop(const std::string& uri_list) {
     zu_test::drop_uris(GTK_WIDGET(view_), uri_list);
@@ -93,8 +91,8 @@ TEST_F(MultiDirTree, AddedRootsRoundTripThroughStateFile) {
   tree.add_path(a);
   EXPECT_EQ(labels(), (std::vector<std::string>{"/", a, a})) << "a path that names nothing gets no row";
   std::string const file = read_file(state_);
-  std::string const tokens = "0 0 0 0 3 0 " + std::to_string(a.size()) + " " + a + " " +
-                             std::to_string(gone.size()) + " " + gone + " " + std::to_string(a.size()) + " " + a;
+  std::string const tokens = "0 0 0 0 3 0 " + std::to_string(a.size()) + " " + a + " " + std::to_string(gone.size()) +
+                             " " + gone + " " + std::to_string(a.size()) + " " + a;
   EXPECT_NE(file.find(tokens), std::string::npos) << file;
 
   open();
@@ -151,8 +149,8 @@ TEST_F(MultiDirTree, DropAddsCheckedRootsAndRefusesLineBreaks) {
   selection_t first;
   first.add_path(dir_ + "/c");
   tree.select(first, true);
-  drop("file://" + dir_ + "/a\r\nfile://" + dir_ + "/a/inner\r\nfile://" + dir_ + "/evil%0A/etc\r\nfile://" +
-       dir_ + "/sp%20ace\r\n");
+  drop("file://" + dir_ + "/a\r\nfile://" + dir_ + "/a/inner\r\nfile://" + dir_ + "/evil%0A/etc\r\nfile://" + dir_ +
+       "/sp%20ace\r\n");
   EXPECT_EQ(tree.added_roots(), (std::vector<std::string>{dir_ + "/c", dir_ + "/a", dir_ + "/sp ace"}));
   EXPECT_EQ(tree.get_pathes(), (std::vector<std::string>{dir_ + "/c", dir_ + "/a", dir_ + "/sp ace"}));
   EXPECT_EQ(heard_, tree.get_pathes());

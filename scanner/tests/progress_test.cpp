@@ -42,8 +42,7 @@ TEST(RecursiveDir, VisitsEveryObjectOnceAndNotThroughLinks) {
   EXPECT_TRUE(zu::recursive_dir(dir.path(), [&](const std::string&) { return ++count, true; }));
   EXPECT_EQ(count, 10);
   EXPECT_THROW(zu::recursive_dir("", [](const std::string&) { return true; }), zu::zu_error_t);
-  EXPECT_THROW(zu::recursive_dir(dir / "none", [](const std::string&) { return true; }),
-               zu::zu_error_t);
+  EXPECT_THROW(zu::recursive_dir(dir / "none", [](const std::string&) { return true; }), zu::zu_error_t);
 }
 
 TEST(Progress, FractionOfRecordsOverObjects) {

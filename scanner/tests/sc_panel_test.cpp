@@ -53,7 +53,8 @@ protected:
     dir_ = zu_test::make_temp_dir("sc_panel_");
     for (const char* sub : {"/win/a", "/win/b"}) g_mkdir_with_parents((dir_ + sub).c_str(), 0700);
     g_mkdir_with_parents(zu::values::ravlo_dir().c_str(), 0700);
-    std::system(("rm -f '" + zu::values::ravlo_dir() + "/.mode_chooser' '" + zu::values::ravlo_dir() + "/.multi_tree'").c_str());
+    std::system(("rm -f '" + zu::values::ravlo_dir() + "/.mode_chooser' '" + zu::values::ravlo_dir() + "/.multi_tree'")
+                    .c_str());
     peers_.reset(new fake_peers_t);
   }
   void TearDown() override {

@@ -15,7 +15,7 @@
 namespace {
 
 class ScanModeFile : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     dir_ = zu_test::make_temp_dir("scan_mode_test.");
     path_ = dir_ + "/.mode_chooser";
@@ -97,8 +97,7 @@ TEST_F(ScanModeFile, WritesTheDocumentedLayout) {
     file.save();
   }
   const std::string text = read_file();
-  const std::string body =
-      "0 0 0 0 1 0 0 0 0 1 4 Docs 0 0 1 0 0 0 4 Docs 0 0 1 0 11 /home/u/doc 0";
+  const std::string body = "0 0 0 0 1 0 0 0 0 1 4 Docs 0 0 1 0 0 0 4 Docs 0 0 1 0 11 /home/u/doc 0";
   ASSERT_GE(text.size(), body.size());
   EXPECT_NE(text.find("serialization::archive"), std::string::npos) << text;
   EXPECT_EQ(text.substr(text.size() - body.size() - 1), body + "\n") << text;
@@ -108,9 +107,9 @@ TEST_F(ScanModeFile, RoundTrip) {
   zu::mode_store_t store;
   store.modes().push_back(docs_mode());
   const std::vector<std::string> two{"/a", "/b c"};
-  store.modes().push_back(zu::scan_mode_t(
-      false, true, "Docs", {zu::path_list_t("Old", zu::path_list_t::fixed, two.begin(), two.end()),
-                            zu::path_list_t()}));
+  store.modes().push_back(
+      zu::scan_mode_t(false, true, "Docs",
+                      {zu::path_list_t("Old", zu::path_list_t::fixed, two.begin(), two.end()), zu::path_list_t()}));
   {
     restored_t<zu::mode_store_t> file(&store, path_, false);
     file.load();

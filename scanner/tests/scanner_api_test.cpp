@@ -171,6 +171,5 @@ TEST_F(ScannerApi, ThreatNamesSkipRepeatsAndContainedNames) {
   std::string const archive = dir / "n.multi";
   api->scan({archive}, false, false);
   ASSERT_TRUE(wait_idle());
-  EXPECT_TRUE(guard.pages->journal_has("threat has been found " + archive +
-                                       " - infected Long.Name, Other"));
+  EXPECT_TRUE(guard.pages->journal_has("threat has been found " + archive + " - infected Long.Name, Other"));
 }

@@ -29,6 +29,5 @@ TEST(ScannerPages, DefaultWritesToTheMainJournal) {
   zu::scanner_pages().journal_write("Scanner", zu::notify::info, "Scanning started");
   zu::scanner_pages().scanner_finished();
   zu::zu_main()->set_journal(nullptr);
-  EXPECT_EQ(journal->entries,
-            (std::vector<std::string>{"Scanner/7/Scanning started", "Scanner/1/Scanning finished"}));
+  EXPECT_EQ(journal->entries, (std::vector<std::string>{"Scanner/7/Scanning started", "Scanner/1/Scanning finished"}));
 }

@@ -67,15 +67,19 @@ public:
     old_home_ = old != nullptr ? old : "";
     setenv("HOME", home_.path().c_str(), 1);
     std::filesystem::create_directories(ravlo_dir() + "/quarantine");
-    write_file(panel_defaults(), "Schedule = 0 12 0\nSoundCommand = aplay -q\nUpdateType = 0\nUpdateTimeout = 180\n"
-                                 "ScannerInfectedFiles = Report\nNotifyTimeout = 5\n");
-    write_file(panel_file(), "Schedule = \"3 25 70\"\nSoundCommand = play\nUpdateType = 1\nUpdateTimeout = 120\n"
-                             "QuarantineKeep = Yes\nScannerInfectedFiles = Cure\nProxyPort = 8080\n"
-                             "Sounds = 1:1:2:/snd/alarm.wav\n");
-    write_file(monitor_file(), "ScanFileTimeout = 2\nInfectedFiles = Move\nQuarantineKeep = No\n"
-                               "ExcludedPaths = /proc\n");
-    write_file(ini_file(), "[Daemon]\nFileTimeout = 1\nUser = someone\n[Scanner]\nScanTimeout = 1\n[Updater]\n"
-                           "ProxyServer = old:1\n");
+    write_file(panel_defaults(),
+               "Schedule = 0 12 0\nSoundCommand = aplay -q\nUpdateType = 0\nUpdateTimeout = 180\n"
+               "ScannerInfectedFiles = Report\nNotifyTimeout = 5\n");
+    write_file(panel_file(),
+               "Schedule = \"3 25 70\"\nSoundCommand = play\nUpdateType = 1\nUpdateTimeout = 120\n"
+               "QuarantineKeep = Yes\nScannerInfectedFiles = Cure\nProxyPort = 8080\n"
+               "Sounds = 1:1:2:/snd/alarm.wav\n");
+    write_file(monitor_file(),
+               "ScanFileTimeout = 2\nInfectedFiles = Move\nQuarantineKeep = No\n"
+               "ExcludedPaths = /proc\n");
+    write_file(ini_file(),
+               "[Daemon]\nFileTimeout = 1\nUser = someone\n[Scanner]\nScanTimeout = 1\n[Updater]\n"
+               "ProxyServer = old:1\n");
     settings_peers().journal_write = [this](const std::string& source, zu::notify::notify_id kind,
                                             const std::string& text) {
       journal.push_back(source + "|" + std::to_string(int(kind)) + "|" + text);

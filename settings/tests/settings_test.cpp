@@ -57,23 +57,17 @@ std::string toggle_text(GtkWidget* button) {
 std::string shown(const form_t& form, const settings_field_t& row) {
   GtkWidget* widget = form.get(row.widget);
   switch (row.kind) {
-    case field_kind_t::spin:
-      return std::to_string(gtk_spin_button_get_value(GTK_SPIN_BUTTON(widget)));
-    case field_kind_t::slider:
-      return std::to_string(gtk_range_get_value(GTK_RANGE(widget)));
-    case field_kind_t::check:
-      return toggle_text(widget);
-    case field_kind_t::entry:
-      return gtk_entry_get_text(GTK_ENTRY(widget));
+    case field_kind_t::spin: return std::to_string(gtk_spin_button_get_value(GTK_SPIN_BUTTON(widget)));
+    case field_kind_t::slider: return std::to_string(gtk_range_get_value(GTK_RANGE(widget)));
+    case field_kind_t::check: return toggle_text(widget);
+    case field_kind_t::entry: return gtk_entry_get_text(GTK_ENTRY(widget));
     case field_kind_t::infected_actions:
     case field_kind_t::incurable_actions:
     case field_kind_t::other_actions:
-    case field_kind_t::sound_files:
-      return combo_text(widget);
+    case field_kind_t::sound_files: return combo_text(widget);
     case field_kind_t::paths:
     case field_kind_t::tree:
-    case field_kind_t::sounds:
-      return model_text(widget);
+    case field_kind_t::sounds: return model_text(widget);
     case field_kind_t::period:
       return toggle_text(widget) + toggle_text(form.get(row.parts[0])) + toggle_text(form.get(row.parts[1])) + " " +
              std::to_string(gtk_spin_button_get_value(GTK_SPIN_BUTTON(form.get(row.parts[2])))) + " " +
@@ -85,26 +79,18 @@ std::string shown(const form_t& form, const settings_field_t& row) {
 // Whether the form's widget is of the GTK type the row's view is built on.
 bool fits(GtkWidget* widget, field_kind_t kind) {
   switch (kind) {
-    case field_kind_t::spin:
-      return GTK_IS_SPIN_BUTTON(widget);
-    case field_kind_t::slider:
-      return GTK_IS_RANGE(widget);
-    case field_kind_t::check:
-      return GTK_IS_TOGGLE_BUTTON(widget);
-    case field_kind_t::entry:
-      return GTK_IS_ENTRY(widget) && !GTK_IS_SPIN_BUTTON(widget);
+    case field_kind_t::spin: return GTK_IS_SPIN_BUTTON(widget);
+    case field_kind_t::slider: return GTK_IS_RANGE(widget);
+    case field_kind_t::check: return GTK_IS_TOGGLE_BUTTON(widget);
+    case field_kind_t::entry: return GTK_IS_ENTRY(widget) && !GTK_IS_SPIN_BUTTON(widget);
     case field_kind_t::infected_actions:
     case field_kind_t::incurable_actions:
-    case field_kind_t::other_actions:
-      return GTK_IS_COMBO_BOX(widget) && !GTK_IS_COMBO_BOX_ENTRY(widget);
-    case field_kind_t::sound_files:
-      return GTK_IS_COMBO_BOX_ENTRY(widget);
+    case field_kind_t::other_actions: return GTK_IS_COMBO_BOX(widget) && !GTK_IS_COMBO_BOX_ENTRY(widget);
+    case field_kind_t::sound_files: return GTK_IS_COMBO_BOX_ENTRY(widget);
     case field_kind_t::paths:
     case field_kind_t::tree:
-    case field_kind_t::sounds:
-      return GTK_IS_TREE_VIEW(widget);
-    case field_kind_t::period:
-      return GTK_IS_RADIO_BUTTON(widget);
+    case field_kind_t::sounds: return GTK_IS_TREE_VIEW(widget);
+    case field_kind_t::period: return GTK_IS_RADIO_BUTTON(widget);
   }
   return false;
 }
@@ -193,8 +179,9 @@ protected:
   void store_written_form() {
     box.panel->quarantine_keep = box.monitor->quarantine_keep;
     box.panel->schedule = "3 12 30";
-    box.panel->sounds = {"1:1:0:/snd/a.wav", "0:1:1:", "1:1:2:/snd/alarm.wav", "0:0:3:/snd/off.wav",
-                         "1:0:4:/snd/b.wav", "0:0:5:", "0:1:6:", "0:0:7:"};
+    box.panel->sounds = {
+        "1:1:0:/snd/a.wav", "0:1:1:", "1:1:2:/snd/alarm.wav", "0:0:3:/snd/off.wav", "1:0:4:/snd/b.wav", "0:0:5:",
+        "0:1:6:",           "0:0:7:"};
     box.panel->store_config(true);
     box.monitor->store_config(true);
     settings->reset();
@@ -211,12 +198,8 @@ protected:
       case field_kind_t::slider:
         gtk_range_set_value(GTK_RANGE(widget), stepped(gtk_range_get_adjustment(GTK_RANGE(widget))));
         break;
-      case field_kind_t::check:
-        gtk_button_clicked(GTK_BUTTON(widget));
-        break;
-      case field_kind_t::entry:
-        gtk_entry_set_text(GTK_ENTRY(widget), (entry(row.widget) + "-edited").c_str());
-        break;
+      case field_kind_t::check: gtk_button_clicked(GTK_BUTTON(widget)); break;
+      case field_kind_t::entry: gtk_entry_set_text(GTK_ENTRY(widget), (entry(row.widget) + "-edited").c_str()); break;
       case field_kind_t::infected_actions:
       case field_kind_t::incurable_actions:
       case field_kind_t::other_actions: {
@@ -225,14 +208,11 @@ protected:
         gtk_combo_box_set_active(actions, (gtk_combo_box_get_active(actions) + 1) % items);
         break;
       }
-      case field_kind_t::sound_files:
-        break;  // it holds no setting
+      case field_kind_t::sound_files: break;  // it holds no setting
       case field_kind_t::paths:
         click(row.parts[0]);  // Add, answered by the chooser peer
         break;
-      case field_kind_t::tree:
-        toggle_cell(widget, 0, "0");
-        break;
+      case field_kind_t::tree: toggle_cell(widget, 0, "0"); break;
       case field_kind_t::period:
         set_check(check(row.widget) ? row.parts[1] : row.widget, true);  // "disable", else "auto"
         break;

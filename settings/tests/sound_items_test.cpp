@@ -25,8 +25,8 @@ TEST(SoundItem, RefusesTextWithoutAKind) {
 }
 
 TEST(SoundsMap, FileOnlyWithTheSoundFlagAndLastItemPerKindWins) {
-  zu::notify::notify_map_t const map =
-      zu::sounds_map({"1:1:2:/a.wav", "0:1:3:/b.wav", "bad", "", "1:0:0:/x.wav", "1:1:0:/y.wav", "1:1:8:/no-such-kind.wav"});
+  zu::notify::notify_map_t const map = zu::sounds_map(
+      {"1:1:2:/a.wav", "0:1:3:/b.wav", "bad", "", "1:0:0:/x.wav", "1:1:0:/y.wav", "1:1:8:/no-such-kind.wav"});
   ASSERT_EQ(3u, map.size());
   EXPECT_EQ("/a.wav", map.at(zu::notify::threats_detected).get<0>());
   EXPECT_TRUE(map.at(zu::notify::threats_detected).get<1>());

@@ -32,11 +32,10 @@ TEST_F(UpdateEvery, ShowsTheLargestExactUnit) {
     int unit;
     char const* button;
   } const rows[] = {
-      {1, 30, 30, 0, "every_radiobutton"},  {1, 14, 14, 0, "every_radiobutton"},
-      {1, 48, 48, 0, "every_radiobutton"},  {1, 90, 90, 0, "every_radiobutton"},
-      {1, 180, 3, 1, "every_radiobutton"},  {1, 4320, 3, 2, "every_radiobutton"},
-      {1, 20160, 2, 3, "every_radiobutton"}, {1, 1440, 1, 2, "every_radiobutton"},
-      {0, 60, 1, 1, "auto_radiobutton"},    {-1, 0, 0, 0, "disable_radiobutton"},
+      {1, 30, 30, 0, "every_radiobutton"},   {1, 14, 14, 0, "every_radiobutton"},  {1, 48, 48, 0, "every_radiobutton"},
+      {1, 90, 90, 0, "every_radiobutton"},   {1, 180, 3, 1, "every_radiobutton"},  {1, 4320, 3, 2, "every_radiobutton"},
+      {1, 20160, 2, 3, "every_radiobutton"}, {1, 1440, 1, 2, "every_radiobutton"}, {0, 60, 1, 1, "auto_radiobutton"},
+      {-1, 0, 0, 0, "disable_radiobutton"},
   };
   for (auto const& row : rows) {
     SCOPED_TRACE(std::to_string(row.type) + "/" + std::to_string(row.minutes));

@@ -23,17 +23,14 @@ struct entry_t {
 };
 
 entry_t clean(const std::string& path) { return {path, "", {1, 0, 0}}; }
-entry_t threat(const std::string& path, const std::string& name, int virus) {
-  return {path, name, {6, 0, virus}};
-}
+entry_t threat(const std::string& path, const std::string& name, int virus) { return {path, name, {6, 0, virus}}; }
 entry_t acted(const std::string& path, int action) { return {path, "", {5, action, 0}}; }
 
 std::vector<std::string> describe(const std::vector<ravlo::kelpd::ObjectInfoEx>& records) {
   std::vector<std::string> lines;
   for (const auto& r : records)
-    lines.push_back(r.objectname + "|" + std::to_string(r.object_type) + "|" + r.username + "|" +
-                    r.infection_name + "|" + std::to_string(r.infection_type) + "|" +
-                    std::to_string(r.treatment));
+    lines.push_back(r.objectname + "|" + std::to_string(r.object_type) + "|" + r.username + "|" + r.infection_name +
+                    "|" + std::to_string(r.infection_type) + "|" + std::to_string(r.treatment));
   return lines;
 }
 
@@ -65,14 +62,14 @@ TEST(GetVirInfoList, MapsVirusAndActionTypes) {
     unsigned infection_type;
     unsigned treatment;
   } rows[] = {
-      {1, 1, 1, 0x8},       {2, 2, 2, 0x200},  {3, 3, 4, 0x400}, {4, 6, 5, 0x800},
-      {5, 4, 6, 0x4000000}, {6, 7, 7, 0},      {7, 1, 8, 0x8},   {8, 1, 9, 0x8},
+      {1, 1, 1, 0x8},       {2, 2, 2, 0x200}, {3, 3, 4, 0x400}, {4, 6, 5, 0x800},
+      {5, 4, 6, 0x4000000}, {6, 7, 7, 0},     {7, 1, 8, 0x8},   {8, 1, 9, 0x8},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::Message() << row.virus << "/" << row.action);
     std::vector<entry_t> pending;
-    const auto records = zu::get_vir_info_list(
-        std::vector<entry_t>{threat("/x", "T", row.virus), acted("/x", row.action)}, &pending);
+    const auto records =
+        zu::get_vir_info_list(std::vector<entry_t>{threat("/x", "T", row.virus), acted("/x", row.action)}, &pending);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].infection_type, row.infection_type);
     EXPECT_EQ(records[0].treatment, row.treatment);
@@ -93,8 +90,7 @@ TEST(GetVirInfoList, UnpairedEntriesGiveNoRecord) {
       {"UnknownVirusType", {threat("/a", "T", 0), acted("/a", 1)}, 0, 1},
       // A clean entry first must not hide the threat found later on that path.
       {"CleanBeforeThreat", {clean("/a"), threat("/a", "T", 1), acted("/a", 1)}, 1, 0},
-      {"TwoThreatsOnePath", {threat("/a", "First", 1), threat("/a", "Second", 3), acted("/a", 1)},
-       1, 0},
+      {"TwoThreatsOnePath", {threat("/a", "First", 1), threat("/a", "Second", 3), acted("/a", 1)}, 1, 0},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -14,7 +14,7 @@ namespace {
 using zu_test::monitor_double_t;
 
 class Client : public ::testing::Test {
- protected:
+protected:
   std::string socket_path() const { return dir_ / "task.sock"; }
   std::string address() const { return "local:" + socket_path(); }
 
@@ -35,8 +35,7 @@ TEST_F(Client, SendsRequestsInTheWireFormat) {
   } rows[] = {
       {"NoArguments", "zu_main", "show", "", "0.1 RavloUnixZU zu_main show "},
       {"OneArgument", "task", "set_hq_mode", "1", "0.1 RavloUnixZU task set_hq_mode 1"},
-      {"ArgumentsWithBlanks", "task", "exclude", "/home/u/my file",
-       "0.1 RavloUnixZU task exclude /home/u/my file"},
+      {"ArgumentsWithBlanks", "task", "exclude", "/home/u/my file", "0.1 RavloUnixZU task exclude /home/u/my file"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -45,8 +44,7 @@ TEST_F(Client, SendsRequestsInTheWireFormat) {
       EXPECT_TRUE(client.send_command(row.object, row.command, row.arguments).first);
     }
     ASSERT_TRUE(peer_.wait_closed(peer_.connections(), std::chrono::seconds(5)));
-    EXPECT_EQ(peer_.received().back(),
-              monitor_double_t::frame(row.request) + monitor_double_t::frame_count(0));
+    EXPECT_EQ(peer_.received().back(), monitor_double_t::frame(row.request) + monitor_double_t::frame_count(0));
   }
 }
 
@@ -81,8 +79,8 @@ TEST_F(Client, ReadsTheTwoStringReply) {
       {"CapitalLetter", monitor_double_t::reply("Success", "m"), false, "m"},
       {"TrailingBlank", monitor_double_t::reply("success ", "m"), false, "m"},
       {"EmptyStatus", monitor_double_t::reply("", ""), false, ""},
-      {"NulInMessage", monitor_double_t::frame("success") + monitor_double_t::frame(std::string("ab\0cd", 5)),
-       true, "ab"},
+      {"NulInMessage", monitor_double_t::frame("success") + monitor_double_t::frame(std::string("ab\0cd", 5)), true,
+       "ab"},
       {"NegativeCount", monitor_double_t::frame("success") + monitor_double_t::frame_count(-1), false,
        "cannot get string"},
   };
@@ -97,8 +95,7 @@ TEST_F(Client, ReadsTheTwoStringReply) {
 }
 
 TEST_F(Client, RefusesAnOversizedReplyAndGoesOn) {
-  peer_.answer("get_stat", monitor_double_t::frame("success") +
-                               monitor_double_t::frame_count(64 * 1024 * 1024));
+  peer_.answer("get_stat", monitor_double_t::frame("success") + monitor_double_t::frame_count(64 * 1024 * 1024));
   {
     dazuko::client_t client("RavloUnixZU", address(), 0);
     const auto result = client.send_command("task", "get_stat", "");

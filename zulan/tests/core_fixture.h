@@ -31,14 +31,14 @@ namespace zu_test {
 // written from connection threads, the rest on the GTK thread.
 struct recorder_t {
   std::mutex mutex;
-  std::vector<std::string> journal;          // "source|kind|text"
+  std::vector<std::string> journal;  // "source|kind|text"
   std::vector<std::vector<std::string>> scans;
   std::vector<std::string> reports;
   std::vector<std::string> threats;
   std::vector<int> released;
   int result_counts = 0;
   int sc_result_counts = 0;
-  int notifies = 0;            // what number_of_notifies answers
+  int notifies = 0;  // what number_of_notifies answers
   int scanner_status = zu::scanner_if::status_not_initialized;
   bool scan_active = false;
   int terminated = 0;
@@ -56,7 +56,7 @@ inline recorder_t& recorded() {
 }
 
 class fake_journal_t : public zu::journal_if {
- public:
+public:
   void write(const std::string& source, int kind, const std::string& text) override {
     recorded().locked([&] {
       recorded().journal.push_back(source + "|" + std::to_string(kind) + "|" + text);
@@ -66,7 +66,7 @@ class fake_journal_t : public zu::journal_if {
 };
 
 class fake_scanner_t : public zu::scanner_if {
- public:
+public:
   void add_to_current_scan(const std::vector<std::string>& items) override {
     recorded().locked([&] {
       recorded().scans.push_back(items);
@@ -82,7 +82,7 @@ class fake_scanner_t : public zu::scanner_if {
 };
 
 class fake_results_t : public zu::results_if {
- public:
+public:
   explicit fake_results_t(bool scanner_page) : scanner_page_(scanner_page) {}
   int number_of_notifies() override {
     return recorded().locked([&] {
@@ -97,12 +97,12 @@ class fake_results_t : public zu::results_if {
     });
   }
 
- private:
+private:
   bool scanner_page_;
 };
 
 class fake_updater_t : public zu::updater_if {
- public:
+public:
   void start(int mode) override {
     starts.push_back(mode);
     running = true;
@@ -177,7 +177,7 @@ inline void set_up_core() {
 
 // GTK once per process; no display is a failure, not a skip.
 class core_test_t : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
   void SetUp() override { set_up_core(); }
   void TearDown() override {

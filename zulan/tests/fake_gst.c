@@ -49,8 +49,7 @@ static void fake_element_set_property(GObject* object, guint id, const GValue* v
       self->volume = g_value_get_double(value);
       note("set volume %.1f", self->volume);
       break;
-    default:
-      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
   }
 }
 
@@ -65,11 +64,10 @@ static void fake_element_class_init(fake_elementClass* klass) {
   object_class->set_property = fake_element_set_property;
   object_class->get_property = fake_element_get_property;
   g_object_class_install_property(object_class, PROP_AUDIO_SINK,
-      g_param_spec_object("audio-sink", "", "", G_TYPE_OBJECT, G_PARAM_WRITABLE));
-  g_object_class_install_property(object_class, PROP_URI,
-      g_param_spec_string("uri", "", "", NULL, G_PARAM_WRITABLE));
+                                  g_param_spec_object("audio-sink", "", "", G_TYPE_OBJECT, G_PARAM_WRITABLE));
+  g_object_class_install_property(object_class, PROP_URI, g_param_spec_string("uri", "", "", NULL, G_PARAM_WRITABLE));
   g_object_class_install_property(object_class, PROP_VOLUME,
-      g_param_spec_double("volume", "", "", 0.0, 10.0, 1.0, G_PARAM_WRITABLE));
+                                  g_param_spec_double("volume", "", "", 0.0, 10.0, 1.0, G_PARAM_WRITABLE));
 }
 
 static void fake_element_init(fake_element* self) { self->volume = 1.0; }

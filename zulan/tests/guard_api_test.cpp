@@ -25,7 +25,7 @@ using guard = zu::guard_api_t;
 
 // A child process started for a test and killed at the end if still running.
 class child_t {
- public:
+public:
   // Runs the program; with `wait_ready` reads its "ready" line first.
   child_t(const std::vector<std::string>& argv, bool wait_ready) {
     int out[2];
@@ -65,13 +65,13 @@ class child_t {
   }
   bool alive() const { return !exited_ && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
 
- private:
+private:
   int pid_ = -1;
   bool exited_ = false;
 };
 
 class GuardApi : public ::testing::Test {
- protected:
+protected:
   GuardApi() {
     conf_.socket = "local:" + task_path();
     conf_.main_socket = "local:" + main_path();
@@ -115,8 +115,7 @@ TEST_F(GuardApi, SendsTheExactRequestOfEachOperation) {
   } rows[] = {
       {"HqModeOn", [](guard& g) { g.set_hq_mode(true); }, "0.1 RavloUnixZU task set_hq_mode 1"},
       {"HqModeOff", [](guard& g) { g.set_hq_mode(false); }, "0.1 RavloUnixZU task set_hq_mode 0"},
-      {"ExcludeWithBlanks", [](guard& g) { g.exclude("/home/u/a b"); },
-       "0.1 RavloUnixZU task exclude /home/u/a b"},
+      {"ExcludeWithBlanks", [](guard& g) { g.exclude("/home/u/a b"); }, "0.1 RavloUnixZU task exclude /home/u/a b"},
       {"ClearStats", [](guard& g) { g.clear_stats(); }, "0.1 RavloUnixZU task clear_stats "},
       {"GetStatistics", [](guard& g) { g.get_statistics(); }, "0.1 RavloUnixZU task get_stat "},
       {"ActionCure", [](guard& g) { g.send_action(guard::action_cure, 17, false, true); },
@@ -131,8 +130,7 @@ TEST_F(GuardApi, SendsTheExactRequestOfEachOperation) {
        "0.1 RavloUnixZU task file_action ignore 4 1 0"},
       {"ActionNone", [](guard& g) { g.send_action(guard::action_undefined, 5, false, false); },
        "0.1 RavloUnixZU task file_action undefined 5 0 0"},
-      {"ActionOutOfRange",
-       [](guard& g) { g.send_action(static_cast<guard::action_t>(6), 4294967295u, false, false); },
+      {"ActionOutOfRange", [](guard& g) { g.send_action(static_cast<guard::action_t>(6), 4294967295u, false, false); },
        "0.1 RavloUnixZU task file_action undefined 4294967295 0 0"},
   };
   for (const auto& row : rows) {
@@ -153,8 +151,7 @@ TEST_F(GuardApi, ReadsTheStateFromTheStatusReply) {
       {"Paused", monitor_double_t::reply("success", "1 0"), guard::status_paused},
       {"Running", monitor_double_t::reply("success", "0 4711"), guard::status_running},
       {"EmptyMessageCountsAsPaused", monitor_double_t::reply("success", ""), guard::status_paused},
-      {"UnreadableMessageCountsAsPaused", monitor_double_t::reply("success", "x"),
-       guard::status_paused},
+      {"UnreadableMessageCountsAsPaused", monitor_double_t::reply("success", "x"), guard::status_paused},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -194,16 +191,14 @@ TEST_F(GuardApi, ShortSocketSettingFailsTheStateQuery) {
 
 TEST_F(GuardApi, ReadsTheCountersByName) {
   monitor_double_t peer({task_path()});
-  peer.answer("get_stat", monitor_double_t::reply(
-                              "success", "scanned 120 viruses 2 cured 1 unknown 9 scanned 121"));
+  peer.answer("get_stat", monitor_double_t::reply("success", "scanned 120 viruses 2 cured 1 unknown 9 scanned 121"));
   const guard::statistics_t s = api_.get_statistics();
   EXPECT_EQ(s.scanned, 121u);  // a later pair replaces an earlier one
   EXPECT_EQ(s.viruses, 2u);
   EXPECT_EQ(s.cured, 1u);
   EXPECT_EQ(s.malicious + s.skipped + s.suspicious + s.moved + s.deleted, 0u);
 
-  peer.answer("get_stat", monitor_double_t::reply(
-                              "success", "malicious 3 skipped 4 suspicious 5 moved 6 deleted 7"));
+  peer.answer("get_stat", monitor_double_t::reply("success", "malicious 3 skipped 4 suspicious 5 moved 6 deleted 7"));
   const guard::statistics_t t = api_.get_statistics();
   EXPECT_EQ(t.malicious, 3u);
   EXPECT_EQ(t.skipped, 4u);
@@ -222,8 +217,7 @@ TEST_F(GuardApi, ReportsTheMonitorsErrorReplies) {
     std::string error;
   } rows[] = {
       {"ClearStats", "clear_stats", [](guard& g) { g.clear_stats(); }, "busy"},
-      {"GetStatistics", "get_stat", [](guard& g) { EXPECT_EQ(g.get_statistics().scanned, 0u); },
-       "busy"},
+      {"GetStatistics", "get_stat", [](guard& g) { EXPECT_EQ(g.get_statistics().scanned, 0u); }, "busy"},
       {"HqMode", "set_hq_mode", [](guard& g) { g.set_hq_mode(true); }, "busy"},
       {"Exclude", "exclude", [](guard& g) { g.exclude("/x"); }, "busy"},
       {"Action", "file_action", [](guard& g) { g.send_action(guard::action_cure, 1, false, true); },
@@ -258,8 +252,7 @@ TEST_F(GuardApi, StartSendsOnlyStartTaskWhenTheMainProcessAgrees) {
   monitor_double_t peer({task_path(), main_path()});
   api_.start();
   EXPECT_EQ(api_.get_error(), "");
-  EXPECT_EQ(sent(peer), std::vector<std::string>{"main.sock <- 0.1 RavloUnixZU main start_task " +
-                                                 user_});
+  EXPECT_EQ(sent(peer), std::vector<std::string>{"main.sock <- 0.1 RavloUnixZU main start_task " + user_});
 }
 
 TEST_F(GuardApi, RefusedStartIsReportedAndStopsTheUsersProcess) {
@@ -268,9 +261,8 @@ TEST_F(GuardApi, RefusedStartIsReportedAndStopsTheUsersProcess) {
   peer.answer("start_task", monitor_double_t::reply("error", "no licence"));
   api_.start();
   EXPECT_EQ(api_.get_error(), "cannot start: no licence");
-  EXPECT_EQ(sent(peer), (std::vector<std::string>{
-                            "main.sock <- 0.1 RavloUnixZU main start_task " + user_,
-                            "task.sock <- 0.1 RavloUnixZU task stop "}));
+  EXPECT_EQ(sent(peer), (std::vector<std::string>{"main.sock <- 0.1 RavloUnixZU main start_task " + user_,
+                                                  "task.sock <- 0.1 RavloUnixZU task stop "}));
   EXPECT_TRUE(process->alive());  // the user's process answered: no signal
   EXPECT_EQ(signals_received(), "");
 }
@@ -288,8 +280,7 @@ TEST_F(GuardApi, StartWithoutDaemonInterruptsTheMonitorProcess) {
 TEST_F(GuardApi, StartWithoutDaemonAndPidFileSaysNotRunning) {
   api_.start();
   EXPECT_EQ(api_.get_error().rfind("cannot start: ", 0), 0u) << api_.get_error();
-  EXPECT_NE(api_.get_error().find("Marlix Guard is not running"), std::string::npos)
-      << api_.get_error();
+  EXPECT_NE(api_.get_error().find("Marlix Guard is not running"), std::string::npos) << api_.get_error();
 }
 
 // A pid file is outside input: nothing but the monitor's own process is signalled.
@@ -301,8 +292,7 @@ TEST_F(GuardApi, StopSignalsNoOtherProcess) {
     const char* name;
     long pid;
   } rows[] = {
-      {"Zero", 0}, {"Negative", -1}, {"Dead", dead.pid()}, {"OtherProgram", other.pid()},
-      {"Self", ::getpid()},
+      {"Zero", 0}, {"Negative", -1}, {"Dead", dead.pid()}, {"OtherProgram", other.pid()}, {"Self", ::getpid()},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -311,9 +301,8 @@ TEST_F(GuardApi, StopSignalsNoOtherProcess) {
     peer.answer("start_task", monitor_double_t::reply("error", "refused"));
     api_.start();
     // SIGINT could not go out, so the main process is asked to stop the task.
-    EXPECT_EQ(sent(peer), (std::vector<std::string>{
-                              "main.sock <- 0.1 RavloUnixZU main start_task " + user_,
-                              "main.sock <- 0.1 RavloUnixZU main stop_task " + user_}));
+    EXPECT_EQ(sent(peer), (std::vector<std::string>{"main.sock <- 0.1 RavloUnixZU main start_task " + user_,
+                                                    "main.sock <- 0.1 RavloUnixZU main stop_task " + user_}));
   }
   EXPECT_TRUE(other.alive());
 }
@@ -330,8 +319,7 @@ TEST_F(GuardApi, RestartFallsBackToTheMainProcess) {
   monitor_double_t peer({main_path()});
   api_.restart();
   EXPECT_EQ(api_.get_error(), "");
-  EXPECT_EQ(sent(peer), std::vector<std::string>{"main.sock <- 0.1 RavloUnixZU main restart_task " +
-                                                 user_});
+  EXPECT_EQ(sent(peer), std::vector<std::string>{"main.sock <- 0.1 RavloUnixZU main restart_task " + user_});
 }
 
 TEST_F(GuardApi, RestartWithoutDaemonHangsUpTheMonitorProcess) {

@@ -18,7 +18,7 @@ namespace {
 
 // Counts the refills of the settings window.
 class counting_settings_t : public zu::settings_if {
- public:
+public:
   void reset() override { ++resets; }
   void set_scanner_page_sensitive(bool) override {}
   void set_marlix_page_sensitive(bool) override {}
@@ -27,7 +27,7 @@ class counting_settings_t : public zu::settings_if {
 };
 
 class HqMode : public zu_test::core_test_t {
- protected:
+protected:
   void SetUp() override {
     zu_test::core_test_t::SetUp();
     zu::zu_main()->set_settings(settings_);
@@ -39,7 +39,8 @@ class HqMode : public zu_test::core_test_t {
   std::string address() const { return "local:" + dir_ / "agent.sock"; }
   std::size_t count(const std::string& kind) const {
     const std::vector<std::string> all = agent_->requests();
-    return std::count_if(all.begin(), all.end(), [&](const std::string& r) { return r.find(kind) != std::string::npos; });
+    return std::count_if(all.begin(), all.end(),
+                         [&](const std::string& r) { return r.find(kind) != std::string::npos; });
   }
 
   zu_test::temp_dir_t dir_;
@@ -53,9 +54,7 @@ TEST_F(HqMode, StartWarnsOnlyWhenTheAgentCannotServe) {
     bool listening;
     unsigned status, code;
     bool warned;
-  } rows[] = {{"Serving", true, 2, 0, false},
-              {"WaitingForApproval", true, 3, 0, true},
-              {"NoAgent", false, 0, 0, true}};
+  } rows[] = {{"Serving", true, 2, 0, false}, {"WaitingForApproval", true, 3, 0, true}, {"NoAgent", false, 0, 0, true}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     agent_.reset();

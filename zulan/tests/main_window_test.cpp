@@ -29,7 +29,7 @@ using zu_test::wait_for;
 namespace {
 
 class MainWindow : public zu_test::core_test_t {
- protected:
+protected:
   void SetUp() override {
     zu_test::core_test_t::SetUp();
     gtk_widget_show(w("window1"));
@@ -150,8 +150,11 @@ TEST_F(MainWindow, ResultBadgesFollowTheCount) {
     const char* name;
     int count;
     const char* text;
-  } rows[] = {{"None", 0, nullptr}, {"OneDigit", 7, "7"}, {"ThreeDigits", 123, "123"},
-              {"FourDigits", 1234, "1234"}, {"FiveDigits", 12345, "12345"}};
+  } rows[] = {{"None", 0, nullptr},
+              {"OneDigit", 7, "7"},
+              {"ThreeDigits", 123, "123"},
+              {"FourDigits", 1234, "1234"},
+              {"FiveDigits", 12345, "12345"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     recorded().notifies = row.count;

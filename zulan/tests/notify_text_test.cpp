@@ -22,10 +22,10 @@ TEST(NotifyText, ReadsTheQuestion) {
   } const rows[] = {
       {"EscapedNewlines", "17\\n/home/u/a.exe\\ninfected\\nTest.Virus", false, 17, "/home/u/a.exe", "infected",
        "Test.Virus", true},
-      {"Noncurable", "noncurable 17\\n/home/u/a.exe\\ninfected\\nTest.Virus", true, 17, "/home/u/a.exe",
-       "infected", "Test.Virus", true},
-      {"RealNewlinesAndBlankLines", "\n 42 \n\n/tmp/x\n\\n\\nadware\nA\nignored", false, 42, "/tmp/x", "adware",
-       "A", true},
+      {"Noncurable", "noncurable 17\\n/home/u/a.exe\\ninfected\\nTest.Virus", true, 17, "/home/u/a.exe", "infected",
+       "Test.Virus", true},
+      {"RealNewlinesAndBlankLines", "\n 42 \n\n/tmp/x\n\\n\\nadware\nA\nignored", false, 42, "/tmp/x", "adware", "A",
+       true},
       {"BlanksKeptInLines", "5\\n /a b \\n jokes \\n x y ", false, 5, " /a b ", " jokes ", " x y ", true},
       {"NoVirusList", "7\\n/a\\nriskware", false, 7, "/a", "riskware", "", false},
       {"LargestId", "4294967295\\n/a\\ninfected", false, 4294967295u, "/a", "infected", "", false},
@@ -50,13 +50,13 @@ TEST(NotifyText, ReadsTheQuestion) {
 
 TEST(NotifyText, RefusesTextsThatAreNoQuestion) {
   const char* const texts[] = {
-      "17\\n/home/u/a.exe",           // two lines only
-      "",                             // nothing
-      "noncurable ",                  // the prefix alone
-      "x17\\n/a\\ninfected",          // id not a number
-      "17 5\\n/a\\ninfected",         // two numbers
-      "-1\\n/a\\ninfected",           // negative
-      "4294967296\\n/a\\ninfected",   // beyond 32 bits
+      "17\\n/home/u/a.exe",          // two lines only
+      "",                            // nothing
+      "noncurable ",                 // the prefix alone
+      "x17\\n/a\\ninfected",         // id not a number
+      "17 5\\n/a\\ninfected",        // two numbers
+      "-1\\n/a\\ninfected",          // negative
+      "4294967296\\n/a\\ninfected",  // beyond 32 bits
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);
@@ -70,11 +70,10 @@ TEST(NotifyText, PositionsGiveTheListsAnswers) {
     int position;
     guard::action_t action;
   } const rows[] = {
-      {false, 0, guard::action_cure},       {false, 1, guard::action_quarantine},
-      {false, 2, guard::action_delete},     {false, 3, guard::action_ignore},
-      {false, 4, guard::action_undefined},  {false, -1, guard::action_undefined},
-      {true, 0, guard::action_quarantine},  {true, 1, guard::action_delete},
-      {true, 2, guard::action_ignore},      {true, 3, guard::action_undefined},
+      {false, 0, guard::action_cure},      {false, 1, guard::action_quarantine}, {false, 2, guard::action_delete},
+      {false, 3, guard::action_ignore},    {false, 4, guard::action_undefined},  {false, -1, guard::action_undefined},
+      {true, 0, guard::action_quarantine}, {true, 1, guard::action_delete},      {true, 2, guard::action_ignore},
+      {true, 3, guard::action_undefined},
   };
   for (auto const& row : rows) {
     SCOPED_TRACE(std::to_string(row.noncurable) + "/" + std::to_string(row.position));
@@ -96,10 +95,10 @@ TEST(NotifyText, StoresTheActionInTheTypesSetting) {
     const char* type;
     std::string zu::guard_conf_t::*setting;
   } const rows[] = {
-      {"infected", &zu::guard_conf_t::infected_files},     {"suspicious", &zu::guard_conf_t::suspicious_files},
+      {"infected", &zu::guard_conf_t::infected_files},       {"suspicious", &zu::guard_conf_t::suspicious_files},
       {"modifications", &zu::guard_conf_t::incurable_files}, {"adware", &zu::guard_conf_t::action_adware},
-      {"dialers", &zu::guard_conf_t::action_dialers},      {"jokes", &zu::guard_conf_t::action_jokes},
-      {"riskware", &zu::guard_conf_t::action_riskware},    {"hacktools", &zu::guard_conf_t::action_hacktools},
+      {"dialers", &zu::guard_conf_t::action_dialers},        {"jokes", &zu::guard_conf_t::action_jokes},
+      {"riskware", &zu::guard_conf_t::action_riskware},      {"hacktools", &zu::guard_conf_t::action_hacktools},
   };
   for (auto const& row : rows) {
     SCOPED_TRACE(row.type);

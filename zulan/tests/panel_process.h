@@ -22,7 +22,7 @@ namespace zu_test {
 
 // One start of the panel with its own home folder; killed at the end if still running.
 class panel_process_t {
- public:
+public:
   panel_process_t(const std::string& home, std::vector<std::string> arguments, const std::string& output,
                   const std::vector<std::string>& extra_environment = {}) {
     std::vector<std::string> environment;
@@ -67,7 +67,7 @@ class panel_process_t {
   }
   pid_t pid() const { return pid_; }
 
- private:
+private:
   pid_t pid_ = -1;
   bool ended_ = false;
 };

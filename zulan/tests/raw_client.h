@@ -32,7 +32,7 @@ inline std::string frame_count(std::int32_t count) {
 // A client speaking the framing by hand, for what the real client never sends.
 // Reads give up after a deadline so that "no reply" can be told apart.
 class raw_client_t {
- public:
+public:
   explicit raw_client_t(const std::string& path) {
     fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd_ < 0) return;
@@ -121,7 +121,7 @@ class raw_client_t {
     return poll(&p, 1, static_cast<int>(span.count())) == 1 && (p.revents & (POLLRDHUP | POLLHUP)) != 0;
   }
 
- private:
+private:
   bool read_string(std::string& text) {
     const std::string head = read_for(std::chrono::seconds(10), 4);
     if (head.size() < 4) return false;

@@ -58,7 +58,7 @@ struct wired_t {
 };
 
 class RvipcWrapper : public ::testing::Test {
- protected:
+protected:
   wired_t wired_;
   dazuko::rvipc_wrapper wrapper_{wired_.socket};
 };
@@ -68,20 +68,28 @@ TEST_F(RvipcWrapper, WritesStringsAsCountAndBytes) {
   wrapper_.send_str("");
   wrapper_.send_int(-2);
   EXPECT_EQ(wired_.read_peer(15), std::string("\x00\x00\x00\x03"
-                                       "abc"
-                                       "\x00\x00\x00\x00"      // the empty string: the count alone
-                                       "\xff\xff\xff\xfe",     // -2, two's complement
-                                       15));
+                                              "abc"
+                                              "\x00\x00\x00\x00"   // the empty string: the count alone
+                                              "\xff\xff\xff\xfe",  // -2, two's complement
+                                              15));
 }
 
 TEST_F(RvipcWrapper, ReadsBigEndianSignedIntegers) {
-  wired_.write_peer(std::string("\x01\x02\x03\x04" "\x80\x00\x00\x00", 8));
+  wired_.write_peer(
+      std::string("\x01\x02\x03\x04"
+                  "\x80\x00\x00\x00",
+                  8));
   EXPECT_EQ(wrapper_.get_int(), 0x01020304);
   EXPECT_EQ(wrapper_.get_int(), INT32_MIN);
 }
 
 TEST_F(RvipcWrapper, KeepsTheBytesBeforeTheFirstNul) {
-  wired_.write_peer(std::string("\x00\x00\x00\x05" "ab\0cd" "\x00\x00\x00\x02" "ok", 15));
+  wired_.write_peer(
+      std::string("\x00\x00\x00\x05"
+                  "ab\0cd"
+                  "\x00\x00\x00\x02"
+                  "ok",
+                  15));
   EXPECT_EQ(wrapper_.get_str(), "ab");
   EXPECT_EQ(wrapper_.get_str(), "ok");  // the NUL did not put the stream out of step
 }
@@ -104,10 +112,8 @@ TEST(RvipcWrapperLimit, RefusesAnOversizedStringAndClosesTheConnection) {
     SCOPED_TRACE(count);
     wired_t wired;
     dazuko::rvipc_wrapper wrapper(wired.socket);
-    const unsigned char bytes[4] = {static_cast<unsigned char>(count >> 24),
-                                    static_cast<unsigned char>(count >> 16),
-                                    static_cast<unsigned char>(count >> 8),
-                                    static_cast<unsigned char>(count)};
+    const unsigned char bytes[4] = {static_cast<unsigned char>(count >> 24), static_cast<unsigned char>(count >> 16),
+                                    static_cast<unsigned char>(count >> 8), static_cast<unsigned char>(count)};
     wired.write_peer(std::string(reinterpret_cast<const char*>(bytes), 4));
     try {
       wrapper.get_str();

@@ -68,7 +68,7 @@ char process_state(int pid) {
 
 // The whole panel in this process on the staged forms, its scanner played by the double.
 class ScanRoad : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
 
   void SetUp() override {
@@ -127,7 +127,11 @@ class ScanRoad : public ::testing::Test {
 // the journal tells the start, each threat and the end, and Neutralize moves a threat
 // into the quarantine, which the Quarantine page lists.
 TEST_F(ScanRoad, FindingsReachEveryPageAndTheQuarantine) {
-  folder("one", {{"a.virus", "x"}, {"b.cured", "x"}, {"c.incurable", "x"}, {"clean.txt", "x"}, {"d.multi", "x"},
+  folder("one", {{"a.virus", "x"},
+                 {"b.cured", "x"},
+                 {"c.incurable", "x"},
+                 {"clean.txt", "x"},
+                 {"d.multi", "x"},
                  {"e.error", "x"}});
   folder("two", {{"f.virus", "x"}, {"g.txt", "x"}});
   scan({"one", "two"});
@@ -230,7 +234,8 @@ TEST(ScanRoadProgram, ScanFromASecondStartJoinsTheRunningScan) {
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
   zu_test::temp_dir_t home;
   const std::string conf = home / "panel.conf";
-  std::ofstream(conf) << "Log = " << home / "panel.log" << "\nLevel = verbose\nToTrayOnClose = No\n"
+  std::ofstream(conf) << "Log = " << home / "panel.log"
+                      << "\nLevel = verbose\nToTrayOnClose = No\n"
                       << "Scanner = " << zu_test::scanner_double_program() << "\n";
   fs::create_directories(home / "first");
   std::ofstream(home / "first/wait.slow") << "3";
@@ -242,8 +247,7 @@ TEST(ScanRoadProgram, ScanFromASecondStartJoinsTheRunningScan) {
   ASSERT_TRUE(zu_test::wait_until([&] { return scanner_log.text().find("in:" + home / "first") != std::string::npos; }))
       << log();
 
-  zu_test::panel_process_t second(home.path(), {"--conf", conf, "--scan", home / "later.virus"},
-                                  home / "output2.txt");
+  zu_test::panel_process_t second(home.path(), {"--conf", conf, "--scan", home / "later.virus"}, home / "output2.txt");
   EXPECT_EQ(second.wait_exit(), 0);
   EXPECT_TRUE(zu_test::wait_until([&] {
     return log().find("journal: Scanner: threat has been found " + home / "later.virus") != std::string::npos;

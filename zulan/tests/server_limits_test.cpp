@@ -33,7 +33,7 @@ struct echo_app_t {};
 // Answers each request with "success" and the request itself; an empty string ends
 // the session.
 class echo_singer_t : public dazuko::virtual_singer_t {
- public:
+public:
   explicit echo_singer_t(const boost::shared_ptr<ravlo::ipc::RvIPC>& connection) : framing_(connection) {}
   void exec() override {
     const std::string line = framing_.get_str();
@@ -42,7 +42,7 @@ class echo_singer_t : public dazuko::virtual_singer_t {
     framing_.send_str(line);
   }
 
- private:
+private:
   dazuko::rvipc_wrapper framing_;
 };
 

@@ -41,7 +41,7 @@ long peak_memory_kib() {
 }
 
 class Server : public zu_test::core_test_t {
- protected:
+protected:
   std::pair<bool, std::string> send(const std::string& command, const std::string& arguments) {
     dazuko::client_t client("RavloUnixZU", "local:" + zu_test::socket_path(), 1000);
     return client.send_command("zu_main", command, arguments);
@@ -68,7 +68,10 @@ TEST_F(Server, AnswersEachCommandAndHandsItsWorkToTheGtkThread) {
       {"NotifyNoncurable", "notify_noncurable", "a b", "",
        [] { return !recorded().threats.empty() && recorded().threats.back() == "noncurable  a b"; }},
       {"FileReport", "file_report", "22 serialization::archive", "",
-       [] { return recorded().locked([] { return !recorded().reports.empty() && recorded().reports.back() == " 22 serialization::archive"; }); }},
+       [] {
+         return recorded().locked(
+             [] { return !recorded().reports.empty() && recorded().reports.back() == " 22 serialization::archive"; });
+       }},
       {"ScanQuotedList", "scan", "/tmp/a,\"/tmp/b c\",file:///tmp/d%20e", "",
        [] {
          return recorded().locked([] {
@@ -79,7 +82,8 @@ TEST_F(Server, AnswersEachCommandAndHandsItsWorkToTheGtkThread) {
       {"Release", "release", "7", "", [] { return !recorded().released.empty() && recorded().released.back() == 7; }},
       {"Message", "message", message_archive, "",
        [] {
-         return recorded().locked([] { return !recorded().journal.empty() && recorded().journal.back() == "Marlix|0|guard started"; });
+         return recorded().locked(
+             [] { return !recorded().journal.empty() && recorded().journal.back() == "Marlix|0|guard started"; });
        }},
   };
   for (auto& row : rows) {
@@ -158,8 +162,8 @@ TEST_F(Server, RefusesMessagesWithHugeWidthsAndStaysFlat) {
   const long before = peak_memory_kib();
   ASSERT_GT(before, 0);
   const std::size_t entries = recorded().locked([] { return recorded().journal.size(); });
-  for (const char* file : {"message_width_two_billion.txt", "message_width_near_int_limit.txt",
-                           "message_two_large_widths.txt"}) {
+  for (const char* file :
+       {"message_width_two_billion.txt", "message_width_near_int_limit.txt", "message_two_large_widths.txt"}) {
     SCOPED_TRACE(file);
     raw_client_t client(zu_test::socket_path());
     ASSERT_TRUE(client.connected());
@@ -305,7 +309,7 @@ TEST_F(Server, ScanOfAClientThatNeverReadsDoesNotHoldUpOtherScans) {
 // The journal as the program has it: an entry crosses to the GTK thread, and the
 // page hands the row over once more.
 class handed_over_journal_t : public zu::journal_if {
- public:
+public:
   void write(const std::string& source, int kind, const std::string& text) override {
     zu::zu_sync_t(
         [source, kind, text] {

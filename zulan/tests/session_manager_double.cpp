@@ -160,8 +160,7 @@ session_manager_double_t::~session_manager_double_t() {
     stopping_ = true;
   }
   char const byte = 0;
-  if (::write(wake_[1], &byte, 1) < 0) {
-  }
+  if (::write(wake_[1], &byte, 1) < 0) {}
   thread_.join();
   for (IceConn ice : state_->connections) {
     IceSetShutdownNegotiation(ice, False);
@@ -179,8 +178,7 @@ void session_manager_double_t::post(std::function<void()> work) {
     queue_.push_back(std::move(work));
   }
   char const byte = 0;
-  if (::write(wake_[1], &byte, 1) < 0) {
-  }
+  if (::write(wake_[1], &byte, 1) < 0) {}
 }
 
 void session_manager_double_t::save_yourself() {
@@ -220,8 +218,7 @@ void session_manager_double_t::run() {
 
     if (fds[0].revents != 0) {
       char bytes[64];
-      if (::read(wake_[0], bytes, sizeof bytes) < 0) {
-      }
+      if (::read(wake_[0], bytes, sizeof bytes) < 0) {}
       std::vector<std::function<void()>> work;
       {
         std::lock_guard<std::mutex> hold(mutex_);
@@ -240,8 +237,7 @@ void session_manager_double_t::run() {
       if (fds[1 + state_->listen_count + c].revents == 0) continue;
       IceConn ice = connections[c];
       // A connection closed by close_connection is no longer ours to read.
-      if (std::find(state_->connections.begin(), state_->connections.end(), ice) == state_->connections.end())
-        continue;
+      if (std::find(state_->connections.begin(), state_->connections.end(), ice) == state_->connections.end()) continue;
       IceProcessMessagesStatus const status = IceProcessMessages(ice, nullptr, nullptr);
       if (status == IceProcessMessagesIOError) {
         state_->connections.erase(std::find(state_->connections.begin(), state_->connections.end(), ice));

@@ -105,8 +105,7 @@ TEST(StagedInstall, EveryLiteralLookupNamesAStagedWidget) {
       {"journal_window.glade", {"journal/main_journal.cpp", "journal/jr_notify.cpp"}},
       {"quarantine_window.glade", {"quarantine/zu_quarantine.cpp", "quarantine/quarantine_stats.cpp"}},
       {"results_window.glade", {"results/results.cpp", "results/results_stats.cpp"}},
-      {"scanner_window2.glade",
-       {"scanner/sc_panel.cpp", "results/sc_results.cpp", "results/sc_results_stats.cpp"}},
+      {"scanner_window2.glade", {"scanner/sc_panel.cpp", "results/sc_results.cpp", "results/sc_results_stats.cpp"}},
       {"settings_window2.glade", {"settings/settings.cpp", "settings/hq_settings.cpp"}},
   };
   const std::regex lookup("(?:get(?:_widget)?|\\bw)\\(\"([A-Za-z0-9_]+)\"\\)");
@@ -133,19 +132,21 @@ void record_warning(const gchar* domain, GLogLevelFlags, const gchar* message, g
   warnings().push_back(std::string(domain != nullptr ? domain : "") + ": " + message);
 }
 
-int rows(GtkWidget* view) { return gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(view)), nullptr); }
+int rows(GtkWidget* view) {
+  return gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(view)), nullptr);
+}
 
 class StagedPanel : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
 
   void SetUp() override {
     ASSERT_EQ(stage().status, 0);
     fs::create_directories(home_ / ".ravlo/quarantine");
     for (const char* domain : {"libglade", "Gtk", "GLib-GObject"})
-      handlers_.emplace_back(domain, g_log_set_handler(domain,
-                                                       GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
-                                                       &record_warning, nullptr));
+      handlers_.emplace_back(
+          domain, g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL), &record_warning,
+                                    nullptr));
   }
   void TearDown() override {
     for (const auto& h : handlers_) g_log_remove_handler(h.first, h.second);
@@ -203,7 +204,8 @@ TEST_F(StagedPanel, EveryWindowBuildsFromTheStagedFiles) {
   EXPECT_NO_THROW(app.settings()->reset());
 
   // The sounds page's Play button reaches the sound player, here through its command.
-  std::ofstream(home_ / "player.sh") << "#!/bin/sh\necho \"$@\" >> '" << home_ / "played.txt" << "'\n";
+  std::ofstream(home_ / "player.sh") << "#!/bin/sh\necho \"$@\" >> '" << home_ / "played.txt"
+                                     << "'\n";
   chmod((home_ / "player.sh").c_str(), 0755);
   app.conf()->sound_use_command = true;
   app.conf()->sound_command = home_ / "player.sh";
@@ -241,7 +243,8 @@ TEST_F(StagedPanel, EveryWindowBuildsFromTheStagedFiles) {
   zu_test::screenshot(journal_popup, ".journal_popup");
   gtk_widget_hide(journal_popup);
   std::unique_ptr<zu::zu_notify_t> popup;
-  EXPECT_NO_THROW(popup.reset(new zu::zu_notify_t("17\\n/home/u/a.exe\\ninfected\\nTest.Virus", dir + "/zu_notify.glade")));
+  EXPECT_NO_THROW(
+      popup.reset(new zu::zu_notify_t("17\\n/home/u/a.exe\\ninfected\\nTest.Virus", dir + "/zu_notify.glade")));
   zu_test::pump();
   popup.reset();
   zu::zu_notify_t::hide(17);

@@ -26,7 +26,8 @@ void screenshot_screen(const std::string& name) {
   gint width = 0;
   gint height = 0;
   gdk_drawable_get_size(root, &width, &height);
-  const zu::gobject_ptr<GdkPixbuf> shot(gdk_pixbuf_get_from_drawable(nullptr, root, nullptr, 0, 0, 0, 0, width, height));
+  const zu::gobject_ptr<GdkPixbuf> shot(
+      gdk_pixbuf_get_from_drawable(nullptr, root, nullptr, 0, 0, 0, 0, width, height));
   if (!shot) return;
   const std::string dir = ZU_TEST_ARTIFACTS_DIR;
   g_mkdir_with_parents(dir.c_str(), 0755);
@@ -36,7 +37,7 @@ void screenshot_screen(const std::string& name) {
 }
 
 class StagedProgram : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
 
   void SetUp() override {
@@ -49,10 +50,12 @@ class StagedProgram : public ::testing::Test {
                           << "PlaySound = Yes\n"
                           << "PlaySoundInterval = No\n"
                           << "SoundUseCommand = Yes\n"
-                          << "SoundCommand = " << home_ / "player.sh" << "\n"
+                          << "SoundCommand = " << home_ / "player.sh"
+                          << "\n"
                           << "Sounds = 0:0:0:,1:0:1:/snd/finished.wav,1:0:2:/snd/threat.wav,0:0:3:,0:0:4:,"
                              "0:0:5:,0:0:6:,1:0:7:/snd/info.wav\n";
-    std::ofstream(home_ / "player.sh") << "#!/bin/sh\necho \"$@\" >> '" << home_ / "played.txt" << "'\n";
+    std::ofstream(home_ / "player.sh") << "#!/bin/sh\necho \"$@\" >> '" << home_ / "played.txt"
+                                       << "'\n";
     chmod((home_ / "player.sh").c_str(), 0755);
     mkdir(scan_dir().c_str(), 0755);
     std::ofstream(scan_dir() + "/clean.txt") << "nothing here\n";
@@ -85,8 +88,7 @@ TEST_F(StagedProgram, FirstStartWithScanJournalsPlaysAndSchedules) {
   EXPECT_EQ(scanner_log_.text().find("/stored/path"), std::string::npos);
 
   // A journal event played through the sound layer's command.
-  EXPECT_TRUE(wait_until([&] { return read_file(home_ / "played.txt").find("/snd/") != std::string::npos; }))
-      << log();
+  EXPECT_TRUE(wait_until([&] { return read_file(home_ / "played.txt").find("/snd/") != std::string::npos; })) << log();
 
   // A first start adds the default updater schedule.
   EXPECT_TRUE(wait_until([&] {

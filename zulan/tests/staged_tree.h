@@ -48,8 +48,8 @@ inline const stage_t& stage() {
     detail::stage_owner() = getpid();
     std::atexit(detail::remove_stage);
     // DESTDIR keeps every destination, the absolute ones included, inside the folder.
-    const std::string command = "DESTDIR='" + s->root.path() + "' '" CMAKE_PROGRAM "' --install '" RAVLO_BINARY_DIR
-                                "' 2>&1";
+    const std::string command =
+        "DESTDIR='" + s->root.path() + "' '" CMAKE_PROGRAM "' --install '" RAVLO_BINARY_DIR "' 2>&1";
     FILE* out = popen(command.c_str(), "r");
     if (out == nullptr) return s;
     char line[4096];

@@ -35,7 +35,7 @@ using zu_test::read_file;
 using zu_test::wait_until;
 
 class Startup : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "no display";
     mkdir(ravlo_dir().c_str(), 0755);
@@ -214,8 +214,7 @@ TEST_F(Startup, RunsOnWhenTheSessionManagerGoes) {
       << read_file(output());
   ASSERT_TRUE(serving()) << read_file(output());
   manager.drop();
-  EXPECT_TRUE(wait_until([this] { return log().find("failed to process ICE message") != std::string::npos; }))
-      << log();
+  EXPECT_TRUE(wait_until([this] { return log().find("failed to process ICE message") != std::string::npos; })) << log();
   EXPECT_TRUE(wait_until([this] { return log().find("X session closed") != std::string::npos; })) << log();
   EXPECT_TRUE(serving());
   kill(panel.pid(), SIGTERM);

@@ -21,8 +21,7 @@ TEST(ZuAgentStatus, DescribesEachStatusForTheUser) {
       {"Ready", 2, 0, "Agent is ready"},
       // error_desc is empty for a ready agent whatever the code
       {"ReadyWithCode", 2, 5, "Agent is ready"},
-      {"UnavailableBadServer", 3, 1,
-       " Agent is temporarily unavailable: Invalid server name/port" + kReconfigure},
+      {"UnavailableBadServer", 3, 1, " Agent is temporarily unavailable: Invalid server name/port" + kReconfigure},
       {"UnavailableWaitingApproval", 3, 0,
        " Agent is temporarily unavailable: Waiting approval from administrator of anti-virus "
        "network"},
@@ -46,14 +45,10 @@ TEST(ZuAgentStatus, PredicatesFollowStatusAndCode) {
     int status, code;
     bool ok, online, wait, creds, login, reconfigure, standalone;
   } rows[] = {
-      {2, 0, true, true, false, false, false, false, false},
-      {2, 3, true, false, false, true, false, false, false},
-      {3, 4, false, false, true, false, true, true, false},
-      {3, 6, false, false, true, false, false, false, false},
-      {4, 4, false, false, false, false, true, true, false},
-      {4, 0, false, false, false, false, false, false, false},
-      {1, 0, false, false, false, false, false, true, true},
-      {-1, 1, false, false, false, false, false, true, false},
+      {2, 0, true, true, false, false, false, false, false},   {2, 3, true, false, false, true, false, false, false},
+      {3, 4, false, false, true, false, true, true, false},    {3, 6, false, false, true, false, false, false, false},
+      {4, 4, false, false, false, false, true, true, false},   {4, 0, false, false, false, false, false, false, false},
+      {1, 0, false, false, false, false, false, true, true},   {-1, 1, false, false, false, false, false, true, false},
       {0, 4, false, false, false, false, false, false, false},
   };
   for (const auto& r : rows) {

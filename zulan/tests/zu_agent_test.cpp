@@ -30,7 +30,7 @@ std::string text_of(const std::function<void()>& call) {
 }
 
 class ZuAgent : public ::testing::Test {
- protected:
+protected:
   std::string address() const { return "local:" + (dir_ / "agent.sock"); }
   // The lines the double logged, with the connection numbers taken out.
   std::vector<std::string> kinds() const {
@@ -55,8 +55,7 @@ TEST_F(ZuAgent, SendsEachRequestWithItsFields) {
   agent_.i_am(scanner_app_id(), "alice", "ravlo-zu --tray");
   agent_.i_am(marlix_app_id(), "alice", "");
   agent_.subscr(scanner_app_id(), "/home/alice/.ravlo/.ravlo-zu");
-  agent_.send_stat(scanner_app_id(),
-                   {ravlo::kelpd::ObjectInfoEx("/a", 0, "alice", "Eicar", 1, 8)});
+  agent_.send_stat(scanner_app_id(), {ravlo::kelpd::ObjectInfoEx("/a", 0, "alice", "Eicar", 1, 8)});
   agent_.send_global_stat(marlix_app_id(), std::array<std::size_t, 8>{10, 11, 12, 13, 14, 15, 16, 17});
   agent_.set_config(marlix_app_id(), {{"Marlix/Level", "alert"}});
   const auto config = agent_.get_config(scanner_app_id());
@@ -152,8 +151,7 @@ TEST_F(ZuAgent, MissingSocketFileStopsEveryRequest) {
 }
 
 TEST_F(ZuAgent, RefusesUnknownApplications) {
-  EXPECT_EQ(text_of([&] { agent_.i_am({7, "ravlo-marlix"}, "u", ""); }),
-            "unknown agent app id:7:ravlo-marlix");
+  EXPECT_EQ(text_of([&] { agent_.i_am({7, "ravlo-marlix"}, "u", ""); }), "unknown agent app id:7:ravlo-marlix");
   EXPECT_EQ(text_of([&] { agent_.get_config({62, "x"}); }), "unknown agent app id:62:x");
   EXPECT_TRUE(peer_.requests().empty());
 }

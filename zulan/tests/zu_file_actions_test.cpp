@@ -112,11 +112,8 @@ TEST_F(FileActions, NamesMatchInAnyCase) {
     bool file_left;
     const char* action;
   } const rows[] = {
-      {"Delete", false, "deleted"},
-      {"DELETE", false, "deleted"},
-      {"Ignore", true, "ignored"},
-      {"rEPORT", true, "report"},
-      {"explode", true, ""},  // unknown: nothing happens
+      {"Delete", false, "deleted"}, {"DELETE", false, "deleted"}, {"Ignore", true, "ignored"},
+      {"rEPORT", true, "report"},   {"explode", true, ""},  // unknown: nothing happens
   };
   for (const row_t& row : rows) {
     SCOPED_TRACE(row.name);

@@ -26,7 +26,7 @@ namespace {
 // The accessors build their objects once per process; each test here runs in
 // a process of its own under CTest.
 class Globals : public ::testing::Test {
- protected:
+protected:
   zu_test::temp_dir_t home_;
   zu_test::env_guard_t home_env_{"HOME", home_.path().c_str()};
 };

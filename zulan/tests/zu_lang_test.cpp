@@ -11,7 +11,7 @@
 namespace {
 
 class Lang : public ::testing::Test {
- protected:
+protected:
   void TearDown() override { std::setlocale(LC_ALL, "C"); }
   zu_test::env_guard_t lang_{"LANG", nullptr};
 };

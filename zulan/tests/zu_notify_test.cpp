@@ -41,7 +41,7 @@ protected:
   void SetUp() override {
     gui_test_t::SetUp();
     // One settings object for the process: the file-monitor client keeps it by reference.
-    if (zu::zu_main()->guard_conf() == nullptr) 
+    if (zu::zu_main()->guard_conf() == nullptr)
       zu::zu_main()->set_guard_conf(std::make_unique<zu::guard_conf_t>(ZU_TEST_DATA_DIR "/ravlo-marlix.conf"));
     std::ofstream(dir_ / "ravlo-marlix.conf") << "IncurableFiles = Cure\n";
     conf().init_config(dir_ / "ravlo-marlix.conf");
@@ -101,8 +101,7 @@ TEST_F(ZuNotify, ChoicesReachTheMonitor) {
       {"IgnoreDoesNotAct", "17\\n/a\\ninfected\\nV", 3, false, "0.1 RavloUnixZU task file_action ignore 17 0 0"},
       {"NoncurableIgnore", "noncurable 17\\n/a\\ninfected\\nV", 2, false,
        "0.1 RavloUnixZU task file_action ignore 17 0 0"},
-      {"DeleteForAllFiles", "17\\n/a\\nmodifications\\nV", 2, true,
-       "0.1 RavloUnixZU task file_action remove 17 1 1"},
+      {"DeleteForAllFiles", "17\\n/a\\nmodifications\\nV", 2, true, "0.1 RavloUnixZU task file_action remove 17 1 1"},
   };
   for (auto const& row : rows) {
     SCOPED_TRACE(row.name);

@@ -22,15 +22,23 @@ TEST(SessionCommands, CloneAndRestartCommands) {
   } const rows[] = {
       {"JoinedId", {"ravlo-zu", "--sessionid=abc"}, {"ravlo-zu"}, {"ravlo-zu", "--sessionid=new", "--tray"}},
       // The separate value stays: only arguments that name the option are dropped.
-      {"SeparateId", {"ravlo-zu", "--sessionid", "abc"}, {"ravlo-zu", "abc"},
+      {"SeparateId",
+       {"ravlo-zu", "--sessionid", "abc"},
+       {"ravlo-zu", "abc"},
        {"ravlo-zu", "abc", "--sessionid=new", "--tray"}},
       {"ShortTrayKept", {"ravlo-zu", "-t"}, {"ravlo-zu", "-t"}, {"ravlo-zu", "-t", "--sessionid=new"}},
-      {"LongTrayKept", {"ravlo-zu", "--tray", "--debug", "info"}, {"ravlo-zu", "--tray", "--debug", "info"},
+      {"LongTrayKept",
+       {"ravlo-zu", "--tray", "--debug", "info"},
+       {"ravlo-zu", "--tray", "--debug", "info"},
        {"ravlo-zu", "--tray", "--debug", "info", "--sessionid=new"}},
       // Only a whole argument counts as the tray option.
-      {"TrayInsideAnotherArgument", {"ravlo-zu", "--scan", "/tmp/--tray"}, {"ravlo-zu", "--scan", "/tmp/--tray"},
+      {"TrayInsideAnotherArgument",
+       {"ravlo-zu", "--scan", "/tmp/--tray"},
+       {"ravlo-zu", "--scan", "/tmp/--tray"},
        {"ravlo-zu", "--scan", "/tmp/--tray", "--sessionid=new", "--tray"}},
-      {"AnyMentionOfSessionid", {"ravlo-zu", "/home/u/sessionid.txt"}, {"ravlo-zu"},
+      {"AnyMentionOfSessionid",
+       {"ravlo-zu", "/home/u/sessionid.txt"},
+       {"ravlo-zu"},
        {"ravlo-zu", "--sessionid=new", "--tray"}},
   };
   for (auto const& row : rows) {
@@ -61,7 +69,10 @@ protected:
   std::string copy() const { return folder() + "/ravlo-zu-tray.desktop"; }
 
   zu_test::temp_dir_t dir_;
-  bool made_ = [this] { std::ofstream(installed()) << "[Desktop Entry]\nExec=ravlo-zu --tray\n"; return true; }();
+  bool made_ = [this] {
+    std::ofstream(installed()) << "[Desktop Entry]\nExec=ravlo-zu --tray\n";
+    return true;
+  }();
 };
 
 TEST_F(Autostart, CopiesTheEntryIntoANewFolder) {

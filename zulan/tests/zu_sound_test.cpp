@@ -72,8 +72,8 @@ protected:
     environment.library_pattern = pattern;
     environment.now = [this] { return now_; };
     environment.local_hour = [this] { return hour_; };
-    zu::zu_sound_t::instance()->init(1, argv_, [this]() -> const zu::notify::notify_map_t& { return table_; },
-                                     environment);
+    zu::zu_sound_t::instance()->init(
+        1, argv_, [this]() -> const zu::notify::notify_map_t& { return table_; }, environment);
   }
   std::size_t plays() { return count("state 4"); }
   std::size_t count(const std::string& what) {
@@ -85,7 +85,10 @@ protected:
 
   zu_test::temp_dir_t dir_;
   std::string sound_file_ = dir_ / "alarm sound #1.wav";
-  bool made_ = [this] { std::ofstream(sound_file_) << "RIFF"; return true; }();
+  bool made_ = [this] {
+    std::ofstream(sound_file_) << "RIFF";
+    return true;
+  }();
   char program_[8] = "ravlo";
   char* argv_[2] = {program_, nullptr};
   zu::notify::notify_map_t table_;
@@ -156,8 +159,8 @@ TEST_F(ZuSound, AFailedPlayLeavesTheSecondFree) {
 
 TEST_F(ZuSound, SilentKindsAndSwitchedOffSoundsPlayNothing) {
   zu_test::log_capture_t log(zu::level_trace);
-  zu::zu_sound_t::instance()->play(zu::notify::info);         // no file
-  zu::zu_sound_t::instance()->play(zu::notify::errors);       // not in the table
+  zu::zu_sound_t::instance()->play(zu::notify::info);    // no file
+  zu::zu_sound_t::instance()->play(zu::notify::errors);  // not in the table
   EXPECT_EQ(0u, plays());
   EXPECT_TRUE(log.taken().empty());
   conf_->play_sound = false;
@@ -187,11 +190,10 @@ TEST(SoundHourAllowed, FollowsTheWindow) {
     int since, to, hour;
     bool allowed;
   } const rows[] = {
-      {"DayStart", 8, 22, 8, true},      {"DayLastHour", 8, 22, 21, true},
-      {"DayEnd", 8, 22, 22, false},      {"BeforeDay", 8, 22, 7, false},
-      {"NightLate", 22, 7, 23, true},    {"NightEarly", 22, 7, 6, true},
-      {"NightEnd", 22, 7, 7, false},     {"NightBefore", 22, 7, 21, false},
-      {"EqualIsWholeDay", 5, 5, 4, true}, {"EqualAtStart", 5, 5, 5, true},
+      {"DayStart", 8, 22, 8, true},    {"DayLastHour", 8, 22, 21, true},  {"DayEnd", 8, 22, 22, false},
+      {"BeforeDay", 8, 22, 7, false},  {"NightLate", 22, 7, 23, true},    {"NightEarly", 22, 7, 6, true},
+      {"NightEnd", 22, 7, 7, false},   {"NightBefore", 22, 7, 21, false}, {"EqualIsWholeDay", 5, 5, 4, true},
+      {"EqualAtStart", 5, 5, 5, true},
   };
   for (auto const& row : rows) {
     SCOPED_TRACE(row.name);

@@ -28,11 +28,19 @@ protected:
     form_.reset(glade_xml_new(ZU_TEST_DATA_DIR "/tray_main.glade", nullptr, nullptr));
     ASSERT_NE(nullptr, form_);
     window_ = glade_xml_get_widget(form_.get(), "window1");
-    actions_.show = [this] { calls_ += "show;"; gtk_widget_show(window_); };
-    actions_.hide = [this] { calls_ += "hide;"; gtk_widget_hide(window_); };
+    actions_.show = [this] {
+      calls_ += "show;";
+      gtk_widget_show(window_);
+    };
+    actions_.hide = [this] {
+      calls_ += "hide;";
+      gtk_widget_hide(window_);
+    };
     actions_.update = [this] { calls_ += "update;"; };
     actions_.guard = [this] { calls_ += "guard;"; };
-    actions_.quit = [this] { calls_ += "quit:" + std::to_string(g_file_test(entry().c_str(), G_FILE_TEST_EXISTS)) + ";"; };
+    actions_.quit = [this] {
+      calls_ += "quit:" + std::to_string(g_file_test(entry().c_str(), G_FILE_TEST_EXISTS)) + ";";
+    };
   }
   void TearDown() override {
     GtkWidget* menu = glade_xml_get_widget(form_.get(), "tray_menu");
@@ -170,11 +178,11 @@ TEST_F(ZuTray, PlugTakesOnlyItsOwnButtons) {
   ASSERT_NE(nullptr, events);
   zu::connect_tray_menu(form_.get(), tray, actions_);
   zu::tray_status_t status;
-  zu::update_tray(tray, status);  // the warning picture and tooltip on the plug
-  EXPECT_TRUE(click(events, GDK_BUTTON_PRESS, 2));     // other buttons stop there
+  zu::update_tray(tray, status);                    // the warning picture and tooltip on the plug
+  EXPECT_TRUE(click(events, GDK_BUTTON_PRESS, 2));  // other buttons stop there
   EXPECT_TRUE(click(events, GDK_BUTTON_RELEASE, 1));
   EXPECT_EQ("", calls_);
-  EXPECT_FALSE(click(events, GDK_BUTTON_PRESS, 1));    // button 1 toggles the window
+  EXPECT_FALSE(click(events, GDK_BUTTON_PRESS, 1));  // button 1 toggles the window
   EXPECT_EQ("show;", calls_);
   EXPECT_FALSE(click(events, GDK_BUTTON_RELEASE, 3));  // button 3 opens the menu
   zu_test::pump();

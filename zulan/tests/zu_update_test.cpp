@@ -24,9 +24,12 @@ class updater_double_t {
 public:
   updater_double_t() {
     std::ofstream(script()) << "#!/bin/sh\n"
-                            << "echo \"run $*\" >> '" << dir_ / "runs" << "'\n"
-                            << "while [ -e '" << dir_ / "hold" << "' ]; do sleep 0.02; done\n"
-                            << "exit $(cat '" << dir_ / "status" << "')\n";
+                            << "echo \"run $*\" >> '" << dir_ / "runs"
+                            << "'\n"
+                            << "while [ -e '" << dir_ / "hold"
+                            << "' ]; do sleep 0.02; done\n"
+                            << "exit $(cat '" << dir_ / "status"
+                            << "')\n";
     chmod(script().c_str(), 0755);
     set_status(0);
   }
@@ -159,9 +162,8 @@ protected:
     }
   }
   zu::zu_animation_t::frame_callback_t recorder() {
-    return [this](GdkPixbuf* p) {
-      shown_.push_back(int(std::find(frames_.begin(), frames_.end(), p) - frames_.begin()));
-    };
+    return
+        [this](GdkPixbuf* p) { shown_.push_back(int(std::find(frames_.begin(), frames_.end(), p) - frames_.begin())); };
   }
   std::vector<zu::gobject_ptr<GdkPixbuf>> held_;
   std::vector<GdkPixbuf*> frames_;
