@@ -43,10 +43,6 @@ private:
   int fd_;
 };
 
-void log_line(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
 }  // namespace
 
 class zu_process_t::impl {
@@ -83,7 +79,7 @@ private:
 void zu_process_t::impl::start(const boost::shared_ptr<impl>& self, bool force) {
   if (!force && pid_ != 0) {
     if (log_admits(level_alert))  // the text is composed only when it will be written
-      log_line(level_alert, "zu_process: " + (boost::format(gettext("'%s' already active")) % command_).str());
+      log_at(level_alert, "zu_process: " + (boost::format(gettext("'%s' already active")) % command_).str());
     return;
   }
   children_manager_t& manager = children_manager_t::instance();
@@ -122,7 +118,7 @@ void zu_process_t::impl::start(const boost::shared_ptr<impl>& self, bool force) 
     }
 
     exec_write.reset();
-    if (log_admits(level_debug)) log_line(level_debug, "zu_process:  command: " + command);
+    log_at(level_debug, "zu_process:  command: " + command);
     boost::weak_ptr<impl> weak = self;
     connections_[pid] = manager.add_handler_for(
         [weak, pid](int code) {
@@ -145,7 +141,7 @@ void zu_process_t::impl::start(const boost::shared_ptr<impl>& self, bool force) 
       if (got < 0 && errno == EINTR) continue;
       break;
     }
-    if (exec_failed) log_line(level_alert, "zu_process: execl(/bin/sh, sh, -c, " + command + ") failed");
+    if (exec_failed) log_at(level_alert, "zu_process: execl(/bin/sh, sh, -c, " + command + ") failed");
   }
 }
 
@@ -164,7 +160,7 @@ void zu_process_t::impl::exited(const boost::weak_ptr<impl>& self, int child, in
 
 void zu_process_t::impl::exit_async(int code) {
   if (log_admits(level_debug))
-    log_line(level_debug, (boost::format("zu_process: '%s' exited with status:%d") % command_ % code).str());
+    log_at(level_debug, (boost::format("zu_process: '%s' exited with status:%d") % command_ % code).str());
   exited_signal(code);
 }
 

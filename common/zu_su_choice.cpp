@@ -21,19 +21,15 @@ namespace {
 std::string const sudo_title_text = gettext("Ravlo Zulan : Enter sudo password");
 std::string const admin_title_text = gettext("Ravlo Zulan : Enter administrator password");
 
-void debug(const std::string& text) {
-  if (log_admits(level_debug)) logger_t::default_logger_instance().log(level_debug, text);
-}
-
 // Runs one finder; the program's path, or "" when it printed none.
 std::string lookup(const std::string& finder, const std::string& program) {
   std::string const finder_command = finder + " " + program;
   std::string errors;
   std::string path = get_output(finder_command, "", &errors);
   boost::algorithm::erase_all(errors, "\n");
-  if (!errors.empty()) debug("zu_su: find: " + finder_command + ": " + errors);
+  if (!errors.empty()) log_at(level_debug, "zu_su: find: " + finder_command + ": " + errors);
   boost::algorithm::erase_all(path, "\n");
-  if (!path.empty()) debug("zu_su: found: " + program + ": " + path);
+  if (!path.empty()) log_at(level_debug, "zu_su: found: " + program + ": " + path);
   return path;
 }
 
@@ -127,7 +123,7 @@ const std::string& admin_title() { return admin_title_text; }
 
 boost::optional<std::string> command_line(su_type kind, const std::string& command) {
   if (getuid() == 0) {
-    debug("zu_su: format: ");
+    log_at(level_debug, "zu_su: format: ");
     return command;
   }
   zu_env::de_type const desktop = zu_env::get_de_type();
@@ -135,10 +131,10 @@ boost::optional<std::string> command_line(su_type kind, const std::string& comma
   build_rows();
   std::size_t const row = choose(kind, desktop);
   if (row == row_count) {
-    debug("zu_su: format: ");
+    log_at(level_debug, "zu_su: format: ");
     return boost::none;
   }
-  debug("zu_su: format: " + compose(row, "%s"));
+  log_at(level_debug, "zu_su: format: " + compose(row, "%s"));
   return compose(row, command);
 }
 

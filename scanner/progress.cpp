@@ -20,10 +20,6 @@ namespace zu {
 
 namespace {
 
-void log_line(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
 // What the GTK thread and the workers share. A worker counts for one generation; a stop
 // starts a new one, so a worker of an older generation adds nothing and stops at its
 // next object.
@@ -53,7 +49,7 @@ bool recursive_dir(const std::string& path, const std::function<bool(const std::
   try {
     if (!visitor(path)) return false;
   } catch (const std::exception& e) {
-    log_line(level_verbose, e.what());
+    log_at(level_verbose, e.what());
   }
   if (!S_ISDIR(st.st_mode)) return true;
   std::unique_ptr<DIR, dir_closer> dir(opendir(path.c_str()));
@@ -65,7 +61,7 @@ bool recursive_dir(const std::string& path, const std::function<bool(const std::
     try {
       if (!recursive_dir(child, visitor)) break;
     } catch (const std::exception& e) {
-      log_line(level_verbose, e.what());
+      log_at(level_verbose, e.what());
     }
   }
   return true;
@@ -101,7 +97,7 @@ void progress_t::impl::calculate(std::shared_ptr<shared_t> shared, unsigned gen,
         if (shared->generation != gen) break;
         shared->total += count;
       } catch (const std::exception& e) {
-        log_line(level_alert, e.what());
+        log_at(level_alert, e.what());
       }
     }
     double total;
@@ -109,11 +105,11 @@ void progress_t::impl::calculate(std::shared_ptr<shared_t> shared, unsigned gen,
       std::lock_guard<std::mutex> lock(shared->mutex);
       total = shared->total;
     }
-    log_line(level_verbose, "total size: " + std::to_string(total));
+    log_at(level_verbose, "total size: " + std::to_string(total));
   } catch (const std::exception& e) {
-    log_line(level_alert, e.what());
+    log_at(level_alert, e.what());
   } catch (...) {
-    log_line(level_alert, "progress: unknown exception");
+    log_at(level_alert, "progress: unknown exception");
   }
   std::lock_guard<std::mutex> lock(shared->mutex);
   --shared->workers;

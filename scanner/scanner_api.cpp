@@ -26,14 +26,6 @@
 
 namespace zu {
 
-namespace {
-
-void log_line(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
-}  // namespace
-
 class scanner_api_t::impl {
 public:
   explicit impl(zu_conf_t& conf) : conf(conf) {}
@@ -193,7 +185,7 @@ void scanner_api_t::impl::set_scanning_finished() {
   progress.stop();
   scanner_pages().save_scanner_scanned();
   if (!terminated) {
-    log_line(level_info, "scanning finished");
+    log_at(level_info, "scanning finished");
     scanner_pages().scanner_finished();
   }
   active = false;
@@ -209,10 +201,10 @@ void scanner_api_t::impl::children_exited_handler() {
   scanner_pages().scanner_terminated();
   scanner_pages().set_sensitive(false);
   if (active || terminated) {
-    log_line(level_info, "Scanner exited");
+    log_at(level_info, "Scanner exited");
     scanner_pages().journal_write("Scanner", notify::scanning_finished, gettext("Scanning terminated"));
   } else {
-    log_line(level_verbose, "Scanner exited");
+    log_at(level_verbose, "Scanner exited");
   }
   active = false;
   update_settings();

@@ -10,14 +10,6 @@
 
 namespace dazuko {
 
-namespace {
-
-void log_line(zu::level_t level, const std::string& text) {
-  if (zu::log_admits(level)) zu::logger_t::default_logger_instance().log(level, text);
-}
-
-}  // namespace
-
 client_t::client_t(const std::string& name, const std::string& address, int connect_timeout_ms) : name_(name) {
   ipc_ = ravlo::patterns::RvSingleton<ravlo::ipc::RvIpcFactory>::instance()->CreateIPC(std::string(), address);
   if (!ipc_) throw std::logic_error("error: create client");
@@ -45,14 +37,14 @@ std::pair<bool, std::string> client_t::send_command(const std::string& object, c
 std::pair<bool, std::string> client_t::send_command_string(const std::string& line) {
   try {
     const std::string request = "0.1 " + name_ + " " + line;
-    log_line(zu::level_trace, "send string: " + request);
+    zu::log_at(zu::level_trace, "send string: " + request);
     framing_.send_str(request);
     const bool success = framing_.get_str() == "success";
     std::string message = framing_.get_str();
     if (success)
-      log_line(zu::level_trace, "successful:" + message);
+      zu::log_at(zu::level_trace, "successful:" + message);
     else
-      log_line(zu::level_verbose, "error:" + message);
+      zu::log_at(zu::level_verbose, "error:" + message);
     return std::make_pair(success, message);
   } catch (const std::exception& e) {
     return std::make_pair(false, std::string(e.what()));

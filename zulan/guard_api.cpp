@@ -29,10 +29,6 @@ const char kClientName[] = "RavloUnixZU";
 // The name the kernel gives the monitor's processes; only such a process is signalled.
 const char kMonitorProgram[] = "ravlo-marlix";
 
-void log_line(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
 // The socket path of an address "local:<path>".
 std::string socket_path(const std::string& address) {
   if (address.size() < 6) throw zu_error_t("", "invalid socket address '" + address + "'");
@@ -58,7 +54,7 @@ bool is_monitor_process(int pid) {
 // and receives nothing.
 int signal_monitor(int pid, int signal) {
   if (!is_monitor_process(pid)) {
-    log_line(level_debug, zu_utils::format("pid %d is not a running %s, not signalled", pid, kMonitorProgram));
+    log_at(level_debug, zu_utils::format("pid %d is not a running %s, not signalled", pid, kMonitorProgram));
     errno = ESRCH;
     return -1;
   }
@@ -82,7 +78,7 @@ public:
 
   void send_action(action_t action, unsigned id, bool all_files, bool act) {
     const std::string word = action_word(action);
-    log_line(level_verbose, zu_utils::format("send action '%s'", word.c_str()));
+    log_at(level_verbose, zu_utils::format("send action '%s'", word.c_str()));
     try {
       checked_task("file_action",
                    word + " " + std::to_string(id) + " " + zu_utils::to_str(all_files) + " " + zu_utils::to_str(act));
@@ -104,7 +100,7 @@ public:
           return paused == 1 ? status_paused : status_running;
         }
       } catch (const std::exception& e) {
-        log_line(level_debug, zu_utils::format(gettext("checking socket: %s %s"), address.c_str(), e.what()));
+        log_at(level_debug, zu_utils::format(gettext("checking socket: %s %s"), address.c_str(), e.what()));
       }
     }
     return check_main() ? status_stopped : status_not_running;
@@ -120,7 +116,7 @@ public:
     } catch (const std::exception& e) {
       failure = std::string(gettext("cannot start: ")) + e.what();
     }
-    log_line(level_debug, "guard: start: 1: " + failure);
+    log_at(level_debug, "guard: start: 1: " + failure);
     try {
       stop();
     } catch (const std::exception& e) {
@@ -134,7 +130,7 @@ public:
       request(conf_.socket, "task", "restart", "");
       return;
     } catch (const std::exception& e) {
-      log_line(level_debug, std::string("guard: restart: 1: ") + e.what());
+      log_at(level_debug, std::string("guard: restart: 1: ") + e.what());
     }
     std::string second;
     try {
@@ -142,7 +138,7 @@ public:
       return;
     } catch (const std::exception& e) {
       second = e.what();
-      log_line(level_debug, "guard: restart: 2: " + second);
+      log_at(level_debug, "guard: restart: 2: " + second);
     }
     const int pid = get_pid_not_ipc();
     if (signal_monitor(pid, SIGHUP) != 0)
@@ -184,7 +180,7 @@ private:
     std::ifstream in(path.c_str());
     if (!in) {
       const int error = errno;
-      log_line(level_verbose, zu_utils::format("cannot get pid: %s - %s", path.c_str(), std::strerror(error)));
+      log_at(level_verbose, zu_utils::format("cannot get pid: %s - %s", path.c_str(), std::strerror(error)));
       throw zu_error_t("", gettext("Marlix Guard is not running"));
     }
     long pid = 0;
@@ -198,8 +194,8 @@ private:
       request(conf_.socket, "task", "stop", "");
       return;
     } catch (const std::exception& e) {
-      log_line(level_debug, std::string("guard: stop: 1: ") + e.what());
-      log_line(level_debug, "guard: stop: send SIGINT to " + std::to_string(pid));
+      log_at(level_debug, std::string("guard: stop: 1: ") + e.what());
+      log_at(level_debug, "guard: stop: send SIGINT to " + std::to_string(pid));
     }
     // A stopped process must run again to act on SIGINT.
     signal_monitor(pid, SIGCONT);
@@ -207,7 +203,7 @@ private:
     try {
       request(conf_.main_socket, "main", "stop_task", user_argument());
     } catch (const std::exception& e) {
-      log_line(level_debug, std::string("guard: stop: 2: ") + e.what());
+      log_at(level_debug, std::string("guard: stop: 2: ") + e.what());
     }
   }
 
@@ -229,7 +225,7 @@ R guarded(bool enabled, std::string& error, bool clear, R fallback, F&& operatio
   try {
     return operation();
   } catch (const std::exception& e) {
-    log_line(level_alert, e.what());
+    log_at(level_alert, e.what());
     error = e.what();
     return fallback;
   }

@@ -29,10 +29,6 @@ namespace zu {
 
 namespace {
 
-void log_line(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
 void update_main_title(bool hq_mode) {
   static GtkWidget* window = zu_main()->xml()->get("window1");
   std::string title = gettext("Ravlo Zulan for Linux");
@@ -41,7 +37,7 @@ void update_main_title(bool hq_mode) {
 }
 
 void apply_agent_rights(bool hq_mode) {
-  if (hq_mode) log_line(level_verbose, gettext("Agent has received updated rights"));
+  if (hq_mode) log_at(level_verbose, gettext("Agent has received updated rights"));
   zu_main_t& app = *zu_main();
   const zu_rights::rights_t rights = app.conf()->get_rights();
   zu_panel()->update();
@@ -67,7 +63,7 @@ void reload_settings(Settings& conf) {
     if (settings_if* window = zu_main()->settings()) window->reset();
     conf.store_config(true);
   } catch (const std::exception& e) {
-    log_line(level_alert, e.what());
+    log_at(level_alert, e.what());
   }
 }
 
@@ -125,19 +121,19 @@ void agent_subscription_t::start() {
 
 bool agent_subscription_t::try_subscribe() {
   if (subscribed) return false;
-  log_line(level_verbose, gettext("attempt to subscribe to Agent events"));
+  log_at(level_verbose, gettext("attempt to subscribe to Agent events"));
   try {
     const std::string user = values::user();
     agent_.i_am(zu_agent::scanner_app_id(), user, zu_utils::cmdline_args());
     agent_.i_am(zu_agent::marlix_app_id(), user, "");
     // Announced is subscribed: a failure of the subscriptions below is not retried.
     subscribed = true;
-    log_line(level_verbose, "subscribed to Agent events");
+    log_at(level_verbose, "subscribed to Agent events");
     agent_.subscr(zu_agent::scanner_app_id(), subscription_path("scanner"));
     agent_.subscr(zu_agent::marlix_app_id(), subscription_path("marlix"));
     agent_.status_changed_signal();
   } catch (const std::exception& e) {
-    log_line(level_verbose, std::string(gettext("cannot subscribe to Agent events")) + " - " + e.what());
+    log_at(level_verbose, std::string(gettext("cannot subscribe to Agent events")) + " - " + e.what());
   }
   if (subscribed) {
     timer_running = false;
@@ -156,7 +152,7 @@ agent_subscription_t& agent_subscription() {
 
 void apply_hq_mode() {
   try {
-    log_line(level_verbose, "start hq mode change");
+    log_at(level_verbose, "start hq mode change");
     const bool hq_mode = agent()->get_hq_mode();
     conditions().data()["HQMode"] = zu_utils::to_str(hq_mode);
     conditions().store();
@@ -176,14 +172,14 @@ void apply_hq_mode() {
 void on_agent_status_changed() { on_agent_status_changed(*agent(), agent()->get_hq_mode()); }
 
 void on_agent_status_changed(zu_agent_t& client, bool hq_mode) {
-  log_line(level_verbose, "hq server status has been changed");
+  log_at(level_verbose, "hq server status has been changed");
   if (!hq_mode) {
-    log_line(level_verbose, gettext("is not HQ mode, ignoring"));
+    log_at(level_verbose, gettext("is not HQ mode, ignoring"));
     return;
   }
   const zu_agent_status_t status = client.get_status();
-  log_line(level_info, status.hq_online() ? gettext("Central protection server is available")
-                                          : gettext("Central protection server is temporary unavailable"));
+  log_at(level_info, status.hq_online() ? gettext("Central protection server is available")
+                                        : gettext("Central protection server is temporary unavailable"));
   apply_hq_mode();
 }
 

@@ -24,10 +24,6 @@
 
 namespace {
 
-void log_line(zu::level_t level, const std::string& text) {
-  if (zu::log_admits(level)) zu::logger_t::default_logger_instance().log(level, text);
-}
-
 // The suite's web pages.
 const char support_url[] = "https://support.ravlo.example/";
 const char home_url[] = "https://www.ravlo.example/";
@@ -110,7 +106,7 @@ void update_about() {
     gtk_label_set_text(GTK_LABEL(form.get("about_version_label")), "6.0.0.0");
     gtk_label_set_text(GTK_LABEL(form.get("about_bases_label")), bases.c_str());
   } catch (const std::exception& e) {
-    log_line(level_alert, e.what());
+    zu::log_at(level_alert, e.what());
   }
 }
 
@@ -139,7 +135,7 @@ void zu_open_forum() { zu_utils::open_url(forum_url); }
 
 void zu_open_help() {
   const std::string language = gettext("cur_lang");
-  log_line(zu::level_info, "cur_lang =" + language);
+  zu::log_at(zu::level_info, "cur_lang =" + language);
   const char* folder = language == "Russian" ? "HTML_RU" : "HTML_EN";
   zu_utils::open_url(std::string("file://" RAVLO_DATADIR "/") + folder + "/index.html");
 }
@@ -206,7 +202,7 @@ void zu_icon_component_clicked(GtkToggleButton* button) {
   } catch (const zu::switcher_except_t&) {
     // The toggles set above call back in here; the outer call shows the page.
   } catch (const std::exception& e) {
-    log_line(zu::level_alert, e.what());
+    zu::log_at(zu::level_alert, e.what());
   }
 }
 

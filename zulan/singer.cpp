@@ -12,10 +12,6 @@ namespace zu {
 
 namespace {
 
-void log_line(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 }  // namespace
@@ -45,22 +41,21 @@ void singer_t::prepare() {
   command_ = request.command;
   arguments_ = request.arguments;
   if (log_admits(level_debug))
-    log_line(level_debug,
-             zu_utils::format("client: %s, command type: %s, command: %s, args: %s", request.client.c_str(),
-                              object_.c_str(), command_.c_str(), arguments_.c_str()));
+    log_at(level_debug, zu_utils::format("client: %s, command type: %s, command: %s, args: %s", request.client.c_str(),
+                                         object_.c_str(), command_.c_str(), arguments_.c_str()));
   if (request.version != "0.1")
     throw zu_error_t("", std::string(gettext("incorrect client protocol version: ")) + request.version +
                              gettext(", needed ") + "0.1");
 }
 
 void singer_t::success(const std::string& text) {
-  if (!text.empty()) log_line(level_debug, "success:" + text);
+  if (!text.empty()) log_at(level_debug, "success:" + text);
   framing_.send_str("success");
   framing_.send_str(text);
 }
 
 void singer_t::error(const std::string& text) {
-  if (!text.empty()) log_line(level_info, text);
+  if (!text.empty()) log_at(level_info, text);
   framing_.send_str("error");
   framing_.send_str(text);
 }

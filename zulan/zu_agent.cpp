@@ -27,14 +27,6 @@
 
 namespace zu {
 
-namespace {
-
-void log_line(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
-}  // namespace
-
 class zu_agent_t::impl {
 public:
   impl(const std::string& address, int request_timeout_seconds)
@@ -49,7 +41,7 @@ public:
       if (!scanner_->Open(address_, one) || !marlix_->Open(address_, one))
         throw zu_error_t("", zu_utils::format(gettext("cannot open %s"), address_.c_str()), errno);
     } catch (const std::exception& e) {
-      log_line(level_alert, std::string(gettext("Failed to establish connection with agent.")) + " - " + e.what());
+      log_at(level_alert, std::string(gettext("Failed to establish connection with agent.")) + " - " + e.what());
     }
   }
 
@@ -79,18 +71,18 @@ public:
       if (execute(message, zu_agent::default_app_id())) {
         result = zu_agent_status_t(static_cast<int>(message.GetAgentStatus()),
                                    static_cast<int>(message.GetAgentStatusCode()));
-        log_line(level_debug,
-                 "agent: status:" + std::to_string(result.status()) + " code:" + std::to_string(result.code()));
+        log_at(level_debug,
+               "agent: status:" + std::to_string(result.status()) + " code:" + std::to_string(result.code()));
       }
     } catch (const std::exception& e) {
-      log_line(level_debug, std::string("agent status: ") + e.what());
+      log_at(level_debug, std::string("agent status: ") + e.what());
     }
     if (result != last_status_) {
       last_status_ = result;
       try {
         status_changed_();
       } catch (const std::exception& e) {
-        log_line(level_alert, std::string("get status: status changed:") + e.what());
+        log_at(level_alert, std::string("get status: status changed:") + e.what());
       }
     }
     last_status_ = result;
@@ -152,8 +144,8 @@ void zu_agent_t::subscr(const zu_agent::agent_app_id_t& app, const std::string& 
 
 void zu_agent_t::send_stat(const zu_agent::agent_app_id_t& app,
                            const std::vector<ravlo::kelpd::ObjectInfoEx>& records) {
-  log_line(level_debug, "send stats: " + app.name + "[" + std::to_string(app.number) +
-                            "]: " + std::to_string(records.size()) + " elements");
+  log_at(level_debug, "send stats: " + app.name + "[" + std::to_string(app.number) +
+                          "]: " + std::to_string(records.size()) + " elements");
   ravlo::kelpd::RvVirstatExClient message(records);
   impl_->execute_checked(message, app);
 }
@@ -164,7 +156,7 @@ void zu_agent_t::send_stat_info(const zu_agent::agent_app_id_t& app,
     std::ostringstream line;
     line << "send stat: [type:count]:";
     for (const auto& r : records) line << "[" << r.id << ":" << r.count << "] ";
-    log_line(level_debug, line.str());
+    log_at(level_debug, line.str());
   }
   ravlo::kelpd::RvGlobalstatClient message(records);
   impl_->execute_checked(message, app);

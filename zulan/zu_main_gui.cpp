@@ -20,14 +20,6 @@
 
 namespace zu {
 
-namespace {
-
-void log_line(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
-}  // namespace
-
 xml_form_t& zu_main_t::main_form() {
   if (!main_form_) main_form_ = std::make_shared<xml_form_t>(RAVLO_DATADIR "/zu_window.glade");
   return *main_form_;
@@ -77,13 +69,13 @@ component_t* zu_main_t::component(const std::string& name) const {
 }
 
 void zu_main_t::init_component(const std::string& name) {
-  log_line(level_debug, "** initializing ** " + name);
+  log_at(level_debug, "** initializing ** " + name);
   component_t* part = component(name);
   if (part == nullptr) throw zu_error_t("", gettext("no such component: '") + name + "'");
   try {
     part->init_form();
   } catch (const std::exception& e) {
-    log_line(level_alert, e.what());
+    log_at(level_alert, e.what());
   }
   try {
     GtkWidget* container = xml()->get("comp_container");
@@ -104,7 +96,7 @@ void zu_main_t::switch_component(const std::string& name) {
     if (part->is_built()) hide_all_components();
     part->show();
   } catch (const std::exception& e) {
-    log_line(level_error, gettext("cannot load component :") + std::string(e.what()));
+    log_at(level_error, gettext("cannot load component :") + std::string(e.what()));
   }
 }
 

@@ -31,10 +31,6 @@
 
 namespace {
 
-void log_line(zu::level_t level, const std::string& text) {
-  if (zu::log_admits(level)) zu::logger_t::default_logger_instance().log(level, text);
-}
-
 std::string markup(const char* format, const std::string& text) {
   const zu::gchar_ptr escaped(g_markup_printf_escaped(format, text.c_str()));
   return escaped.get();
@@ -92,7 +88,7 @@ public:
     try {
       static_cast<panel_widget_if*>(data)->clicked();
     } catch (const std::exception& e) {
-      log_line(zu::level_alert, e.what());
+      zu::log_at(zu::level_alert, e.what());
     }
   }
 
@@ -200,7 +196,7 @@ public:
   void clicked() override {
     zu::updater_if* updater = zu::zu_main()->updater();
     if (updater == nullptr) {
-      log_line(zu::level_alert, "updater is not available");
+      zu::log_at(zu::level_alert, "updater is not available");
       return;
     }
     if (running_)
@@ -250,7 +246,7 @@ namespace zu {
 class zu_panel_t::impl_t {
 public:
   explicit impl_t(const glade_xml_t& form) : form_(form) {
-    log_line(level_verbose, "## construct zu panel ##");
+    zu::log_at(level_verbose, "## construct zu panel ##");
     areas_.emplace_back(std::make_shared<panel_scanner_t>(form));
     areas_.emplace_back(std::make_shared<panel_quarantine_t>(form));
     areas_.emplace_back(std::make_shared<panel_updater_t>(form));
@@ -269,7 +265,7 @@ public:
       try {
         area->update();
       } catch (const std::exception& e) {
-        log_line(level_alert, e.what());
+        zu::log_at(level_alert, e.what());
       }
     }
   }

@@ -27,10 +27,6 @@ namespace zu {
 
 namespace {
 
-void log_line(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
 pthread_mutex_t server_singer_mutex = PTHREAD_MUTEX_INITIALIZER;
 // Serialises scan requests: a second start's paths go to one scan at a time.
 mutex_wrapper_t sync_server_singer(server_singer_mutex);
@@ -79,7 +75,7 @@ void zu_singer_t::exec() {
   } catch (const close_connection_exception&) {
     throw;
   } catch (const std::exception& e) {
-    log_line(level_debug, e.what());
+    log_at(level_debug, e.what());
     error(e.what());
     throw;
   }
@@ -88,7 +84,7 @@ void zu_singer_t::exec() {
 void zu_singer_t::change_status() { success(""); }
 
 void zu_singer_t::hello_world() {
-  log_line(level_message, "Hello, World!");
+  log_at(level_message, "Hello, World!");
   success("Hello, World!");
 }
 

@@ -54,10 +54,6 @@ namespace zu {
 
 namespace {
 
-void log_line(level_t level, const std::string& text) {
-  if (log_admits(level)) logger_t::default_logger_instance().log(level, text);
-}
-
 // --- handled signals ---
 
 const int handled_signals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGILL, SIGTRAP,
@@ -98,7 +94,7 @@ void signal_thread() {
     try {
       hooks.finish_session();
     } catch (const std::exception& e) {
-      log_line(level_alert, e.what());
+      log_at(level_alert, e.what());
     }
   }
   if (number == SIGQUIT) log_fatal_signal(number, backtrace_wanted);
@@ -142,8 +138,8 @@ void create_user_dirs() {
   if (!file_operations::file_or_link_exists(link)) {
     const std::string target = values::sys_ravlo_dll();
     if (symlink(target.c_str(), link.c_str()) != 0)
-      log_line(level_error, zu_utils::format(gettext("Cannot create symlink %s to %s - %s"), link.c_str(),
-                                             target.c_str(), std::strerror(errno)));
+      log_at(level_error, zu_utils::format(gettext("Cannot create symlink %s to %s - %s"), link.c_str(), target.c_str(),
+                                           std::strerror(errno)));
   }
 }
 
@@ -160,7 +156,7 @@ void load_panel_settings(zu_main_t& app) {
   try {
     conf.update();
   } catch (const std::exception& e) {
-    log_line(level_alert, gettext("Failed to receive configuration from Agent: ") + std::string(e.what()));
+    log_at(level_alert, gettext("Failed to receive configuration from Agent: ") + std::string(e.what()));
   }
 }
 
@@ -175,7 +171,7 @@ void load_monitor_settings(zu_main_t& app) {
   try {
     conf.update();
   } catch (const std::exception& e) {
-    log_line(level_alert, gettext("Failed to receive configuration from Agent: ") + std::string(e.what()));
+    log_at(level_alert, gettext("Failed to receive configuration from Agent: ") + std::string(e.what()));
   }
   // Names the panel's socket in the monitor's file; the first save of a process
   // only records the values for later change detection.
@@ -200,26 +196,26 @@ std::vector<std::string> scan_paths(const zu_conf_t& conf) {
 }
 
 [[noreturn]] void hand_over_to_first(const zu_conf_t& conf) {
-  log_line(level_info, gettext("Zulan already started"));
+  log_at(level_info, gettext("Zulan already started"));
   try {
     try {
       dazuko::client_t client("RavloUnixZU", conf.zu_socket, 0);
       client.send_command("zu_main", "show", "");
     } catch (const std::exception& e) {
-      log_line(level_alert, e.what());
+      log_at(level_alert, e.what());
     }
     if (conf.cmd.scan) {
       try {
         dazuko::client_t client("RavloUnixZU", conf.zu_socket, 0);
         const std::pair<bool, std::string> reply =
             client.send_command("zu_main", "scan", conf_opt_value_t::get_string_from_vector(scan_paths(conf)));
-        if (!reply.first) log_line(level_alert, reply.second);
+        if (!reply.first) log_at(level_alert, reply.second);
       } catch (const std::exception& e) {
-        log_line(level_alert, e.what());
+        log_at(level_alert, e.what());
       }
     }
   } catch (const std::exception& e) {
-    log_line(level_error, e.what());
+    log_at(level_error, e.what());
   }
   if (gdk_init_check(&params::argc, &params::argv)) gdk_notify_startup_complete();
   _exit(0);
@@ -237,7 +233,7 @@ void refresh_scanner_ini() {
   if (file_operations::file_exists(user) && stat(user.c_str(), &user_info) == 0 &&
       newest_change(system_info) <= oldest_change(user_info))
     return;
-  log_line(level_verbose, "create scanner config file");
+  log_at(level_verbose, "create scanner config file");
   scanner_conf_t ini;
   ini.init_config(system);
   ini.set_mandatory_values();
@@ -331,10 +327,10 @@ void zu_main_t::init(int argc, char** argv) {
 
   set_server_thread(zu_utils::_thread_for_func(&run_command_server, this, "zu_server_thread"));
 
-  log_line(level_info, zu_utils::format("%s %s %s", project_name().c_str(), "6.0.0.0", gettext(" started")));
+  log_at(level_info, zu_utils::format("%s %s %s", project_name().c_str(), "6.0.0.0", gettext(" started")));
 
   const bool hq_mode = zu_utils::to_bool(conditions().data()["HQMode"]);
-  log_line(level_verbose, "HQ mode by default:" + zu_utils::to_str(hq_mode));
+  log_at(level_verbose, "HQ mode by default:" + zu_utils::to_str(hq_mode));
   if (hq_mode) check_agent_at_start();
   agent()->set_hq_mode(hq_mode);
 
@@ -394,7 +390,7 @@ int get_zu_su() {
       save = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(form.get("su_save_checkbutton")));
     }
   }
-  log_line(level_trace, "get su: cmd:" + word + " save:" + (save ? "yes" : "no"));
+  log_at(level_trace, "get su: cmd:" + word + " save:" + (save ? "yes" : "no"));
   if (word.empty()) throw zu_error_t("", "zu_su_dialog: cancel");
   if (save) zu_su_cmd = word;
   return word == "sudo" ? 2 : 1;
