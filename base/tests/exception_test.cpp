@@ -3,8 +3,8 @@
 #include "base/RvTime.h"
 #include "base/RvTimeout.h"
 
+#include "test_support/env_guard.h"
 #include "test_support/temp_dir.h"
-#include "utc_zone.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -23,7 +23,7 @@ using zu_test::temp_dir_t;
 namespace {
 
 TEST(RvException, MessagesAreBuiltOnConstruction) {
-  utc_zone_t utc;
+  zu_test::zone_guard_t utc("UTC");
   struct row {
     char const* name;
     std::function<void()> raise;

@@ -2,7 +2,7 @@
 #include "base/RvTime.h"
 #include "base/RvTimeout.h"
 
-#include "utc_zone.h"
+#include "test_support/env_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -151,7 +151,7 @@ TEST(RvTime, InfiniteIsLaterThanEveryFiniteTime) {
 }
 
 TEST(RvTime, AsStringRendersLocalDateAndTime) {
-  utc_zone_t utc;
+  zu_test::zone_guard_t utc("UTC");
   EXPECT_EQ(at(1700000000, 999999999).AsString(), "Tue Nov 14 22:13:20 2023");
   EXPECT_EQ(at(0, 0).AsString(), "Thu Jan  1 00:00:00 1970");
   // The infinite time has no text of its own.

@@ -1,5 +1,6 @@
-#include "common/zu_desktop.h"
 #include "common/tests/log_capture.h"
+#include "common/zu_desktop.h"
+#include "test_support/env_guard.h"
 #include "test_support/temp_dir.h"
 #include "test_support/wait_until.h"
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,33 +19,16 @@
 
 namespace {
 
-// Sets the variables for its life and puts back what was there.
+// Sets the variables for its life and puts back what was there, the last set first.
 class env_t {
 public:
-  void set(const char* name, const char* value) {
-    const char* old = std::getenv(name);
-    saved_.push_back({name, old != nullptr, old != nullptr ? old : ""});
-    if (value != nullptr)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
+  void set(const char* name, const char* value) { guards_.emplace_back(new zu_test::env_guard_t(name, value)); }
   ~env_t() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->had)
-        setenv(it->name.c_str(), it->value.c_str(), 1);
-      else
-        unsetenv(it->name.c_str());
-    }
+    while (!guards_.empty()) guards_.pop_back();
   }
 
 private:
-  struct saved_t {
-    std::string name;
-    bool had;
-    std::string value;
-  };
-  std::vector<saved_t> saved_;
+  std::vector<std::unique_ptr<zu_test::env_guard_t>> guards_;
 };
 
 struct desktop_row {

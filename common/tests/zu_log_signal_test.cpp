@@ -1,6 +1,7 @@
 #include "common/zu_log.h"
 #include "common/zu_log_signal.h"
 #include "common/zu_time.h"
+#include "test_support/env_guard.h"
 #include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,7 @@ namespace {
 std::string const head_pattern = R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d \[ravlo-zu\])";
 
 TEST(LogSignalSafe, LineMatchesTheOrdinaryHeadAndLocalTime) {
-  setenv("TZ", "JST-9", 1);
-  tzset();
+  const zu_test::zone_guard_t zone("JST-9");
   zu_test::temp_dir_t dir;
   zu::logger_t logger(zu::log_t::create(dir / "f.log", "ravlo-zu"), zu::level_alert, "", "ravlo-zu");
   logger.log(zu::level_alert, "ordinary");  // also refreshes the zone offset
@@ -32,8 +32,6 @@ TEST(LogSignalSafe, LineMatchesTheOrdinaryHeadAndLocalTime) {
               stamp == zu_utils::get_format_local_time("%Y/%m/%d %H:%M:%S ", after))
       << second;
   EXPECT_TRUE(std::regex_match(second, std::regex(head_pattern + "alert   : from a handler\n"))) << second;
-  unsetenv("TZ");
-  tzset();
 }
 
 TEST(LogSignalSafe, SameDescriptorIsWrittenOnce) {

@@ -1,36 +1,21 @@
 #include "common/zu_time.h"
 
+#include "test_support/env_guard.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <string>
 
 namespace {
 
-// Runs a test under a fixed zone and restores the zone the process had.
+// Runs a test under a fixed zone (UTC until it picks one) and restores the zone the process had.
 class ZuTime : public ::testing::Test {
 protected:
-  void SetUp() override {
-    char const* tz = std::getenv("TZ");
-    had_tz_ = tz != nullptr;
-    if (had_tz_) saved_tz_ = tz;
-  }
-  void TearDown() override {
-    if (had_tz_)
-      setenv("TZ", saved_tz_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-  static void use_zone(const char* zone) {
-    setenv("TZ", zone, 1);
-    tzset();
-  }
+  void use_zone(const char* zone) { zone_.set(zone); }
 
 private:
-  bool had_tz_ = false;
-  std::string saved_tz_;
+  zu_test::zone_guard_t zone_{"UTC"};
 };
 
 long const some_time = 1700000000;  // 2023-11-14 22:13:20 UTC

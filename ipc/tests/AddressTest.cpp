@@ -259,12 +259,12 @@ TEST(IpcAddress, SockNameOfInvalidDescriptorFails) {
 }
 
 TEST(IpcAddress, UnixSpecComesBackCanonicalAfterARefresh) {
-  test::TempDir dir;
-  test::ConnectedPair pair = test::ConnectUnix(dir.File("a.sock"));
-  RvUnixSocketAddress address("unix:" + dir.File("a.sock"));
+  zu_test::temp_dir_t dir;
+  test::ConnectedPair pair = test::ConnectUnix(dir.file("a.sock"));
+  RvUnixSocketAddress address("unix:" + dir.file("a.sock"));
   ASSERT_TRUE(address.Parse());
   ASSERT_TRUE(address.SetPeerName(pair.client->GetFileHandle()));
-  EXPECT_EQ("local:" + dir.File("a.sock"), address.GetSpec());
+  EXPECT_EQ("local:" + dir.file("a.sock"), address.GetSpec());
 }
 
 }  // namespace

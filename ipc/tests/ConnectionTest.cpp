@@ -37,9 +37,9 @@ TEST(IPC, EmptySpecAndNullAddressBothReadAsAny) {
 
 // The remote part names the peer's role: a server for the connecting side and vice versa.
 TEST(IPC, DescriptionNamesThePeerRole) {
-  test::TempDir dir;
-  std::string const spec = "local:" + dir.File("a.sock");
-  test::ConnectedPair pair = test::ConnectUnix(dir.File("a.sock"));
+  zu_test::temp_dir_t dir;
+  std::string const spec = "local:" + dir.file("a.sock");
+  test::ConnectedPair pair = test::ConnectUnix(dir.file("a.sock"));
   std::string const client = pair.client->AsString();
   EXPECT_EQ(
       "connection (fd->" + std::to_string(pair.client->GetFileHandle()) + ", local->local:, server->" + spec + ")",

@@ -35,7 +35,7 @@ std::string Bytes(char const* data, std::size_t size) { return std::string(data,
 class DdpUnit : public ::testing::Test {
 protected:
   void SetUp() override {
-    pair_ = test::ConnectUnix(dir_.File("u.sock"));
+    pair_ = test::ConnectUnix(dir_.file("u.sock"));
     writer_.SetTransport(pair_.client);
     reader_.SetTransport(pair_.server);
     writer_.SetDeadline(RvDeadline(kLimit));
@@ -58,7 +58,7 @@ protected:
     if (thenClose) pair_.client->Close();
   }
 
-  test::TempDir dir_;
+  zu_test::temp_dir_t dir_;
   test::ConnectedPair pair_;
   RvDdpUnit writer_;
   RvDdpUnit reader_;
@@ -211,8 +211,8 @@ TEST_F(DdpUnit, TruncatedFramesRaiseClosedByPeer) {
   };
   for (Case const& row : rows) {
     SCOPED_TRACE(row.name);
-    test::TempDir dir;
-    test::ConnectedPair pair = test::ConnectUnix(dir.File("t.sock"));
+    zu_test::temp_dir_t dir;
+    test::ConnectedPair pair = test::ConnectUnix(dir.file("t.sock"));
     RvDdpUnit unit;
     unit.SetTransport(pair.server);
     unit.SetDeadline(RvDeadline(kLimit));
@@ -260,8 +260,8 @@ TEST_F(DdpUnit, OversizedAnnouncementsDropTheConnection) {
   };
   for (Case const& row : rows) {
     SCOPED_TRACE(row.name);
-    test::TempDir dir;
-    test::ConnectedPair pair = test::ConnectUnix(dir.File("o.sock"));
+    zu_test::temp_dir_t dir;
+    test::ConnectedPair pair = test::ConnectUnix(dir.file("o.sock"));
     RvDdpUnit unit;
     unit.SetTransport(pair.server);
     pair.client->Send(row.wire, kLimit);
@@ -294,7 +294,7 @@ TEST_F(DdpUnit, StringAtTheCeilingIsAccepted) {
 }
 
 TEST_F(DdpUnit, SentFileFollowsWhatWasBufferedBefore) {
-  std::string const path = dir_.File("five.txt");
+  std::string const path = dir_.file("five.txt");
   std::ofstream(path) << "hello";
   writer_.AddInt32(7);
   ASSERT_TRUE(writer_.AddFile(path, false));
@@ -304,7 +304,7 @@ TEST_F(DdpUnit, SentFileFollowsWhatWasBufferedBefore) {
 }
 
 TEST_F(DdpUnit, FileFieldsReadBackThroughTheUnit) {
-  std::string const path = dir_.File("body.txt");
+  std::string const path = dir_.file("body.txt");
   std::ofstream(path) << "0123456789";
   writer_.AddStringFromFile(path);
   writer_.AddBufferFromFile(path, 3, 4);
@@ -323,7 +323,7 @@ TEST_F(DdpUnit, FileFieldsReadBackThroughTheUnit) {
 
 TEST_F(DdpUnit, MissingFileFailsBeforeAnythingIsSent) {
   test::LogFile log(dir_);
-  std::string const path = dir_.File("missing");
+  std::string const path = dir_.file("missing");
   writer_.AddInt32(1);
   try {
     writer_.AddFile(path, false);
@@ -433,7 +433,7 @@ TEST(DdpUnitUnbound, Htonl64IsItsOwnInverse) {
 
 TEST_F(DdpUnit, AddressTextsComeFromTheConnection) {
   EXPECT_EQ(pair_.server->GetRemoteAddressAsString(), reader_.GetRemoteAddressAsString());
-  EXPECT_EQ("local:" + dir_.File("u.sock"), reader_.GetLocalAddressAsString());
+  EXPECT_EQ("local:" + dir_.file("u.sock"), reader_.GetLocalAddressAsString());
 }
 
 }  // namespace

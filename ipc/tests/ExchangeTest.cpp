@@ -91,8 +91,8 @@ private:
 
 class ClientExchange : public ::testing::Test {
 protected:
-  ClientExchange() : spec_("local:" + dir_.File("raw.sock")) {}
-  test::TempDir dir_;
+  ClientExchange() : spec_("local:" + dir_.file("raw.sock")) {}
+  zu_test::temp_dir_t dir_;
   std::string spec_;
 };
 
@@ -159,7 +159,7 @@ class ServerExchange : public ::testing::Test {
 protected:
   ServerExchange()
       : log_(dir_),
-        spec_("local:" + dir_.File("srv.sock")),
+        spec_("local:" + dir_.file("srv.sock")),
         session_(new RvOnDemandServerPoolManager(*RvSingleton<RvIpcFactory>::instance())) {
     session_.Open(spec_, ConnSettings(0));
   }
@@ -182,7 +182,7 @@ protected:
     });
   }
 
-  test::TempDir dir_;
+  zu_test::temp_dir_t dir_;
   test::LogFile log_;
   std::string spec_;
   RvServerSession session_;

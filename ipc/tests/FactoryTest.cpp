@@ -38,7 +38,7 @@ class Factory : public ::testing::TestWithParam<FactoryCase> {};
 
 TEST_P(Factory, MakesTheConnectionTheSpecsName) {
   FactoryCase const& row = GetParam();
-  test::TempDir dir;
+  zu_test::temp_dir_t dir;
   test::LogFile log(dir);
   boost::shared_ptr<RvIPC> made = RvSingleton<RvIpcFactory>::instance()->CreateIPC(row.local, row.remote);
   if (row.kind == kNull) {

@@ -1,10 +1,9 @@
 #include "ipc/RvIpcLog.h"
 
+#include "test_support/temp_dir.h"
+
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -30,9 +29,8 @@ TEST(IpcLog, AlertLevelKeepsDebugAndInfoOut) {
 }
 
 TEST(IpcLog, RecordsCarryTheNameIpc) {
-  std::string dir = (std::filesystem::temp_directory_path() / "rvipc-test-XXXXXX").string();
-  ASSERT_NE(nullptr, ::mkdtemp(&dir[0]));
-  std::string const path = dir + "/ipc.log";
+  zu_test::temp_dir_t const dir;
+  std::string const path = dir / "ipc.log";
   ASSERT_TRUE(GetIpcLog()->Initialize(path.c_str(), Level::DEBUG, 16, false, false, ""));
   GetIpcLog()->forcedLog(Level::WARN, "probe");
   GetIpcLog()->Initialize("syslog", Level::DEBUG, 16, false, false, "");
@@ -40,7 +38,6 @@ TEST(IpcLog, RecordsCarryTheNameIpc) {
   std::string line;
   ASSERT_TRUE(static_cast<bool>(std::getline(in, line)));
   EXPECT_NE(std::string::npos, line.find("] ipc WARN probe")) << line;
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

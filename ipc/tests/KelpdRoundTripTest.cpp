@@ -117,7 +117,7 @@ protected:
       return true;
     };
     std::string const address =
-        GetParam() ? "local:" + dir_.File("agent.sock") : "inet:" + std::to_string(FreePort()) + "@127.0.0.1";
+        GetParam() ? "local:" + dir_.file("agent.sock") : "inet:" + std::to_string(FreePort()) + "@127.0.0.1";
     server_.reset(new agent_double_t(address, handlers));
     client_.reset(CreatePersistentClientSession());
     client_->Open(address, ConnSettings(1));
@@ -145,7 +145,7 @@ protected:
     }
   }
 
-  TempDir dir_;
+  zu_test::temp_dir_t dir_;
   Seen seen_;
   std::unique_ptr<agent_double_t> server_;
   std::unique_ptr<RvClientSession> client_;
@@ -277,10 +277,7 @@ TEST_P(KelpdRoundTrip, PairsShareIdentifierAndOneRound) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, KelpdRoundTrip, ::testing::Values(true, false),
-                         [](::testing::TestParamInfo<bool> const& info) {
-                           return std::string(info.param ? "Unix" : "Tcp");
-                         });
+INSTANTIATE_TEST_SUITE_P(Transports, KelpdRoundTrip, ::testing::Values(true, false), TransportName);
 
 }  // namespace
 }  // namespace test

@@ -32,7 +32,7 @@ std::string const kHead = Bytes({0, 0, 0, 7, 0, 0, 0, 3, 'a', 'p', 'p', 0, 0, 0,
 
 class KelpdServer : public ::testing::Test {
 protected:
-  KelpdServer() : pair_(ConnectUnix(dir_.File("s.sock"))) {
+  KelpdServer() : pair_(ConnectUnix(dir_.file("s.sock"))) {
     request_.SetTransport(pair_.server);
     request_.SetDeadline(InMilliseconds(2000));
   }
@@ -46,7 +46,7 @@ protected:
 
   std::string Answer() const { return HexBytes(response_.Serialize()); }
 
-  TempDir dir_;
+  zu_test::temp_dir_t dir_;
   ConnectedPair pair_;
   RvDdpUnit request_;
   RvDdpUnit response_;
@@ -65,7 +65,7 @@ TEST_F(KelpdServer, ConfigKindsReachCallbackAsFlag) {
 }
 
 TEST_F(KelpdServer, ConfigUnknownKindIsRefusedBeforeCallback) {
-  TempDir logDir;
+  zu_test::temp_dir_t logDir;
   LogFile log(logDir);
   bool called = false;
   RvConfigServer server([&](RvConfigServer::Request const&) {
@@ -124,7 +124,7 @@ TEST_F(KelpdServer, SubscribeAndIAmRefusalsAnswerCodeTwo) {
 
 // A failing callback leaves nothing to send and is logged where the message handles it.
 TEST_F(KelpdServer, ThrowingCallbackWritesNothing) {
-  TempDir logDir;
+  zu_test::temp_dir_t logDir;
   LogFile log(logDir);
   RvAgentStatusServer server([]() -> RvAgentStatusServer::Answer { throw std::runtime_error("agent is busy"); });
   EXPECT_THROW_TEXT(Serve(server, std::string()), "agent is busy");
@@ -141,7 +141,7 @@ TEST_F(KelpdServer, VirstatVersionThreeHasNoUrlList) {
 }
 
 TEST_F(KelpdServer, VirstatUnsupportedVersionIsRefused) {
-  TempDir logDir;
+  zu_test::temp_dir_t logDir;
   LogFile log(logDir);
   bool called = false;
   RvVirstatServer server([&](RvVirstatServer::Request const&) { called = true; });

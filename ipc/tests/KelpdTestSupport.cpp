@@ -42,6 +42,8 @@ std::future<bool> SessionOnPeer::Start(RvClientProtocol& client, RvDeadline cons
   return std::async(std::launch::async, [session, &client, deadline] { return session->Execute(&client, deadline); });
 }
 
+std::string TransportName(::testing::TestParamInfo<bool> const& info) { return info.param ? "Unix" : "Tcp"; }
+
 std::string OwnPidBytes() {
   unsigned int const pid = static_cast<unsigned int>(::getpid());
   return Bytes({static_cast<int>(pid >> 24), static_cast<int>((pid >> 16) & 0xff), static_cast<int>((pid >> 8) & 0xff),

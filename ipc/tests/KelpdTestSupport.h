@@ -3,6 +3,7 @@
 #include "ipc/RvIPC.h"
 
 #include <boost/shared_ptr.hpp>
+#include <gtest/gtest.h>
 
 #include <future>
 #include <memory>
@@ -39,6 +40,10 @@ public:
 private:
   std::unique_ptr<RvClientSession> session_;
 };
+
+// Names the rows of a test run over both transports: true for a Unix-domain socket, false
+// for TCP.
+std::string TransportName(::testing::TestParamInfo<bool> const& info);
 
 // The process id as the request head carries it.
 std::string OwnPidBytes();

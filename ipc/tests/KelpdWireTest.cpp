@@ -147,7 +147,7 @@ std::vector<WireCase> WireCases() {
 class KelpdWire : public ::testing::TestWithParam<bool> {
 protected:
   KelpdWire()
-      : peer_(GetParam() ? std::unique_ptr<RawPeer>(new RawPeer(dir_.File("agent.sock")))
+      : peer_(GetParam() ? std::unique_ptr<RawPeer>(new RawPeer(dir_.file("agent.sock")))
                          : std::unique_ptr<RawPeer>(new RawPeer())),
         client_(*peer_) {}
 
@@ -157,7 +157,7 @@ protected:
     peer_->Accept();
   }
 
-  TempDir dir_;
+  zu_test::temp_dir_t dir_;
   std::unique_ptr<RawPeer> peer_;
   SessionOnPeer client_;
 };
@@ -219,7 +219,7 @@ TEST_P(KelpdWire, TypedClientsRefuseWrongTypeAndErrorCode) {
       {"TypeOne", Bytes({0, 0, 0, 1}), "::invalid response type ->1"},
       {"TypeAllOnes", Bytes({0xff, 0xff, 0xff, 0xff}), "::invalid response type ->-1"},
   };
-  TempDir logDir;
+  zu_test::temp_dir_t logDir;
   LogFile log(logDir);
   for (TypedCase const& row : TypedCases()) {
     for (Answer const& answer : answers) {
@@ -305,10 +305,7 @@ TEST_P(KelpdWire, UnexpectedBytesOnIdleConnectionDropIt) {
   EXPECT_EQ(1u, client.GetAgentStatus());
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, KelpdWire, ::testing::Values(true, false),
-                         [](::testing::TestParamInfo<bool> const& info) {
-                           return std::string(info.param ? "Unix" : "Tcp");
-                         });
+INSTANTIATE_TEST_SUITE_P(Transports, KelpdWire, ::testing::Values(true, false), TransportName);
 
 }  // namespace
 }  // namespace test

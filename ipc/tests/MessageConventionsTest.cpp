@@ -27,13 +27,13 @@ std::string Bytes(char const* data, std::size_t size) { return std::string(data,
 // A unit reading what the peer end of a Unix-domain connection writes.
 class MessageConventions : public ::testing::Test {
 protected:
-  MessageConventions() : log_(dir_), pair_(ipc::test::ConnectUnix(dir_.File("m.sock"))) {
+  MessageConventions() : log_(dir_), pair_(ipc::test::ConnectUnix(dir_.file("m.sock"))) {
     reader_.SetTransport(pair_.server);
     reader_.SetDeadline(RvDeadline(kLimit));
   }
   void PeerWrites(std::string const& bytes) { pair_.client->Send(bytes, kLimit); }
 
-  ipc::test::TempDir dir_;
+  zu_test::temp_dir_t dir_;
   ipc::test::LogFile log_;
   ipc::test::ConnectedPair pair_;
   ipc::RvDdpUnit reader_;

@@ -44,13 +44,13 @@ bool Exists(std::string const& path) {
 // A client pool in front of a listener that already listens, so connects complete at once.
 class OnDemandClientPool : public ::testing::Test {
 protected:
-  OnDemandClientPool() : spec_("local:" + dir_.File("peer.sock")), listener_(test::Listen(spec_)), pool_(Factory()) {}
+  OnDemandClientPool() : spec_("local:" + dir_.file("peer.sock")), listener_(test::Listen(spec_)), pool_(Factory()) {}
 
   void Open(unsigned max) {
     ASSERT_TRUE(pool_.Open(std::list<std::string>{spec_}, ConnSettings(0, max, 0, true), true));
   }
 
-  test::TempDir dir_;
+  zu_test::temp_dir_t dir_;
   std::string spec_;
   boost::shared_ptr<RvIPC> listener_;
   RvOnDemandClientPoolManager pool_;
@@ -102,7 +102,7 @@ TEST_F(OnDemandClientPool, SleepEndsOnlyWithAStateChange) {
 }
 
 TEST_F(OnDemandClientPool, StatisticsCountHandedOutConnections) {
-  std::string const path = dir_.File("stat.txt");
+  std::string const path = dir_.file("stat.txt");
   Open(0);
   pool_.DumpStat(path);
   for (int i = 0; i < 3; ++i) pool_.Release(pool_.GetReady(Millis(1000)));
@@ -114,8 +114,8 @@ TEST_F(OnDemandClientPool, StatisticsCountHandedOutConnections) {
 }
 
 TEST(OnDemandClientPoolOpen, UnreachableAddressShowsOnlyAtGetReady) {
-  test::TempDir dir;
-  std::string const nobody = "local:" + dir.File("nobody.sock");
+  zu_test::temp_dir_t dir;
+  std::string const nobody = "local:" + dir.file("nobody.sock");
   RvOnDemandClientPoolManager pool(Factory());
   ASSERT_TRUE(pool.Open(std::list<std::string>{nobody}, ConnSettings(1), true));
   try {
@@ -127,12 +127,12 @@ TEST(OnDemandClientPoolOpen, UnreachableAddressShowsOnlyAtGetReady) {
 }
 
 TEST(OnDemandServerPool, NoListenerLeftIsReportedAtGetReady) {
-  test::TempDir dir;
+  zu_test::temp_dir_t dir;
   // Open through a session succeeds although the address cannot listen.
   RvServerSession session(new RvOnDemandServerPoolManager(Factory()));
   test::AddOneServer protocol;
   session.Register(&protocol);
-  ASSERT_TRUE(session.Open("local:" + dir.File("missing/folder.sock"), ConnSettings(0)));
+  ASSERT_TRUE(session.Open("local:" + dir.file("missing/folder.sock"), ConnSettings(0)));
   try {
     session.Execute(nullptr, Millis(1000));
     ADD_FAILURE() << "served without a listener";
@@ -142,11 +142,11 @@ TEST(OnDemandServerPool, NoListenerLeftIsReportedAtGetReady) {
 }
 
 TEST(OnDemandServerPool, ServerTimeoutIsAStop) {
-  test::TempDir dir;
+  zu_test::temp_dir_t dir;
   RvServerSession session(new RvOnDemandServerPoolManager(Factory()));
   test::AddOneServer protocol;
   session.Register(&protocol);
-  session.Open("local:" + dir.File("idle.sock"), ConnSettings(0));
+  session.Open("local:" + dir.file("idle.sock"), ConnSettings(0));
   try {
     session.Execute(nullptr, Millis(50));
     ADD_FAILURE() << "served without a client";
@@ -156,10 +156,10 @@ TEST(OnDemandServerPool, ServerTimeoutIsAStop) {
 }
 
 TEST(OnDemandServerPool, ReopenKeepsClosesAndAddsListeners) {
-  test::TempDir dir;
-  std::string const a = dir.File("a.sock");
-  std::string const b = dir.File("b.sock");
-  std::string const c = dir.File("c.sock");
+  zu_test::temp_dir_t dir;
+  std::string const a = dir.file("a.sock");
+  std::string const b = dir.file("b.sock");
+  std::string const c = dir.file("c.sock");
   RvServerSession session(new RvOnDemandServerPoolManager(Factory()));
   std::vector<std::string> resolved;
   session.Open(std::list<std::string>{"local:" + a, "local:" + b}, ConnSettings(0), &resolved);

@@ -6,8 +6,8 @@
 #include "ipc/rv_pool_persistent/RvPersistentClientPoolManager.h"
 #include "ipc/rv_pool_persistent/RvPersistentServerPoolManager.h"
 #include "ipc/tests/HeldPool.h"
-#include "ipc/tests/RawPeer.h"
 #include "ipc/tests/KelpdTestSupport.h"
+#include "ipc/tests/RawPeer.h"
 #include "ipc/tests/SessionFixtures.h"
 #include "ipc/tests/TransportFixtures.h"
 #include "test_support/agent_double.h"
@@ -42,10 +42,10 @@ std::size_t Count(std::string const& text, std::string const& part) {
 
 class PersistentClientPool : public ::testing::Test {
 protected:
-  PersistentClientPool() : log_(logDir_), address_("local:" + dir_.File("agent.sock")) {}
+  PersistentClientPool() : log_(logDir_), address_("local:" + dir_.file("agent.sock")) {}
 
-  TempDir dir_;
-  TempDir logDir_;
+  zu_test::temp_dir_t dir_;
+  zu_test::temp_dir_t logDir_;
   LogFile log_;
   std::string address_;
 };
@@ -270,7 +270,7 @@ TEST_F(PersistentClientPool, StatisticsRecordsStartFromZero) {
   ASSERT_TRUE(session.Open(address_, ConnSettings(1, 1, 10, true)));
   RvAgentStatusClient status;
   ASSERT_TRUE(session.Execute(&status, InMilliseconds(5000)));
-  std::string const path = dir_.File("stat");
+  std::string const path = dir_.file("stat");
   session.DumpStat(path);
   session.DumpStat(path);
   std::ifstream in(path);
@@ -356,7 +356,7 @@ TEST(PersistentPoolWait, WaitReadyTakesItsSlices) {
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.name);
-    TempDir logDir;
+    zu_test::temp_dir_t logDir;
     LogFile log(logDir);
     SliceCounting<RvPersistentClientPoolManager> client(Factory());
     SliceCounting<RvPersistentServerPoolManager> server(Factory());
@@ -376,8 +376,8 @@ TEST(PersistentPoolWait, WaitReadyTakesItsSlices) {
 
 // A request that arrives while the server is suspended is served only after it resumes.
 TEST(PersistentServerPool, RequestsWhileSuspendedAreServedAfterResume) {
-  TempDir dir;
-  std::string const address = "local:" + dir.File("agent.sock");
+  zu_test::temp_dir_t dir;
+  std::string const address = "local:" + dir.file("agent.sock");
   std::atomic<int> served{0};
   agent_handlers_t handlers;
   handlers.status = [&served] {
@@ -414,8 +414,8 @@ TEST(PersistentServerPool, SilentPeerDoesNotHoldOtherClients) {
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.name);
-    TempDir dir;
-    std::string const address = "local:" + dir.File("agent.sock");
+    zu_test::temp_dir_t dir;
+    std::string const address = "local:" + dir.file("agent.sock");
     agent_double_t server(address, agent_handlers_t(), 1);
     boost::shared_ptr<RvIPC> silent = ConnectTo(address);
     if (!row.sent.empty()) silent->Send(row.sent, base::RvTimeout(5, base::RvTimeout::SECONDS));
@@ -432,7 +432,7 @@ TEST(PersistentServerPool, SilentPeerDoesNotHoldOtherClients) {
 // While the maximum of connections is held the server accepts no more; a peer beyond it is
 // accepted as soon as one of the held connections goes.
 TEST(PersistentServerPool, HoldsAtMostMaximumConnections) {
-  TempDir logDir;
+  zu_test::temp_dir_t logDir;
   LogFile log(logDir);
   // TCP: a Unix-domain listener with the pool's backlog of 0 refuses a waiting peer at once.
   std::string const address = "inet:" + std::to_string(FreePort()) + "@127.0.0.1";
@@ -452,24 +452,24 @@ TEST(PersistentServerPool, HoldsAtMostMaximumConnections) {
 // An address that cannot be listened on: a partial opening still succeeds on the others,
 // a full one fails.
 TEST(PersistentServerPool, PartialOpenToleratesAnAddressThatCannotListen) {
-  TempDir dir;
-  TempDir logDir;
+  zu_test::temp_dir_t dir;
+  zu_test::temp_dir_t logDir;
   LogFile log(logDir);
-  std::list<std::string> const addresses{"local:" + dir.File("missing/agent.sock"), "local:" + dir.File("agent.sock")};
+  std::list<std::string> const addresses{"local:" + dir.file("missing/agent.sock"), "local:" + dir.file("agent.sock")};
   {
     RvPersistentServerPoolManager pool(Factory());
     EXPECT_TRUE(pool.Open(addresses, ConnSettings(0), true));
   }
-  EXPECT_TRUE(log.Contains("can`t create a listening connection at local:" + dir.File("missing/agent.sock")));
+  EXPECT_TRUE(log.Contains("can`t create a listening connection at local:" + dir.file("missing/agent.sock")));
   RvPersistentServerPoolManager pool(Factory());
   EXPECT_FALSE(pool.Open(addresses, ConnSettings(0), false));
 }
 
 // A server thread whose deadline has passed gives up instead of waiting without a limit.
 TEST(PersistentServerPool, PassedDeadlineEndsGetReady) {
-  TempDir dir;
+  zu_test::temp_dir_t dir;
   RvPersistentServerPoolManager pool(Factory());
-  ASSERT_TRUE(pool.Open({"local:" + dir.File("agent.sock")}, ConnSettings(0), true));
+  ASSERT_TRUE(pool.Open({"local:" + dir.file("agent.sock")}, ConnSettings(0), true));
   ASSERT_TRUE(pool.RunMaintainer());
   std::future<void> waiter = std::async(std::launch::async, [&] { pool.GetReady(base::RvDeadline()); });
   ASSERT_EQ(std::future_status::ready, waiter.wait_for(std::chrono::seconds(5)));

@@ -184,7 +184,7 @@ public:
 };
 
 TEST(PoolManager, CloseConnectionNeverThrowsAndFreesThePlace) {
-  test::TempDir dir;
+  zu_test::temp_dir_t dir;
   test::LogFile log(dir);
   RecordingPool pool;
   CountingHandler handler;
@@ -192,7 +192,7 @@ TEST(PoolManager, CloseConnectionNeverThrowsAndFreesThePlace) {
   pool.CloseConnection(boost::shared_ptr<RvIPC>());  // nothing to do
   EXPECT_EQ(handler.closed, 0);
 
-  test::ConnectedPair pair = test::ConnectUnix(dir.File("close.sock"));
+  test::ConnectedPair pair = test::ConnectUnix(dir.file("close.sock"));
   pool.HandOut();
   handler.fail = true;
   EXPECT_NO_THROW(pool.CloseConnection(pair.client));
@@ -232,8 +232,8 @@ TEST(Statistics, HeaderShowsThePeriodInItsParts) {
 }
 
 TEST(Statistics, RecordOnlyWhileSwitchedOn) {
-  test::TempDir dir;
-  std::string const path = dir.File("stat.txt");
+  zu_test::temp_dir_t dir;
+  std::string const path = dir.file("stat.txt");
   RecordingPool pool;
   pool.Open(Split("a"), ConnSettings(1), true);
   pool.DumpStat(path);

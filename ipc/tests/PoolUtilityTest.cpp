@@ -38,9 +38,9 @@ class PoolUtility : public ::testing::Test {
 protected:
   PoolUtility() : log_(dir_), pool_(Factory()) {}
   void Open(std::list<std::string> const& addresses) { pool_.Open(addresses, ConnSettings(0), true); }
-  std::string Spec(std::string const& name) const { return "local:" + dir_.File(name); }
+  std::string Spec(std::string const& name) const { return "local:" + dir_.file(name); }
 
-  test::TempDir dir_;
+  zu_test::temp_dir_t dir_;
   test::LogFile log_;
   RvOnDemandClientPoolManager pool_;
 };
@@ -133,7 +133,7 @@ TEST(MaintainThread, RefusesANullPool) {
 }
 
 TEST(MaintainThread, EndsQuietlyOnAStopOrAFailure) {
-  test::TempDir dir;
+  zu_test::temp_dir_t dir;
   test::LogFile log(dir);
   for (bool cancel : {true, false}) {
     SCOPED_TRACE(cancel);

@@ -32,12 +32,12 @@ std::string StatusAnswer(int status, int code) {
 class PooledConnection : public ::testing::TestWithParam<bool> {
 protected:
   std::unique_ptr<RawPeer> MakePeer() {
-    return GetParam() ? std::unique_ptr<RawPeer>(new RawPeer(dir_.File("agent.sock")))
+    return GetParam() ? std::unique_ptr<RawPeer>(new RawPeer(dir_.file("agent.sock")))
                       : std::unique_ptr<RawPeer>(new RawPeer());
   }
 
-  TempDir dir_;
-  TempDir logDir_;
+  zu_test::temp_dir_t dir_;
+  zu_test::temp_dir_t logDir_;
 };
 
 // A connection goes back to the pool with bytes behind the answer, or closed by the peer right
@@ -90,10 +90,7 @@ TEST_P(PooledConnection, StaleConnectionIsNeverHandedOut) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, PooledConnection, ::testing::Values(true, false),
-                         [](::testing::TestParamInfo<bool> const& info) {
-                           return std::string(info.param ? "Unix" : "Tcp");
-                         });
+INSTANTIATE_TEST_SUITE_P(Transports, PooledConnection, ::testing::Values(true, false), TransportName);
 
 }  // namespace
 }  // namespace test

@@ -86,8 +86,8 @@ TEST(ReadyList, EmptyListThrowsWithoutWaiting) {
 }
 
 TEST(ReadyList, ConnectionsCarryTheirDescriptorsAndOwners) {
-  test::TempDir dir;
-  test::ConnectedPair pair = test::ConnectUnix(dir.File("r.sock"));
+  zu_test::temp_dir_t dir;
+  test::ConnectedPair pair = test::ConnectUnix(dir.file("r.sock"));
   std::list<boost::shared_ptr<RvIPC>> connections{pair.client, pair.server};
   RvEventList list;
   AddEvent(-1, POLLIN, list, 0);
@@ -100,8 +100,8 @@ TEST(ReadyList, ConnectionsCarryTheirDescriptorsAndOwners) {
 }
 
 TEST(ReadyList, CloserClosesAndRefusesNull) {
-  test::TempDir dir;
-  test::ConnectedPair pair = test::ConnectUnix(dir.File("c.sock"));
+  zu_test::temp_dir_t dir;
+  test::ConnectedPair pair = test::ConnectUnix(dir.file("c.sock"));
   std::list<boost::shared_ptr<RvIPC>> connections{pair.client, pair.server, boost::shared_ptr<RvIPC>()};
   Closer closer;
   EXPECT_FALSE(closer(connections.back()));

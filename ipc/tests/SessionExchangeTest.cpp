@@ -3,10 +3,10 @@
 #include "base/RvTimeout.h"
 #include "ipc/ConnSettings.h"
 #include "ipc/RvClientSession.h"
+#include "ipc/RvIpcFactory.h"
 #include "ipc/RvOnDemandClientPoolManager.h"
 #include "ipc/RvSessionExceptions.h"
 #include "ipc/RvSingleton.h"
-#include "ipc/RvIpcFactory.h"
 #include "ipc/tests/SessionFixtures.h"
 #include "ipc/tests/TransportFixtures.h"
 
@@ -42,18 +42,18 @@ RvDeadline Seconds(int n) { return RvDeadline(RvTimeout(n, RvTimeout::SECONDS));
 struct Transport {
   char const* name;
   // The server's listening spec and the one clients use, made in the test's folder.
-  std::function<std::pair<std::string, std::string>(test::TempDir const&)> specs;
+  std::function<std::pair<std::string, std::string>(zu_test::temp_dir_t const&)> specs;
 };
 
 // Names the row in test listings instead of its bytes.
 void PrintTo(Transport const& transport, std::ostream* out) { *out << transport.name; }
 
-std::pair<std::string, std::string> UnixSpecs(test::TempDir const& dir) {
-  std::string const spec = "local:" + dir.File("server.sock");
+std::pair<std::string, std::string> UnixSpecs(zu_test::temp_dir_t const& dir) {
+  std::string const spec = "local:" + dir.file("server.sock");
   return {spec, spec};
 }
 
-std::pair<std::string, std::string> InetSpecs(test::TempDir const&) {
+std::pair<std::string, std::string> InetSpecs(zu_test::temp_dir_t const&) {
   std::string const spec = "inet:" + std::to_string(test::FreePort()) + "@127.0.0.1";
   return {spec, spec};
 }
@@ -66,7 +66,7 @@ protected:
     client_spec_ = specs.second;
   }
 
-  test::TempDir dir_;
+  zu_test::temp_dir_t dir_;
   test::LogFile log_;
   std::string server_spec_;
   std::string client_spec_;
@@ -160,7 +160,7 @@ TEST_P(SessionExchange, StatisticsRecordCountsTheExchanges) {
     AddOneClient request(value, "counted");
     ASSERT_TRUE(client->Execute(&request, -1));  // a negative count: no limit for either phase
   }
-  std::string const path = dir_.File("stat.txt");
+  std::string const path = dir_.file("stat.txt");
   client->DumpStat(path);
   std::ifstream in(path);
   std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -175,8 +175,8 @@ INSTANTIATE_TEST_SUITE_P(Transports, SessionExchange,
                          [](::testing::TestParamInfo<Transport> const& info) { return std::string(info.param.name); });
 
 TEST(SessionExchangeLoad, ManyCallersGetTheirOwnAnswers) {
-  test::TempDir dir;
-  std::string const spec = "local:" + dir.File("load.sock");
+  zu_test::temp_dir_t dir;
+  std::string const spec = "local:" + dir.file("load.sock");
   TestServer server(spec, 4);
   // A bounded client pool, so callers also queue for a free place.
   std::unique_ptr<RvSession> client = MakeClient();
@@ -216,10 +216,10 @@ TEST(SessionExchangeLoad, ManyCallersGetTheirOwnAnswers) {
 }
 
 TEST(SessionPidFile, AddressesComeFromTheFileAndServe) {
-  test::TempDir dir;
-  std::string const socket = dir.File("pid.sock");
+  zu_test::temp_dir_t dir;
+  std::string const socket = dir.file("pid.sock");
   int const port = test::FreePort();
-  std::string const pid_path = dir.File("server.pid");
+  std::string const pid_path = dir.file("server.pid");
   std::ofstream(pid_path) << "4242\n" << socket << "\n127.0.0.1:" << port << "\n";
   TestServer server("local:" + socket, 1);
   std::unique_ptr<RvSession> client = MakeClient();
@@ -233,9 +233,9 @@ TEST(SessionPidFile, AddressesComeFromTheFileAndServe) {
 }
 
 TEST(SessionPidFile, HostPortLineReachesATcpServer) {
-  test::TempDir dir;
+  zu_test::temp_dir_t dir;
   int const port = test::FreePort();
-  std::string const pid_path = dir.File("tcp.pid");
+  std::string const pid_path = dir.file("tcp.pid");
   std::ofstream(pid_path) << "1\n127.0.0.1:" << port << "\n";
   TestServer server("inet:" + std::to_string(port) + "@127.0.0.1", 1);
   std::unique_ptr<RvSession> client = MakeClient();
@@ -246,11 +246,11 @@ TEST(SessionPidFile, HostPortLineReachesATcpServer) {
 }
 
 TEST(SessionPidFile, UnreadableOrEmptyFilesAreLoggedNotThrown) {
-  test::TempDir dir;
+  zu_test::temp_dir_t dir;
   test::LogFile log(dir);
-  std::string const only_pid = dir.File("only.pid");
+  std::string const only_pid = dir.file("only.pid");
   std::ofstream(only_pid) << "17\n";
-  std::string const missing = dir.File("missing.pid");
+  std::string const missing = dir.file("missing.pid");
   std::unique_ptr<RvSession> client = MakeClient();
   std::vector<std::string> resolved{"stale"};
   ASSERT_TRUE(client->Open(std::list<std::string>{"pid:" + only_pid, "pid:" + missing, "local:/tmp/x.sock"},

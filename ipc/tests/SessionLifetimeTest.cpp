@@ -167,8 +167,8 @@ private:
 };
 
 TEST(SessionLifetime, DestructionWaitsForTheExchangeInFlight) {
-  test::TempDir dir;
-  std::string const spec = "local:" + dir.File("held.sock");
+  zu_test::temp_dir_t dir;
+  std::string const spec = "local:" + dir.file("held.sock");
   HeldPeer peer(spec);
   Journal journal;
   RvClientSession* session = new RvClientSession(new WatchedPool(journal));
@@ -187,8 +187,8 @@ TEST(SessionLifetime, DestructionWaitsForTheExchangeInFlight) {
 }
 
 TEST(SessionLifetime, CloseTurnsAwayCallersWaitingForAPlace) {
-  test::TempDir dir;
-  std::string const spec = "local:" + dir.File("full.sock");
+  zu_test::temp_dir_t dir;
+  std::string const spec = "local:" + dir.file("full.sock");
   HeldPeer peer(spec);
   Journal journal;
   RvClientSession session(new WatchedPool(journal));
@@ -212,8 +212,8 @@ TEST(SessionLifetime, CloseTurnsAwayCallersWaitingForAPlace) {
 }
 
 TEST(SessionLifetime, CloseOvertakingACallerOnItsWayToWaitTurnsItAway) {
-  test::TempDir dir;
-  std::string const spec = "local:" + dir.File("overtaken.sock");
+  zu_test::temp_dir_t dir;
+  std::string const spec = "local:" + dir.file("overtaken.sock");
   HeldPeer peer(spec);
   Journal journal;
   RvClientSession session(new OvertakenPool(journal));
@@ -247,8 +247,8 @@ TEST(SessionLifetime, CloseEndsACallBlockedOnASilentPeer) {
   } const rows[] = {{"Close", false}, {"Destroy", true}};
   for (Row const& row : rows) {
     SCOPED_TRACE(row.name);
-    test::TempDir dir;
-    test::RawPeer peer(dir.File("silent.sock"));
+    zu_test::temp_dir_t dir;
+    test::RawPeer peer(dir.file("silent.sock"));
     RvClientSession* session = CreatePersistentClientSession();
     session->Open(peer.Spec(), ConnSettings(1));
     peer.Accept();
@@ -274,9 +274,9 @@ TEST(SessionLifetime, CloseEndsACallBlockedOnASilentPeer) {
 }
 
 TEST(SessionLifetime, AddressListChangesWhileCallersConnect) {
-  test::TempDir dir;
-  std::string const a = "local:" + dir.File("a.sock");
-  std::string const b = "local:" + dir.File("b.sock");
+  zu_test::temp_dir_t dir;
+  std::string const a = "local:" + dir.file("a.sock");
+  std::string const b = "local:" + dir.file("b.sock");
   test::TestServer server_a(a, 2);
   test::TestServer server_b(b, 2);
   std::unique_ptr<RvSession> client = test::MakeClient();

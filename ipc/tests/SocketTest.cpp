@@ -47,7 +47,7 @@ void PrintTo(Family const& row, std::ostream* out) { *out << row.name; }
 class Socket : public ::testing::TestWithParam<Family> {
 protected:
   void SetUp() override {
-    pair_ = GetParam().unix ? test::ConnectUnix(dir_.File("s.sock")) : test::ConnectInet();
+    pair_ = GetParam().unix ? test::ConnectUnix(dir_.file("s.sock")) : test::ConnectInet();
     ASSERT_TRUE(pair_.server);
   }
 
@@ -57,7 +57,7 @@ protected:
     return data;
   }
 
-  test::TempDir dir_;
+  zu_test::temp_dir_t dir_;
   test::ConnectedPair pair_;
 };
 
@@ -131,7 +131,7 @@ TEST_P(Socket, SendToAClosedPeerThrowsInsteadOfKilling) {
 }
 
 TEST_P(Socket, SendFileSendsTheRangeAndRefusesBeyondTheEnd) {
-  std::string const path = dir_.File("data.bin");
+  std::string const path = dir_.file("data.bin");
   std::ofstream(path) << "0123456789";
   ASSERT_TRUE(pair_.client->SendFile(path.c_str(), 2, 5, kLimit));
   EXPECT_EQ("23456", ReceiveOn(*pair_.server, 5));
@@ -140,12 +140,12 @@ TEST_P(Socket, SendFileSendsTheRangeAndRefusesBeyondTheEnd) {
 
   int const before = test::OpenDescriptors();
   EXPECT_THROW(pair_.client->SendFile(path.c_str(), 8, 5, kLimit), RvParameterError);
-  EXPECT_THROW(pair_.client->SendFile(dir_.File("missing").c_str(), 0, 1, kLimit), RvIpcError);
+  EXPECT_THROW(pair_.client->SendFile(dir_.file("missing").c_str(), 0, 1, kLimit), RvIpcError);
   EXPECT_EQ(before, test::OpenDescriptors());
 }
 
 TEST_P(Socket, SendFromFileHandleStartsAtTheFilePosition) {
-  std::string const path = dir_.File("data.bin");
+  std::string const path = dir_.file("data.bin");
   std::string content(5000, 'a');
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 26);
   std::ofstream(path) << content;

@@ -31,8 +31,8 @@ TEST(RequestBuilder, ListByValueWritesCountThenRecords) {
 }
 
 TEST(ResponseParser, ParseVectorAppends) {
-  TempDir dir;
-  ConnectedPair pair = ConnectUnix(dir.File("p.sock"));
+  zu_test::temp_dir_t dir;
+  ConnectedPair pair = ConnectUnix(dir.file("p.sock"));
   RvDdpUnit unit;
   unit.SetTransport(pair.server);
   unit.SetDeadline(InMilliseconds(2000));
@@ -54,8 +54,8 @@ TEST(CountNull, CountsOnlyRecordsThatCounted) {
 }
 
 TEST(ConfigClient, GetValueTellsMissingFromEmpty) {
-  TempDir dir;
-  ConnectedPair pair = ConnectUnix(dir.File("c.sock"));
+  zu_test::temp_dir_t dir;
+  ConnectedPair pair = ConnectUnix(dir.file("c.sock"));
   RvDdpUnit unit;
   unit.SetTransport(pair.client);
   unit.SetDeadline(InMilliseconds(2000));

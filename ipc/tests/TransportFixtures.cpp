@@ -10,10 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include <dirent.h>
@@ -26,30 +22,13 @@ namespace test {
 using base::RvTimeout;
 using patterns::RvSingleton;
 
-TempDir::TempDir() {
-  char const* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/rvipc-XXXXXX";
-  if (!::mkdtemp(&pattern[0])) throw std::runtime_error("cannot make a temporary folder");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-LogFile::LogFile(TempDir const& dir) : path_(dir.File("ipc.log")) {
+LogFile::LogFile(zu_test::temp_dir_t const& dir) : path_(dir.file("ipc.log")) {
   GetIpcLog()->Initialize(path_.c_str(), log4cxx::Level::DEBUG, 16, false, false, "");
 }
 
 LogFile::~LogFile() { GetIpcLog()->Initialize("syslog", log4cxx::Level::DEBUG, 16, false, false, ""); }
 
-std::string LogFile::Text() const {
-  std::ifstream in(path_);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+std::string LogFile::Text() const { return zu_test::read_file(path_); }
 
 boost::shared_ptr<RvIPC> Listen(std::string const& localSpec) {
   boost::shared_ptr<RvIPC> listener = RvSingleton<RvIpcFactory>::instance()->CreateIPC(localSpec, std::string());

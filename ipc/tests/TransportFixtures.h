@@ -1,5 +1,6 @@
 #pragma once
 #include "ipc/RvIPC.h"
+#include "test_support/temp_dir.h"
 
 #include <boost/shared_ptr.hpp>
 
@@ -9,24 +10,10 @@ namespace ravlo {
 namespace ipc {
 namespace test {
 
-// A private folder under TMPDIR (or /tmp), removed with everything in it.
-class TempDir {
-public:
-  TempDir();
-  ~TempDir();
-  TempDir(TempDir const&) = delete;
-  TempDir& operator=(TempDir const&) = delete;
-  std::string const& path() const { return path_; }
-  std::string File(std::string const& name) const { return path_ + "/" + name; }
-
-private:
-  std::string path_;
-};
-
 // Sends the IPC library's records to a file for the object's life, so tests can read them.
 class LogFile {
 public:
-  explicit LogFile(TempDir const& dir);
+  explicit LogFile(zu_test::temp_dir_t const& dir);
   ~LogFile();
   LogFile(LogFile const&) = delete;
   LogFile& operator=(LogFile const&) = delete;

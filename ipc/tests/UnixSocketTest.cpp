@@ -79,8 +79,8 @@ void PrintTo(ModeCase const& row, std::ostream* out) { *out << row.name; }
 class UnixSocketMode : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(UnixSocketMode, SocketFileGetsThePermissionBits) {
-  test::TempDir dir;
-  std::string const path = dir.File("m.sock");
+  zu_test::temp_dir_t dir;
+  std::string const path = dir.file("m.sock");
   boost::shared_ptr<RvUnixSocket> server = Server(path);
   if (GetParam().set) server->SetMode(GetParam().set);
   Start(*server);
@@ -93,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, UnixSocketMode,
                          [](::testing::TestParamInfo<ModeCase> const& info) { return std::string(info.param.name); });
 
 TEST(UnixSocket, CloseRemovesTheSocketFileOnce) {
-  test::TempDir dir;
-  std::string const path = dir.File("c.sock");
+  zu_test::temp_dir_t dir;
+  std::string const path = dir.file("c.sock");
   boost::shared_ptr<RvUnixSocket> server = Server(path);
   Start(*server);
   ASSERT_NE(0u, Inode(path));
@@ -104,8 +104,8 @@ TEST(UnixSocket, CloseRemovesTheSocketFileOnce) {
 }
 
 TEST(UnixSocket, AcceptedConnectionNeverRemovesTheListenersFile) {
-  test::TempDir dir;
-  std::string const path = dir.File("a.sock");
+  zu_test::temp_dir_t dir;
+  std::string const path = dir.file("a.sock");
   test::ConnectedPair pair = test::ConnectUnix(path);
   EXPECT_TRUE(pair.server->Close());
   pair.server.reset();
@@ -114,9 +114,9 @@ TEST(UnixSocket, AcceptedConnectionNeverRemovesTheListenersFile) {
 
 // A file left by a server that died (no listener) is replaced by the next server.
 TEST(UnixSocket, StaleSocketFileIsReplaced) {
-  test::TempDir dir;
+  zu_test::temp_dir_t dir;
   test::LogFile log(dir);
-  std::string const path = dir.File("stale.sock");
+  std::string const path = dir.file("stale.sock");
   int const dead = RawSocket(path, false, 0);
   ASSERT_GE(dead, 0);
   ::close(dead);
@@ -132,8 +132,8 @@ TEST(UnixSocket, StaleSocketFileIsReplaced) {
 
 // Destroying a bound server without Close leaves its file; the next server takes it over.
 TEST(UnixSocket, FileLeftByADestroyedServerIsTakenOver) {
-  test::TempDir dir;
-  std::string const path = dir.File("left.sock");
+  zu_test::temp_dir_t dir;
+  std::string const path = dir.file("left.sock");
   {
     boost::shared_ptr<RvUnixSocket> first = Server(path);
     Start(*first);
@@ -178,9 +178,9 @@ void PrintTo(RefusalCase const& row, std::ostream* out) { *out << row.name; }
 class UnixSocketRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(UnixSocketRefusal, LeavesWhatStandsAtThePath) {
-  test::TempDir dir;
+  zu_test::temp_dir_t dir;
   test::LogFile log(dir);
-  std::string const path = dir.File("taken.sock");
+  std::string const path = dir.file("taken.sock");
   int const holder = GetParam().prepare(path);
   ino_t const before = Inode(path);
   ASSERT_NE(0u, before);
@@ -214,9 +214,9 @@ INSTANTIATE_TEST_SUITE_P(Refusals, UnixSocketRefusal,
                          });
 
 TEST(UnixSocket, LiveServerRefusalIsLogged) {
-  test::TempDir dir;
+  zu_test::temp_dir_t dir;
   test::LogFile log(dir);
-  std::string const path = dir.File("live.sock");
+  std::string const path = dir.file("live.sock");
   int const holder = LiveServer(path);
   boost::shared_ptr<RvUnixSocket> server = Server(path);
   EXPECT_THROW(Start(*server), RvSystemError);
@@ -226,8 +226,8 @@ TEST(UnixSocket, LiveServerRefusalIsLogged) {
 
 // A socket file this process may not connect to says nothing about a dead server: it stays.
 TEST(UnixSocket, SocketFileWithoutPermissionIsLeftAlone) {
-  test::TempDir dir;
-  std::string const path = dir.File("private.sock");
+  zu_test::temp_dir_t dir;
+  std::string const path = dir.file("private.sock");
   int const dead = RawSocket(path, false, 0);
   ASSERT_GE(dead, 0);
   ::close(dead);
@@ -264,8 +264,8 @@ TEST(UnixSocket, SocketFileWithoutPermissionIsLeftAlone) {
 
 // A full backlog answers "try again" to every attempt; the connect gives up, it does not spin.
 TEST(UnixSocket, ConnectToAFullBacklogFailsWithTryAgain) {
-  test::TempDir dir;
-  std::string const path = dir.File("busy.sock");
+  zu_test::temp_dir_t dir;
+  std::string const path = dir.file("busy.sock");
   int const holder = BusyServer(path);
   boost::shared_ptr<RvIPC> client = RvSingleton<RvIpcFactory>::instance()->CreateIPC(std::string(), "local:" + path);
   try {
@@ -293,8 +293,8 @@ TEST(UnixSocket, EmptyPathFailsAtThePermissionChange) {
 }
 
 TEST(UnixSocket, LocalAddressIsInstalledBeforeReadingTheName) {
-  test::TempDir dir;
-  test::ConnectedPair pair = test::ConnectUnix(dir.File("n.sock"));
+  zu_test::temp_dir_t dir;
+  test::ConnectedPair pair = test::ConnectUnix(dir.file("n.sock"));
   RvUnixSocket& client = dynamic_cast<RvUnixSocket&>(*pair.client);
   client.SetLocalAddress(boost::shared_ptr<RvIpcAddress>());
   EXPECT_TRUE(client.GetLocalSocketAddress());

@@ -2,6 +2,7 @@
 #include "listcheck/vxconst.h"
 
 #include "listcheck/tests/test_util.h"
+#include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,9 @@
 using listcheck_test::run;
 using listcheck_test::run_result;
 using listcheck_test::sign_text;
-using listcheck_test::temp_dir;
 using listcheck_test::to_hex;
 using listcheck_test::write_file;
+using zu_test::temp_dir_t;
 
 namespace {
 
@@ -155,7 +156,7 @@ std::vector<line_case> line_cases() {
 
 class CheckVxl : public ::testing::Test {
 protected:
-  temp_dir dir_;
+  temp_dir_t dir_;
 };
 
 }  // namespace
@@ -171,7 +172,7 @@ TEST_F(CheckVxl, LineFilesGiveTheExpectedOutputAndExitCode) {
       content += c.sign_word + hex + c.eol;
     }
     content += c.tail;
-    const std::string file = dir_.path("list.vxl");
+    const std::string file = dir_.file("list.vxl");
     write_file(file, content);
     run_result r = check(c.mode, file);
     EXPECT_EQ(r.exit_code, c.code);
@@ -193,15 +194,15 @@ TEST_F(CheckVxl, ListFromAPipeIsCheckedAndPrinted) {
 }
 
 TEST_F(CheckVxl, UnreadableFilesExitWith74) {
-  const std::string missing = dir_.path("missing.vxl");
+  const std::string missing = dir_.file("missing.vxl");
   run_result r = check("vxl", missing);
   EXPECT_EQ(r.exit_code, 74);
   EXPECT_EQ(r.out, "Error: can not read file '" + missing + "' - No such file or directory\n");
 
   // A folder opens for reading but cannot be read: an I/O error, not a missing signature.
-  r = check("msg", dir_.path(""));
+  r = check("msg", dir_.file(""));
   EXPECT_EQ(r.exit_code, 74);
-  EXPECT_EQ(r.out, "Error: can not read file '" + dir_.path("") + "' - Is a directory\n");
+  EXPECT_EQ(r.out, "Error: can not read file '" + dir_.file("") + "' - Is a directory\n");
 }
 
 TEST_F(CheckVxl, CommandLineErrorsExitWith64) {
@@ -209,7 +210,7 @@ TEST_F(CheckVxl, CommandLineErrorsExitWith64) {
                             " mode filename'\n\n"
                             "\tmode - (vxl|msg|url) defines which type of file will be readed\n"
                             "\tfilename - a vxl file with list of the Ravlo Updates URL's\n\n";
-  const std::string file = dir_.path("list.vxl");
+  const std::string file = dir_.file("list.vxl");
   write_file(file, "url=x\r\n");
   struct cli_case {
     const char* name;
@@ -309,7 +310,7 @@ TEST_F(CheckVxl, UrlFilesGiveTheExpectedOutputAndExitCode) {
   for (const url_case& c : url_cases()) {
     SCOPED_TRACE(c.name);
     const std::string token = sign_text(c.signed_text, c.signer_options).substr(0, c.token_digits) + c.token_extra;
-    const std::string file = dir_.path("list.url");
+    const std::string file = dir_.file("list.url");
     write_file(file, c.header + "[signature]" + c.separator + token + c.after + c.text);
     run_result r = check(c.mode, file);
     EXPECT_EQ(r.exit_code, c.code);
@@ -319,7 +320,7 @@ TEST_F(CheckVxl, UrlFilesGiveTheExpectedOutputAndExitCode) {
 }
 
 TEST_F(CheckVxl, BrokenUrlFilesGiveTheExpectedOutputAndExitCode) {
-  const std::string file = dir_.path("list.url");
+  const std::string file = dir_.file("list.url");
   struct broken_case {
     const char* name;
     std::string content;  // empty: the file is not created
@@ -360,7 +361,7 @@ TEST_F(CheckVxl, SignedFilesFromTheTestSignerPass) {
     std::string input;
     std::string out;
   };
-  const std::string in = dir_.path("in"), out = dir_.path("out");
+  const std::string in = dir_.file("in"), out = dir_.file("out");
   const signer_case cases[] = {
       {"vxl", "url=http://a.example/\r\n# note\r\nurl=http://b.example/\r\n",
        "http://a.example/\r\nhttp://b.example/\r\n"},

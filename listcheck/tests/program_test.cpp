@@ -1,6 +1,7 @@
 // The installed program itself, built with the built-in key.
 #include "listcheck/tests/test_util.h"
 #include "ravlo_config.h"
+#include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,8 @@
 using listcheck_test::run;
 using listcheck_test::run_result;
 using listcheck_test::sign_text;
-using listcheck_test::temp_dir;
 using listcheck_test::write_file;
+using zu_test::temp_dir_t;
 
 TEST(ListcheckProgram, LinksNoCryptoLibraryAndNoneOfOurs) {
   run_result r = run({"/usr/bin/ldd", LISTCHECK_PROGRAM});
@@ -35,8 +36,8 @@ TEST(ListcheckProgram, LinksNoCryptoLibraryAndNoneOfOurs) {
 TEST(ListcheckProgram, BuiltInKeyIsNotTheTestKey) {
   // A list signed with the test key passes the test build and must fail the
   // program, so the program carries a key of its own.
-  temp_dir dir;
-  const std::string file = dir.path("list.vxl");
+  temp_dir_t dir;
+  const std::string file = dir.file("list.vxl");
   const std::string body = "url=http://a.example/\r\n";
   write_file(file, body + "sign=" + sign_text(body) + "\r\n");
   EXPECT_EQ(run({LISTCHECK_TEST_PROGRAM, "vxl", file}).exit_code, 0);

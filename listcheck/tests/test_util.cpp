@@ -9,9 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace listcheck_test {
@@ -113,24 +111,6 @@ void write_file(const std::string& path, const std::string& content) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(content.data(), std::streamsize(content.size()));
   if (!f) throw std::runtime_error("cannot write " + path);
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-temp_dir::temp_dir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "listcheck.XXXXXX").string();
-  check(mkdtemp(&tmpl[0]) != nullptr, "mkdtemp");
-  dir_ = tmpl;
-}
-
-temp_dir::~temp_dir() {
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
 }
 
 std::string sign_text(const std::string& text, const std::vector<std::string>& options) {

@@ -24,20 +24,6 @@ std::vector<unsigned char> int_le(const std::string& hex, size_t width);
 std::string to_hex(const unsigned char* bytes, size_t length);
 
 void write_file(const std::string& path, const std::string& content);
-std::string read_file(const std::string& path);
-
-// A fresh temporary folder, removed with its files when the object goes.
-class temp_dir {
-public:
-  temp_dir();
-  temp_dir(const temp_dir&) = delete;
-  temp_dir& operator=(const temp_dir&) = delete;
-  ~temp_dir();
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-private:
-  std::string dir_;
-};
 
 // The test signer with the test key: 80 hex digits over `text`.
 std::string sign_text(const std::string& text, const std::vector<std::string>& options = {});

@@ -1,6 +1,7 @@
 #include "log/LogClass.h"
 #include "log/RvNDC.h"
 #include "log/tests/SyslogCapture.h"
+#include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -41,18 +41,12 @@ off_t SizeOnDisk(std::string const& path) {
 // The shared log file is process-wide: every test starts and ends on syslog output.
 class LogFile : public ::testing::Test {
 protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rvlog-test-XXXXXX").string();
-    ASSERT_NE(nullptr, ::mkdtemp(&pattern[0]));
-    dir_ = pattern;
-  }
   void TearDown() override {
     LogClass reset("reset");
     reset.Initialize("syslog", Level::DEBUG, 16, false, false, "");
-    std::filesystem::remove_all(dir_);
   }
-  std::string Path(char const* name) const { return dir_ + "/" + name; }
-  std::string dir_;
+  std::string Path(char const* name) const { return dir_ / name; }
+  zu_test::temp_dir_t dir_;
 };
 
 TEST_F(LogFile, LineCarriesTimeThreadNameLevelContextAndText) {
