@@ -10,11 +10,21 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace zu_test {
+
+#ifdef ZU_TEST_DATA_DIR
+// An interface file of the folder's own (its ZU_TEST_DATA_DIR); ZU_TEST_GLADE_DIR points the
+// tests at other copies.
+inline std::string glade_file(const std::string& name) {
+  char const* dir = std::getenv("ZU_TEST_GLADE_DIR");
+  return std::string(dir != nullptr && *dir != '\0' ? dir : ZU_TEST_DATA_DIR) + "/" + name;
+}
+#endif
 
 // Takes a new widget's floating reference, for a test that owns a widget outside any
 // window.

@@ -6,17 +6,10 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 namespace zu_test {
-
-// Our test interface files; ZU_TEST_GLADE_DIR points the tests at other copies.
-inline std::string glade_file(const std::string& name) {
-  char const* dir = std::getenv("ZU_TEST_GLADE_DIR");
-  return std::string(dir != nullptr && *dir != '\0' ? dir : ZU_TEST_DATA_DIR) + "/" + name;
-}
 
 // A window of an interface file, loaded as the panel loads its windows (handlers bound
 // by name) and shown; destroyed at the end.

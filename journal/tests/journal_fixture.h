@@ -14,19 +14,13 @@
 
 namespace zu_test {
 
-// The Journal page's interface file; ZU_TEST_GLADE_DIR points the tests at another copy.
-inline std::string journal_glade() {
-  char const* dir = std::getenv("ZU_TEST_GLADE_DIR");
-  return std::string(dir != nullptr && *dir != '\0' ? dir : ZU_TEST_DATA_DIR) + "/journal_window.glade";
-}
-
 // The Journal page's form loaded as the panel loads it, with the journal's outlets
 // played by recorders whose answers the test sets.
 class journal_gui_test_t : public gui_test_t {
 protected:
   void SetUp() override {
     gui_test_t::SetUp();
-    form_.reset(new zu::xml_form_t(journal_glade()));
+    form_.reset(new zu::xml_form_t(glade_file("journal_window.glade")));
     form_->init_form();
     zu::journal_outlets_t& outlets = zu::journal_outlets();
     outlets.notify_enabled = [this] { return notify_on; };

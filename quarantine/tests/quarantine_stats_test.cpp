@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -18,17 +17,12 @@ using report::entry_info_t;
 using zu::quarantine_stats_t;
 using zu_test::pump;
 
-std::string page_glade() {
-  char const* dir = std::getenv("ZU_TEST_GLADE_DIR");
-  return std::string(dir != nullptr && *dir != '\0' ? dir : ZU_TEST_DATA_DIR) + "/quarantine_window.glade";
-}
-
 // The Quarantine page's form, shown, with its statistics block built on it.
 class QuarantineStats : public zu_test::gui_test_t {
 protected:
   void SetUp() override {
     gui_test_t::SetUp();
-    form_.reset(new zu::xml_form_t(page_glade()));
+    form_.reset(new zu::xml_form_t(zu_test::glade_file("quarantine_window.glade")));
     form_->init_form();
     gtk_widget_show(w("window1"));
     pump();

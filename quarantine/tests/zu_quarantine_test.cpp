@@ -62,11 +62,6 @@ public:
   }
 };
 
-std::string page_glade() {
-  char const* dir = std::getenv("ZU_TEST_GLADE_DIR");
-  return std::string(dir != nullptr && *dir != '\0' ? dir : ZU_TEST_DATA_DIR) + "/quarantine_window.glade";
-}
-
 // The Quarantine page on its interface file over a sandbox quarantine, with the dialogs
 // answered by the test.
 class QuarantinePage : public zu_test::gui_test_t {
@@ -93,7 +88,7 @@ protected:
       return remove_answer;
     };
     o.ask_replace = [this](const std::string&) { return replace_answer; };
-    form_.reset(new zu::xml_form_t(page_glade()));
+    form_.reset(new zu::xml_form_t(zu_test::glade_file("quarantine_window.glade")));
     form_->init_form();
     gtk_widget_show(w("window1"));
     pump();
