@@ -16,7 +16,6 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -275,13 +274,7 @@ TEST_F(ResultsTreeview, CutFileKeepsWholeRecordsSilently) {
     results_treeview_t& view = open();
     for (const char* p : {"/first", "/second", "/third/long/path"}) view.add(result(p, "moved"));
   }
-  std::string content;
-  {
-    std::ifstream in(file_);
-    std::stringstream s;
-    s << in.rdbuf();
-    content = s.str();
-  }
+  std::string const content = zu_test::read_file(file_);
   std::size_t const cut = content.find("third/long");
   ASSERT_NE(cut, std::string::npos);
   std::ofstream(file_, std::ios::trunc) << content.substr(0, cut);

@@ -16,7 +16,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -329,14 +328,8 @@ TEST_F(ScResults, DamagedListIsKeptAsideBeforeRewrite) {
   std::string const damaged = "this is no list of results";
   std::ofstream(list_file()) << damaged;
   open();
-  std::ifstream aside(list_file() + ".damaged");
-  std::stringstream held;
-  held << aside.rdbuf();
-  EXPECT_EQ(held.str(), damaged);
-  std::ifstream again(list_file());
-  std::stringstream now;
-  now << again.rdbuf();
-  EXPECT_NE(now.str(), damaged);
+  EXPECT_EQ(zu_test::read_file(list_file() + ".damaged"), damaged);
+  EXPECT_NE(zu_test::read_file(list_file()), damaged);
   open();
   EXPECT_FALSE(std::ifstream(list_file() + ".damaged.1").good()) << "only the damaged content is kept";
 }

@@ -1,21 +1,18 @@
 #include "common/zu_bounded_iarchive.h"
 #include "report_parser/report_stats.h"
 #include "results/file_result.h"
+#include "test_support/temp_dir.h"
 
 #include <boost/archive/text_oarchive.hpp>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 
 namespace {
 
 std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(RESULTS_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return zu_test::read_file(std::string(RESULTS_TEST_DATA_DIR) + "/" + name);
 }
 
 template <class T>

@@ -5,6 +5,7 @@
 #include "common/tests/gui_fixture.h"
 #include "common/zu_sync.h"
 #include "common/zu_values.h"
+#include "test_support/temp_dir.h"
 
 #include <glade/glade.h>
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -92,12 +92,7 @@ protected:
     return editable;
   }
 
-  std::string state_text() const {
-    std::ifstream in(state_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string state_text() const { return zu_test::read_file(state_); }
 
   static zu::scan_mode_ptr user_mode(const std::string& name) {
     return zu::scan_mode_ptr(new zu::scan_mode_t(
@@ -225,10 +220,7 @@ TEST_F(ModeChooser, DamagedStateFileGivesOnlyBuiltInModes) {
   zu::mode_chooser_t& chooser = open();
   EXPECT_EQ(rows(), (std::vector<std::string>{"Full scan", "Custom scan"}));
   chooser.add_mode(user_mode("New"));
-  std::ifstream aside(state_ + ".damaged");
-  std::stringstream kept;
-  kept << aside.rdbuf();
-  EXPECT_EQ(kept.str(), damaged);
+  EXPECT_EQ(zu_test::read_file(state_ + ".damaged"), damaged);
   std::remove((state_ + ".damaged").c_str());
   heard_.clear();
   open();

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,12 +19,7 @@ namespace {
 
 typedef zu::multi_dir_tree_t::selection_t selection_t;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using zu_test::read_file;
 
 // The tree over a view of its own, with folders and a fixed-roots folder in a sandbox.
 class MultiDirTree : public zu_test::gui_test_t {

@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,13 +20,6 @@ protected:
     path_ = dir_ + "/.mode_chooser";
   }
   void TearDown() override { zu_test::remove_tree(dir_); }
-
-  std::string read_file() const {
-    std::ifstream in(path_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
 
   std::string dir_;
   std::string path_;
@@ -96,7 +88,7 @@ TEST_F(ScanModeFile, WritesTheDocumentedLayout) {
     file.load();
     file.save();
   }
-  const std::string text = read_file();
+  const std::string text = zu_test::read_file(path_);
   const std::string body = "0 0 0 0 1 0 0 0 0 1 4 Docs 0 0 1 0 0 0 4 Docs 0 0 1 0 11 /home/u/doc 0";
   ASSERT_GE(text.size(), body.size());
   EXPECT_NE(text.find("serialization::archive"), std::string::npos) << text;

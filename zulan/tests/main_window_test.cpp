@@ -8,6 +8,7 @@
 #include "common/zu_values.h"
 #include "ravlo_config.h"
 #include "test_support/monitor_double.h"
+#include "test_support/temp_dir.h"
 #include "zulan/guard_api.h"
 #include "zulan/hq_mode.h"
 #include "zulan/main_handlers.h"
@@ -20,7 +21,6 @@
 #include <ctime>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 using zu_test::pump;
 using zu_test::recorded;
@@ -65,11 +65,8 @@ protected:
 // A handler named in the interface file that the program does not export would
 // silently stay unconnected.
 TEST(MainWindowFile, EveryHandlerItNamesIsExported) {
-  std::ifstream file(RAVLO_DATADIR "/zu_window.glade");
-  ASSERT_TRUE(file) << "the main window's interface file is not installed";
-  std::stringstream text;
-  text << file.rdbuf();
-  const std::string all = text.str();
+  ASSERT_TRUE(std::ifstream(RAVLO_DATADIR "/zu_window.glade")) << "the main window's interface file is not installed";
+  const std::string all = zu_test::read_file(RAVLO_DATADIR "/zu_window.glade");
   const std::regex handler("handler=\"([A-Za-z0-9_]+)\"");
   int found = 0;
   for (std::sregex_iterator it(all.begin(), all.end(), handler), end; it != end; ++it, ++found) {
