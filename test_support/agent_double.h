@@ -10,20 +10,13 @@
 #include "ipc/kelpd/RvSubscribe.h"
 #include "ipc/kelpd/RvVirstat.h"
 #include "ipc/kelpd/RvVirstatEx.h"
+#include "test_support/server_threads.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace ravlo {
-namespace ipc {
-class RvServerSession;
-}
-}  // namespace ravlo
-
 namespace zu_test {
-
-class server_threads_t;
 
 // What the agent answers, one callback a message; each test replaces the ones it needs.
 // Called on the serving threads. By default every request succeeds with a plain answer.

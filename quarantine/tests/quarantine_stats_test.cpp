@@ -1,8 +1,6 @@
 #include "quarantine/quarantine_stats.h"
 
-#include "common/glade_xml.h"
-#include "common/tests/gui_fixture.h"
-#include "common/xml_form.h"
+#include "quarantine/tests/quarantine_form.h"
 #include "report_parser/entry_type.h"
 
 #include <gtest/gtest.h>
@@ -18,22 +16,17 @@ using zu::quarantine_stats_t;
 using zu_test::pump;
 
 // The Quarantine page's form, shown, with its statistics block built on it.
-class QuarantineStats : public zu_test::gui_test_t {
+class QuarantineStats : public zu_test::quarantine_form_test_t {
 protected:
   void SetUp() override {
-    gui_test_t::SetUp();
-    form_.reset(new zu::xml_form_t(zu_test::glade_file("quarantine_window.glade")));
-    form_->init_form();
-    gtk_widget_show(w("window1"));
-    pump();
+    quarantine_form_test_t::SetUp();
+    load_form();
   }
   void TearDown() override {
-    gui_test_t::TearDown();
-    gtk_widget_destroy(w("window1"));
-    gtk_widget_destroy(w("popup_menu"));
+    quarantine_form_test_t::TearDown();
+    close_form();
   }
 
-  GtkWidget* w(const char* name) const { return form_->xml()->get(name); }
   std::string text(const char* label) const { return gtk_label_get_text(GTK_LABEL(w(label))); }
   std::string counts() const {
     return text("total_label") + "," + text("infected_label") + "," + text("malicious_label") + "," +
@@ -41,8 +34,6 @@ protected:
   }
   double fraction() const { return gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(w("percent_progressbar"))); }
   std::string bar_text() const { return gtk_progress_bar_get_text(GTK_PROGRESS_BAR(w("percent_progressbar"))); }
-
-  std::unique_ptr<zu::xml_form_t> form_;
 };
 
 TEST_F(QuarantineStats, PageFileHasEveryWidgetThePageUses) {

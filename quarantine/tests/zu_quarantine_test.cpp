@@ -1,10 +1,8 @@
 #include "quarantine/zu_quarantine.h"
 
-#include "common/glade_xml.h"
 #include "common/quarantine_model.h"
-#include "common/tests/gui_fixture.h"
 #include "common/tree_cell.h"
-#include "common/xml_form.h"
+#include "quarantine/tests/quarantine_form.h"
 #include "results/file_result.h"
 #include "test_support/temp_dir.h"
 #include "zulan/zu_globals.h"
@@ -64,10 +62,10 @@ public:
 
 // The Quarantine page on its interface file over a sandbox quarantine, with the dialogs
 // answered by the test.
-class QuarantinePage : public zu_test::gui_test_t {
+class QuarantinePage : public zu_test::quarantine_form_test_t {
 protected:
   void SetUp() override {
-    gui_test_t::SetUp();
+    quarantine_form_test_t::SetUp();
     recorded() = recorder_t();
     zu::zu_main()->set_journal(std::make_shared<fake_journal_t>());
     zu::zu_main()->set_results(std::make_shared<fake_results_t>());
@@ -88,22 +86,16 @@ protected:
       return remove_answer;
     };
     o.ask_replace = [this](const std::string&) { return replace_answer; };
-    form_.reset(new zu::xml_form_t(zu_test::glade_file("quarantine_window.glade")));
-    form_->init_form();
-    gtk_widget_show(w("window1"));
-    pump();
+    load_form();
   }
 
   void TearDown() override {
-    gui_test_t::TearDown();
+    quarantine_form_test_t::TearDown();
     zu::quarantine_outlets() = zu::quarantine_outlets_t();
     zu::zu_main()->set_journal(nullptr);
     zu::zu_main()->set_results(nullptr);
-    gtk_widget_destroy(w("window1"));
-    gtk_widget_destroy(w("popup_menu"));
+    close_form();
   }
-
-  GtkWidget* w(const char* name) const { return form_->xml()->get(name); }
 
   // Stores a user file, moved or as a backup made at `time`.
   std::string add(const std::string& path, const std::string& type = "infected", bool backup = false,
@@ -172,7 +164,6 @@ protected:
   std::string remove_details;
   bool remove_answer = true;
   bool replace_answer = false;
-  std::unique_ptr<zu::xml_form_t> form_;
 };
 
 TEST_F(QuarantinePage, ShowingRefreshesAndCleansUpOldBackups) {
