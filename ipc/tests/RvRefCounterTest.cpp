@@ -3,11 +3,13 @@
 #include "base/RvDeadline.h"
 #include "base/RvException.h"
 #include "base/RvTimeout.h"
+#include "test_support/wait_until.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -15,14 +17,9 @@ using namespace ravlo::base;
 
 namespace {
 
-template <class Predicate>
-bool WaitFor(Predicate done, std::chrono::seconds limit = std::chrono::seconds(10)) {
-  auto const end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::yield();
-  }
-  return true;
+// Yields between checks: the threads waited for only need the processor.
+bool WaitFor(const std::function<bool()>& done) {
+  return zu_test::wait_until(done, std::chrono::seconds(10), [] { std::this_thread::yield(); });
 }
 
 // Holds true for the whole period: used only to show that a thread stays blocked.

@@ -15,7 +15,6 @@
 #include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -56,12 +55,8 @@ public:
   int pid() const { return pid_; }
   // Whether the child ended within the limit.
   bool wait_exit(std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return exited_ = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    if (!zu_test::wait_until([&] { return ::waitpid(pid_, nullptr, WNOHANG) == pid_; }, limit)) return false;
+    return exited_ = true;
   }
   bool alive() const { return !exited_ && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
 
