@@ -634,12 +634,10 @@ std::vector<file_result_t> results_treeview_t::impl::get_notifies() const {
 std::vector<file_result_t> results_treeview_t::impl::get_selected() const {
   std::vector<file_result_t> selected;
   GtkTreeModel* m = nullptr;
-  // The list and its paths are ours.
-  const glist_ptr rows(gtk_tree_selection_get_selected_rows(gtk_tree_view_get_selection(get_tree()), &m));
+  const selected_rows_ptr rows = selected_rows(get_tree(), &m);
   for (GList* item = rows.get(); item != nullptr; item = item->next) {
-    const tree_path_ptr path(static_cast<GtkTreePath*>(item->data));
     GtkTreeIter row;
-    if (!gtk_tree_model_get_iter(m, &row, path.get())) continue;
+    if (!gtk_tree_model_get_iter(m, &row, static_cast<GtkTreePath*>(item->data))) continue;
     if (const file_result_t* record = cell_record(m, &row))
       selected.push_back(*record);
     else

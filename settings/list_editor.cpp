@@ -1,6 +1,8 @@
 #include "settings/list_editor.h"
 
+#include "common/glib_ptr.h"
 #include "common/gsignals_holder.h"
+#include "common/gtk_ptr.h"
 #include "common/guarded.h"
 #include "common/tree_cell.h"
 #include "common/zu_glade_handlers.h"
@@ -73,36 +75,32 @@ public:
   std::string value_of(GtkTreeIter* row) const { return tree_cell_text(model(), row, 0); }
 
   void remove_row(GtkTreeIter* row) {
-    GtkTreePath* path = gtk_tree_model_get_path(model(), row);
-    gtk_tree_path_prev(path);
+    const tree_path_ptr path(gtk_tree_model_get_path(model(), row));
+    gtk_tree_path_prev(path.get());
     gtk_tree_store_remove(store, row);
     GtkTreeIter next;
-    if (gtk_tree_model_get_iter(model(), &next, path))
+    if (gtk_tree_model_get_iter(model(), &next, path.get()))
       gtk_tree_selection_select_iter(gtk_tree_view_get_selection(tree), &next);
-    gtk_tree_path_free(path);
   }
 
   // Removes the selected rows; false when none was selected.
   bool remove_selected() {
-    GtkTreeSelection* selection = gtk_tree_view_get_selection(tree);
-    GList* paths = gtk_tree_selection_get_selected_rows(selection, nullptr);
-    if (paths == nullptr) return false;
-    // References survive the removal of the rows before them.
-    std::vector<GtkTreeRowReference*> rows;
-    for (GList* p = paths; p != nullptr; p = p->next) {
-      rows.push_back(gtk_tree_row_reference_new(model(), static_cast<GtkTreePath*>(p->data)));
-      gtk_tree_path_free(static_cast<GtkTreePath*>(p->data));
+    std::vector<row_reference_ptr> rows;
+    {
+      const selected_rows_ptr paths = selected_rows(tree);
+      if (!paths) return false;
+      // References survive the removal of the rows before them.
+      for (GList* p = paths.get(); p != nullptr; p = p->next)
+        rows.emplace_back(gtk_tree_row_reference_new(model(), static_cast<GtkTreePath*>(p->data)));
     }
-    g_list_free(paths);
-    for (GtkTreeRowReference* reference : rows) {
-      GtkTreePath* path = gtk_tree_row_reference_get_path(reference);
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(tree);
+    for (const row_reference_ptr& reference : rows) {
+      const tree_path_ptr path(gtk_tree_row_reference_get_path(reference.get()));
       GtkTreeIter row;
-      if (path != nullptr && gtk_tree_model_get_iter(model(), &row, path)) {
+      if (path && gtk_tree_model_get_iter(model(), &row, path.get())) {
         gtk_tree_selection_unselect_iter(selection, &row);
         remove_row(&row);
       }
-      if (path != nullptr) gtk_tree_path_free(path);
-      gtk_tree_row_reference_free(reference);
     }
     return true;
   }
@@ -123,11 +121,12 @@ public:
     gboolean handled = FALSE;
     guarded("list editor: button", [&] {
       if (event->button != 3) return;
-      GtkTreePath* path = nullptr;
+      GtkTreePath* at = nullptr;
       bool over_selected = true;
-      if (gtk_tree_view_get_path_at_pos(self->tree, gint(event->x), gint(event->y), &path, nullptr, nullptr, nullptr)) {
-        over_selected = gtk_tree_selection_path_is_selected(gtk_tree_view_get_selection(self->tree), path) != FALSE;
-        gtk_tree_path_free(path);
+      if (gtk_tree_view_get_path_at_pos(self->tree, gint(event->x), gint(event->y), &at, nullptr, nullptr, nullptr)) {
+        const tree_path_ptr path(at);
+        over_selected =
+            gtk_tree_selection_path_is_selected(gtk_tree_view_get_selection(self->tree), path.get()) != FALSE;
       }
       if (event->type == GDK_BUTTON_RELEASE) self->menu(self->owner);
       handled = over_selected;
@@ -167,16 +166,15 @@ public:
   }
 
   void drop(GtkSelectionData* data) {
-    gchar** uris = data != nullptr ? gtk_selection_data_get_uris(data) : nullptr;
-    if (uris == nullptr) return;
+    const gstrv_ptr uris(data != nullptr ? gtk_selection_data_get_uris(data) : nullptr);
+    if (!uris) return;
     bool added = false;
-    for (gchar** uri = uris; *uri != nullptr; ++uri) {
+    for (gchar** uri = uris.get(); *uri != nullptr; ++uri) {
       std::string const path = encode_uri(*uri);
       if (path.empty()) continue;
       append(path);
       added = true;
     }
-    g_strfreev(uris);
     if (added) changed();
   }
 
@@ -221,12 +219,8 @@ void list_editor_t::add() {
 
 void list_editor_t::choose() {
   if (number_of_selected() != 1) return;
-  GList* paths = gtk_tree_selection_get_selected_rows(gtk_tree_view_get_selection(impl_->get_tree()), nullptr);
   GtkTreeIter row;
-  bool const found = gtk_tree_model_get_iter(impl_->model(), &row, static_cast<GtkTreePath*>(paths->data));
-  for (GList* p = paths; p != nullptr; p = p->next) gtk_tree_path_free(static_cast<GtkTreePath*>(p->data));
-  g_list_free(paths);
-  if (!found) return;
+  if (!gtk_tree_model_get_iter(impl_->model(), &row, first_path(selected_rows(impl_->get_tree())))) return;
   std::string const old_value = impl_->value_of(&row);
   std::string const value = detail::choose_path(old_value, 2);
   if (value.empty()) return;

@@ -1,6 +1,7 @@
 #include "settings/sounds_view.h"
 
 #include "common/gsignals_holder.h"
+#include "common/gtk_ptr.h"
 #include "common/guarded.h"
 #include "common/tree_cell.h"
 #include "common/zu_tree_if.h"
@@ -114,12 +115,8 @@ public:
   }
 
   bool selected_row(GtkTreeIter* row) const {
-    GList* paths = gtk_tree_selection_get_selected_rows(gtk_tree_view_get_selection(tree), nullptr);
-    bool const found =
-        paths != nullptr && gtk_tree_model_get_iter(model(), row, static_cast<GtkTreePath*>(paths->data));
-    for (GList* p = paths; p != nullptr; p = p->next) gtk_tree_path_free(static_cast<GtkTreePath*>(p->data));
-    g_list_free(paths);
-    return found;
+    const selected_rows_ptr paths = selected_rows(tree);
+    return paths && gtk_tree_model_get_iter(model(), row, first_path(paths));
   }
 
   std::vector<std::string> items() const {

@@ -96,7 +96,7 @@ protected:
   void click(const std::string& path) {
     GtkTreeIter it = row(path);
     const zu::gchar_ptr where(gtk_tree_model_get_string_from_iter(model(), &it));
-    g_signal_emit_by_name(zu_test::first_cell(gtk_tree_view_get_column(view_, 0)), "toggled", where.get());
+    zu_test::toggle_cell(view_, 0, where.get());
     zu_test::pump();
   }
   void choose(const std::string& path) {

@@ -38,6 +38,12 @@ inline GtkCellRenderer* first_cell(GtkTreeViewColumn* column) {
   return cells ? GTK_CELL_RENDERER(cells->data) : nullptr;
 }
 
+// Clicks the check box (the first cell) of a row, given as a path string, in a view
+// column.
+inline void toggle_cell(GtkTreeView* view, int view_column, const char* row) {
+  g_signal_emit_by_name(first_cell(gtk_tree_view_get_column(view, view_column)), "toggled", row);
+}
+
 // The texts of one string column, top-level rows only, in their order.
 inline std::vector<std::string> column_texts(GtkTreeModel* model, int column) {
   std::vector<std::string> texts;

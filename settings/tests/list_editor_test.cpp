@@ -35,29 +35,16 @@ protected:
   // The row numbers that are selected.
   std::vector<int> selected() const {
     std::vector<int> rows;
-    GList* paths = gtk_tree_selection_get_selected_rows(gtk_tree_view_get_selection(view), nullptr);
-    for (GList* p = paths; p != nullptr; p = p->next) {
+    const zu::selected_rows_ptr paths = zu::selected_rows(view);
+    for (GList* p = paths.get(); p != nullptr; p = p->next)
       rows.push_back(gtk_tree_path_get_indices(static_cast<GtkTreePath*>(p->data))[0]);
-      gtk_tree_path_free(static_cast<GtkTreePath*>(p->data));
-    }
-    g_list_free(paths);
     return rows;
   }
   void select_only(std::initializer_list<int> rows) {
-    GtkTreeSelection* selection = gtk_tree_view_get_selection(view);
-    gtk_tree_selection_unselect_all(selection);
-    for (int row : rows) {
-      GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-      gtk_tree_selection_select_path(selection, path);
-      gtk_tree_path_free(path);
-    }
+    gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view));
+    for (int row : rows) zu_test::select_row(view, row);
   }
-  GtkCellRenderer* renderer() const {
-    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(gtk_tree_view_get_column(view, 0)));
-    GtkCellRenderer* cell = GTK_CELL_RENDERER(cells->data);
-    g_list_free(cells);
-    return cell;
-  }
+  GtkCellRenderer* renderer() const { return zu_test::first_cell(gtk_tree_view_get_column(view, 0)); }
 
   GtkWidget* window = nullptr;
   GtkTreeView* view = nullptr;
@@ -137,12 +124,10 @@ TEST_F(ListEditor, ChooseNeedsExactlyOneSelectedRow) {
 TEST_F(ListEditor, DeleteKeyRemovesTheSelection) {
   editor->set_list({"/a", "/b"});
   select_only({1});
-  GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
-  event->key.window = GDK_WINDOW(g_object_ref(GTK_WIDGET(view)->window));
+  const zu::gdk_event_ptr event = zu_test::event_on(GTK_WIDGET(view), GDK_KEY_PRESS);
   event->key.keyval = GDK_Delete;
   gboolean handled = FALSE;
-  g_signal_emit_by_name(view, "key-press-event", event, &handled);
-  gdk_event_free(event);
+  g_signal_emit_by_name(view, "key-press-event", event.get(), &handled);
   EXPECT_EQ(paths_t{"/a"}, editor->get_list());
   EXPECT_EQ(1, changes);
 }
@@ -151,14 +136,14 @@ TEST_F(ListEditor, RightReleaseAsksForTheMenu) {
   editor->set_list({"/a"});
   zu::list_editor_t* asked_by = nullptr;
   editor->menu_signal.connect([&asked_by](zu::list_editor_t* e) { asked_by = e; });
-  GdkEvent* event = gdk_event_new(GDK_BUTTON_RELEASE);
+  // On the rows' own window, where the view takes clicks.
+  const zu::gdk_event_ptr event(gdk_event_new(GDK_BUTTON_RELEASE));
   event->button.window = GDK_WINDOW(g_object_ref(gtk_tree_view_get_bin_window(view)));
   event->button.button = 3;
   event->button.x = 500;  // below the rows
   event->button.y = 500;
   gboolean handled = FALSE;
-  g_signal_emit_by_name(view, "button-release-event", event, &handled);
-  gdk_event_free(event);
+  g_signal_emit_by_name(view, "button-release-event", event.get(), &handled);
   EXPECT_EQ(editor.get(), asked_by);
   EXPECT_TRUE(handled);
 }

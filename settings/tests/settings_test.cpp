@@ -102,14 +102,6 @@ double stepped(GtkAdjustment* range) {
   return value + 1 <= gtk_adjustment_get_upper(range) - gtk_adjustment_get_page_size(range) ? value + 1 : value - 1;
 }
 
-// Clicks the check box of a row in a view column.
-void toggle_cell(GtkWidget* view, int view_column, const char* row) {
-  GtkTreeViewColumn* column = gtk_tree_view_get_column(GTK_TREE_VIEW(view), view_column);
-  GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
-  g_signal_emit_by_name(cells->data, "toggled", row);
-  g_list_free(cells);
-}
-
 // The keys of a settings file's text, each with its line.
 std::map<std::string, std::string> keyed_lines(const std::string& text) {
   std::map<std::string, std::string> lines;
@@ -212,13 +204,13 @@ protected:
       case field_kind_t::paths:
         click(row.parts[0]);  // Add, answered by the chooser peer
         break;
-      case field_kind_t::tree: toggle_cell(widget, 0, "0"); break;
+      case field_kind_t::tree: zu_test::toggle_cell(GTK_TREE_VIEW(widget), 0, "0"); break;
       case field_kind_t::period:
         set_check(check(row.widget) ? row.parts[1] : row.widget, true);  // "disable", else "auto"
         break;
       case field_kind_t::sounds:
         // Not the first row, which the Sound master switch follows.
-        toggle_cell(widget, 2, "1");
+        zu_test::toggle_cell(GTK_TREE_VIEW(widget), 2, "1");
         break;
     }
     pump();

@@ -26,18 +26,7 @@ protected:
     zu::settings_peers().play_file.clear();
   }
   GtkToggleButton* master(const char* name) const { return GTK_TOGGLE_BUTTON(form.get(name)); }
-  // Clicks the check box of a row in the view column (1 Notify, 2 Sound).
-  void toggle_cell(int view_column, const char* row) {
-    GtkTreeViewColumn* column = gtk_tree_view_get_column(GTK_TREE_VIEW(form.get("sounds_treeview")), view_column);
-    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
-    g_signal_emit_by_name(cells->data, "toggled", row);
-    g_list_free(cells);
-  }
-  void select_row(int row) {
-    GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-    gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(form.get("sounds_treeview"))), path);
-    gtk_tree_path_free(path);
-  }
+  GtkTreeView* view() const { return GTK_TREE_VIEW(form.get("sounds_treeview")); }
   std::string entry_text() const {
     return gtk_entry_get_text(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(form.get("sounds_comboboxentry")))));
   }
@@ -69,7 +58,7 @@ TEST_F(SoundsView, SoundFlagOffKeepsTheFileButPlaysNothing) {
 }
 
 TEST_F(SoundsView, MasterFollowsTheColumnAndRewritesIt) {
-  toggle_cell(1, "1");
+  zu_test::toggle_cell(view(), 1, "1");  // the Notify column
   EXPECT_FALSE(gtk_toggle_button_get_active(master("show_notifies_checkbutton")));
   EXPECT_TRUE(gtk_toggle_button_get_inconsistent(master("show_notifies_checkbutton")));
   EXPECT_EQ("0:1:1:", sounds->get()[1]);
@@ -90,7 +79,7 @@ TEST_F(SoundsView, FileBoxEditsTheSelectedRowOnly) {
   gtk_button_clicked(GTK_BUTTON(form.get("sounds_open_button")));
   EXPECT_EQ("/snd/chosen.wav", entry_text());
   for (std::string const& item : sounds->get()) EXPECT_EQ(std::string::npos, item.find("chosen"));
-  select_row(4);
+  zu_test::select_row(view(), 4);
   gtk_entry_set_text(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(form.get("sounds_comboboxentry")))), "/snd/typed.wav");
   EXPECT_EQ("0:0:4:/snd/typed.wav", sounds->get()[4]);
   EXPECT_GE(changes, 2);
@@ -99,7 +88,7 @@ TEST_F(SoundsView, FileBoxEditsTheSelectedRowOnly) {
   gtk_button_clicked(GTK_BUTTON(form.get("sounds_button")));
   EXPECT_EQ(std::vector<std::string>{"/snd/typed.wav"}, played);
   // Selecting another row shows its file without writing anything back.
-  select_row(2);
+  zu_test::select_row(view(), 2);
   EXPECT_EQ("", entry_text());
   EXPECT_EQ("0:0:4:/snd/typed.wav", sounds->get()[4]);
 }
