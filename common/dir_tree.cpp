@@ -114,9 +114,9 @@ void dir_tree_t::impl::init_tree() {
   }
   // The creation reference is kept: the rows are emptied in the destructor even when
   // the view is gone by then.
-  store = gtk_tree_store_new(column_count, G_TYPE_BOOLEAN, GDK_TYPE_PIXBUF, G_TYPE_STRING, G_TYPE_STRING,
-                             G_TYPE_BOOLEAN, G_TYPE_STRING, G_TYPE_BOOLEAN);
-  gtk_tree_view_set_model(get_tree(), GTK_TREE_MODEL(store));
+  store.reset(gtk_tree_store_new(column_count, G_TYPE_BOOLEAN, GDK_TYPE_PIXBUF, G_TYPE_STRING, G_TYPE_STRING,
+                                 G_TYPE_BOOLEAN, G_TYPE_STRING, G_TYPE_BOOLEAN));
+  gtk_tree_view_set_model(get_tree(), GTK_TREE_MODEL(store.get()));
   gtk_tree_view_set_rules_hint(get_tree(), TRUE);
 
   GtkTreeViewColumn* path = add_column(gettext("Path"), false);

@@ -34,8 +34,8 @@ void journal_view_t::init_tree() {
     clear();
     return;
   }
-  store = gtk_tree_store_new(column_count, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING);
-  gtk_tree_view_set_model(get_tree(), GTK_TREE_MODEL(store));
+  store.reset(gtk_tree_store_new(column_count, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING));
+  gtk_tree_view_set_model(get_tree(), GTK_TREE_MODEL(store.get()));
   const char* const titles[column_count] = {"Time", "Component", "Level", "Message"};
   for (int c = 0; c < column_count; ++c) {
     GtkTreeViewColumn* column = add_column(gettext(titles[c]), true);

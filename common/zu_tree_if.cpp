@@ -6,17 +6,17 @@
 
 namespace zu {
 
-zu_tree_if::zu_tree_if(GtkTreeView* view) : tree(view), store(nullptr) {}
+zu_tree_if::zu_tree_if(GtkTreeView* view) : tree(view) {}
 
 zu_tree_if::~zu_tree_if() {
-  if (store != nullptr) gtk_tree_store_clear(store);
+  if (store) gtk_tree_store_clear(store.get());
 }
 
 void zu_tree_if::clear() {
-  if (store != nullptr) gtk_tree_store_clear(store);
+  if (store) gtk_tree_store_clear(store.get());
 }
 
-GtkTreeStore* zu_tree_if::get_store() const { return zu_utils::check_ptr(store, __LINE__, __FILE__, "store"); }
+GtkTreeStore* zu_tree_if::get_store() const { return zu_utils::check_ptr(store.get(), __LINE__, __FILE__, "store"); }
 
 GtkTreeView* zu_tree_if::get_tree() const { return zu_utils::check_ptr(tree, __LINE__, __FILE__, "tree"); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/glib_ptr.h"
+
 #include <pango/pango-layout.h>
 
 typedef struct _GtkTreeView GtkTreeView;
@@ -11,8 +13,11 @@ namespace zu {
 
 // The base of the panel's list and tree views: the view given at construction and the
 // tree store a derived class makes in its init_tree(), with the steps that build view
-// columns. The view and the store belong to GTK; the destructor only empties the store.
-// Derived constructors call init_tree() themselves. GTK thread only.
+// columns. The view belongs to its window. The store's creation reference is this
+// object's, so the store lives while the view is detached from it (a list loading
+// unseen) and goes with the last of this object and the view; the destructor empties
+// it, since the view may outlive its rows' owner. Derived constructors call init_tree()
+// themselves. GTK thread only.
 class zu_tree_if {
 public:
   explicit zu_tree_if(GtkTreeView* tree);
@@ -44,7 +49,7 @@ public:
 
 protected:
   GtkTreeView* tree;
-  GtkTreeStore* store;
+  gobject_ptr<GtkTreeStore> store;
 };
 
 }  // namespace zu

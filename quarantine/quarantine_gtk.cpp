@@ -69,9 +69,9 @@ public:
       clear();
       return;
     }
-    store = gtk_tree_store_new(column_count, GDK_TYPE_PIXBUF, G_TYPE_STRING, GDK_TYPE_PIXBUF, G_TYPE_STRING,
-                               G_TYPE_STRING, G_TYPE_STRING, G_TYPE_UINT64, G_TYPE_STRING);
-    gtk_tree_view_set_model(tree, GTK_TREE_MODEL(store));
+    store.reset(gtk_tree_store_new(column_count, GDK_TYPE_PIXBUF, G_TYPE_STRING, GDK_TYPE_PIXBUF, G_TYPE_STRING,
+                                   G_TYPE_STRING, G_TYPE_STRING, G_TYPE_UINT64, G_TYPE_STRING));
+    gtk_tree_view_set_model(tree, GTK_TREE_MODEL(store.get()));
     gtk_tree_view_set_rules_hint(tree, TRUE);
 
     GtkTreeViewColumn* column = add_column(gettext("Quarantine"), true);
@@ -92,7 +92,7 @@ public:
 
     column = add_column(gettext("Size"), true);
     add_text_attribute(column, size_text_column, PANGO_ELLIPSIZE_NONE);
-    gtk_tree_sortable_set_sort_func(GTK_TREE_SORTABLE(store), size_column, &compare_sizes, nullptr, nullptr);
+    gtk_tree_sortable_set_sort_func(GTK_TREE_SORTABLE(store.get()), size_column, &compare_sizes, nullptr, nullptr);
     gtk_tree_view_column_set_sort_column_id(column, size_column);
 
     column = add_column(gettext("Time"), true);
@@ -110,7 +110,7 @@ public:
 
   void select_first() {
     GtkTreeIter first;
-    if (gtk_tree_model_get_iter_first(GTK_TREE_MODEL(store), &first))
+    if (gtk_tree_model_get_iter_first(GTK_TREE_MODEL(store.get()), &first))
       gtk_tree_selection_select_iter(gtk_tree_view_get_selection(tree), &first);
   }
 
@@ -122,14 +122,14 @@ public:
       status += std::string(" - ") + tr()->tr("threat detected");
       picture = zu_pictures::archive_threat();
     }
-    gtk_tree_store_set(store, row, name_column, last_name(node.entry.path).c_str(), status_picture_column, picture,
-                       status_column, status.c_str(), -1);
+    gtk_tree_store_set(store.get(), row, name_column, last_name(node.entry.path).c_str(), status_picture_column,
+                       picture, status_column, status.c_str(), -1);
   }
 
   void add_members(GtkTreeIter* parent, const report::archive_t& node) {
     for (const report::archive_t& item : node.items) {
       GtkTreeIter row;
-      gtk_tree_store_append(store, &row, parent);
+      gtk_tree_store_append(store.get(), &row, parent);
       set_entry_row(&row, item);
       add_members(&row, item);
     }
@@ -138,7 +138,7 @@ public:
   void add(const qu_file_t::qu_file_status_t& status) {
     if (log_admits(level_verbose)) logger_t::default_logger_instance().log(level_verbose, "report:" + status.report);
     GtkTreeIter top;
-    gtk_tree_store_append(store, &top, nullptr);
+    gtk_tree_store_append(store.get(), &top, nullptr);
     if (!status.report.empty()) {
       std::vector<report::entry_t> entries;
       report::parse_report(entries, status.report);
@@ -151,7 +151,7 @@ public:
     }
     std::int64_t const bytes = file_operations::filesize(status.quarantine_name);
     std::pair<double, std::string> const size = zu_utils::file_size_str(bytes);
-    gtk_tree_store_set(store, &top, file_picture_column,
+    gtk_tree_store_set(store.get(), &top, file_picture_column,
                        status.state == "temp" ? zu_pictures::temp_file_icon() : zu_pictures::file_icon(), name_column,
                        zu_utils::base_name(status.quarantine_name).c_str(), original_column,
                        status.original_name.c_str(), size_text_column,
@@ -163,7 +163,7 @@ public:
 
   std::vector<std::string> get_selected() const {
     std::vector<std::string> names;
-    GtkTreeModel* model = GTK_TREE_MODEL(store);
+    GtkTreeModel* model = GTK_TREE_MODEL(store.get());
     GtkTreeIter iter;
     GtkTreeSelection* selection = gtk_tree_view_get_selection(tree);
     for (gboolean ok = gtk_tree_model_get_iter_first(model, &iter); ok; ok = gtk_tree_model_iter_next(model, &iter)) {

@@ -374,8 +374,8 @@ void results_treeview_t::impl::end_load() {
   if (has_pending) first_pending = loader_->first_pending;
   if (loader_ && loader_->source != 0) g_source_remove(loader_->source);
   loader_.reset();
-  if (gtk_tree_view_get_model(get_tree()) != GTK_TREE_MODEL(store))
-    gtk_tree_view_set_model(get_tree(), GTK_TREE_MODEL(store));
+  if (gtk_tree_view_get_model(get_tree()) != GTK_TREE_MODEL(store.get()))
+    gtk_tree_view_set_model(get_tree(), GTK_TREE_MODEL(store.get()));
   // Only now may the rows be written back.
   file_->set_loaded(damaged);
   if (has_pending) select_row(&first_pending);
@@ -408,13 +408,9 @@ gboolean results_treeview_t::impl::load_slice(gpointer data) {
 
 results_treeview_t::impl::~impl() {
   if (loader_ && loader_->source != 0) g_source_remove(loader_->source);
-  // The view may outlive this object: its rows must not point at our records any more.
-  // The store is the base's plain member, so its creation reference is dropped by hand.
-  if (store != nullptr) {
-    gtk_tree_store_clear(store);
-    g_object_unref(store);
-    store = nullptr;
-  }
+  // The view may outlive this object: its rows must not point at our records, which go
+  // before the base empties the store.
+  zu_tree_if::clear();
 }
 
 void results_treeview_t::impl::init_tree() {
@@ -422,10 +418,9 @@ void results_treeview_t::impl::init_tree() {
     clear();
     return;
   }
-  store = gtk_tree_store_new(column_count, GDK_TYPE_PIXBUF, G_TYPE_STRING, GDK_TYPE_PIXBUF, G_TYPE_STRING,
-                             G_TYPE_STRING, G_TYPE_STRING, G_TYPE_POINTER);
-  // Our reference keeps the store while the view may already be gone.
-  gtk_tree_view_set_model(get_tree(), GTK_TREE_MODEL(store));
+  store.reset(gtk_tree_store_new(column_count, GDK_TYPE_PIXBUF, G_TYPE_STRING, GDK_TYPE_PIXBUF, G_TYPE_STRING,
+                                 G_TYPE_STRING, G_TYPE_STRING, G_TYPE_POINTER));
+  gtk_tree_view_set_model(get_tree(), GTK_TREE_MODEL(store.get()));
   gtk_tree_view_set_rules_hint(get_tree(), TRUE);
 
   GtkTreeViewColumn* file = add_column(gettext("File"), true);
@@ -492,7 +487,7 @@ GtkTreeIter results_treeview_t::impl::insert_node(const report::archive_t& node,
     values.text(col_action, translated(clean_action_word(entry.action_text)));
   if (over != nullptr) values.take(*over);
   GtkTreeIter row;
-  values.insert(store, &row, parent, at_top ? 0 : -1);
+  values.insert(store.get(), &row, parent, at_top ? 0 : -1);
 
   // Members go in from the last, each as the first child: a row's path is then found
   // without counting its elder siblings.
@@ -532,7 +527,7 @@ GtkTreeIter results_treeview_t::impl::add_row(std::unique_ptr<file_result_t> rec
   GtkTreeIter row;
   if (entries.empty()) {
     // No report, or one in which no line could be read: a row without members.
-    top.insert(store, &row, nullptr, at_top ? 0 : -1);
+    top.insert(store.get(), &row, nullptr, at_top ? 0 : -1);
   } else {
     const report::entry_t& first = entries.front();
     if (log_admits(level_verbose))
@@ -563,8 +558,8 @@ void results_treeview_t::impl::add_new(const file_result_t& result, bool select)
   // A sorted store keeps its own order; the newest row then goes where the sort puts it.
   gint sort_column = 0;
   GtkSortType order;
-  const bool sorted = gtk_tree_sortable_get_sort_column_id(GTK_TREE_SORTABLE(store), &sort_column, &order);
-  if (had_first && !sorted) gtk_tree_store_move_before(store, &row, &first);
+  const bool sorted = gtk_tree_sortable_get_sort_column_id(GTK_TREE_SORTABLE(store.get()), &sort_column, &order);
+  if (had_first && !sorted) gtk_tree_store_move_before(store.get(), &row, &first);
 }
 
 void results_treeview_t::impl::add(const file_result_t& result) {
@@ -582,7 +577,7 @@ void results_treeview_t::impl::add(const file_result_t& result) {
     if (text == "report") text.clear();  // the row waits for a decision again
     std::string const shown = translated(clean_action_word(text));
     pending_rows_ += (shown.empty() ? 1 : 0) - (is_pending(&row) ? 1 : 0);
-    gtk_tree_store_set(store, &row, col_action, shown.c_str(), -1);
+    gtk_tree_store_set(store.get(), &row, col_action, shown.c_str(), -1);
     // The stored record follows the cell, so a restart shows the same action.
     if (file_result_t* stored = cell_record(model(), &row)) {
       stored->action = result.action == "report" ? std::string() : result.action;

@@ -50,8 +50,8 @@ public:
       clear();
       return;
     }
-    store = gtk_tree_store_new(col_count, G_TYPE_STRING, G_TYPE_POINTER);
-    gtk_tree_view_set_model(tree, GTK_TREE_MODEL(store));
+    store.reset(gtk_tree_store_new(col_count, G_TYPE_STRING, G_TYPE_POINTER));
+    gtk_tree_view_set_model(tree, GTK_TREE_MODEL(store.get()));
     GtkTreeViewColumn* column = add_column(gettext("Scan Modes"), false);
     renderer_ = add_markup_attribute(column, col_name, PANGO_ELLIPSIZE_NONE);
     g_object_set(renderer_, "font", "bold", "height", 40, nullptr);
@@ -70,9 +70,10 @@ public:
   void add_mode(scan_mode_ptr mode) {
     require(mode != nullptr, "scan_mode");
     GtkTreeIter iter;
-    gtk_tree_store_append(store, &iter, nullptr);
+    gtk_tree_store_append(store.get(), &iter, nullptr);
     // The name column is markup; a mode's name is the user's own text.
-    gtk_tree_store_set(store, &iter, col_name, zu_utils::escape_markup(mode->name()).c_str(), col_mode, mode.get(), -1);
+    gtk_tree_store_set(store.get(), &iter, col_name, zu_utils::escape_markup(mode->name()).c_str(), col_mode,
+                       mode.get(), -1);
     modes_.push_back(mode);
     gtk_tree_selection_select_iter(gtk_tree_view_get_selection(tree), &iter);
     save();
@@ -82,7 +83,7 @@ public:
     for (GtkTreeIter iter : all_iters()) {
       scan_mode_t* held = mode_at(&iter);
       if (mode && held == mode.get() && !mode->is_const()) {
-        gtk_tree_store_remove(store, &iter);
+        gtk_tree_store_remove(store.get(), &iter);
         modes_.erase(std::find(modes_.begin(), modes_.end(), mode));
         break;
       }
@@ -150,7 +151,7 @@ private:
 
   scan_mode_t* mode_at(GtkTreeIter* iter) const {
     gpointer mode = nullptr;
-    gtk_tree_model_get(GTK_TREE_MODEL(store), iter, col_mode, &mode, -1);
+    gtk_tree_model_get(GTK_TREE_MODEL(store.get()), iter, col_mode, &mode, -1);
     require(mode != nullptr, "scan_mode");
     return static_cast<scan_mode_t*>(mode);
   }
@@ -162,7 +163,7 @@ private:
 
   std::vector<GtkTreeIter> all_iters() const {
     std::vector<GtkTreeIter> iters;
-    gtk_tree_model_foreach(GTK_TREE_MODEL(store), &impl::find_all_iters, &iters);
+    gtk_tree_model_foreach(GTK_TREE_MODEL(store.get()), &impl::find_all_iters, &iters);
     return iters;
   }
 
@@ -204,7 +205,7 @@ private:
     scan_mode_t* mode = self->mode_at(&iter);
     if (!mode->is_const()) {
       if (*new_text != '\0') {
-        gtk_tree_store_set(self->store, &iter, col_name, zu_utils::escape_markup(new_text).c_str(), -1);
+        gtk_tree_store_set(self->store.get(), &iter, col_name, zu_utils::escape_markup(new_text).c_str(), -1);
         mode->set_name(new_text);
       }
       self->save();

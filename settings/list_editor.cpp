@@ -37,9 +37,9 @@ public:
       clear();
       return;
     }
-    store = gtk_tree_store_new(1, G_TYPE_STRING);
+    store.reset(gtk_tree_store_new(1, G_TYPE_STRING));
     assert(store && "store");
-    gtk_tree_view_set_model(tree, GTK_TREE_MODEL(store));
+    gtk_tree_view_set_model(tree, GTK_TREE_MODEL(store.get()));
     gtk_tree_view_set_rules_hint(tree, TRUE);
     gtk_tree_selection_set_mode(gtk_tree_view_get_selection(tree), GTK_SELECTION_MULTIPLE);
     GtkTreeViewColumn* column = add_column(gettext("File"), false);
@@ -61,12 +61,12 @@ public:
     signals.connect(tree, "drag-data-received", &impl::on_drag_data, this);
   }
 
-  GtkTreeModel* model() const { return GTK_TREE_MODEL(store); }
+  GtkTreeModel* model() const { return GTK_TREE_MODEL(store.get()); }
 
   void append(const std::string& path) {
     GtkTreeIter row;
-    gtk_tree_store_append(store, &row, nullptr);
-    gtk_tree_store_set(store, &row, 0, path.c_str(), -1);
+    gtk_tree_store_append(store.get(), &row, nullptr);
+    gtk_tree_store_set(store.get(), &row, 0, path.c_str(), -1);
     GtkTreeSelection* selection = gtk_tree_view_get_selection(tree);
     gtk_tree_selection_unselect_all(selection);
     gtk_tree_selection_select_iter(selection, &row);
@@ -77,7 +77,7 @@ public:
   void remove_row(GtkTreeIter* row) {
     const tree_path_ptr path(gtk_tree_model_get_path(model(), row));
     gtk_tree_path_prev(path.get());
-    gtk_tree_store_remove(store, row);
+    gtk_tree_store_remove(store.get(), row);
     GtkTreeIter next;
     if (gtk_tree_model_get_iter(model(), &next, path.get()))
       gtk_tree_selection_select_iter(gtk_tree_view_get_selection(tree), &next);
@@ -110,7 +110,7 @@ public:
       GtkTreeIter row;
       if (text == nullptr || !gtk_tree_model_get_iter_from_string(self->model(), &row, path)) return;
       if (*text != '\0')
-        gtk_tree_store_set(self->store, &row, 0, text, -1);
+        gtk_tree_store_set(self->store.get(), &row, 0, text, -1);
       else
         self->remove_row(&row);
       self->changed();

@@ -66,8 +66,8 @@ public:
       clear();
       return;
     }
-    store = gtk_tree_store_new(5, G_TYPE_BOOLEAN, G_TYPE_BOOLEAN, G_TYPE_INT, G_TYPE_STRING, G_TYPE_STRING);
-    gtk_tree_view_set_model(tree, GTK_TREE_MODEL(store));
+    store.reset(gtk_tree_store_new(5, G_TYPE_BOOLEAN, G_TYPE_BOOLEAN, G_TYPE_INT, G_TYPE_STRING, G_TYPE_STRING));
+    gtk_tree_view_set_model(tree, GTK_TREE_MODEL(store.get()));
     gtk_tree_view_set_rules_hint(tree, TRUE);
     GtkTreeViewColumn* description = add_column("", true);
     gtk_tree_view_column_set_min_width(description, 250);
@@ -83,13 +83,13 @@ public:
     add_text_attribute(add_column(gettext("File"), false), file_column, PANGO_ELLIPSIZE_MIDDLE);
   }
 
-  GtkTreeModel* model() const { return GTK_TREE_MODEL(store); }
+  GtkTreeModel* model() const { return GTK_TREE_MODEL(store.get()); }
 
   void add_row(int kind) {
     GtkTreeIter row;
-    gtk_tree_store_append(store, &row, nullptr);
-    gtk_tree_store_set(store, &row, sound_column, FALSE, notify_column, FALSE, kind_column, kind, description_column,
-                       m_sounds_descriptions[kind].c_str(), file_column, "", -1);
+    gtk_tree_store_append(store.get(), &row, nullptr);
+    gtk_tree_store_set(store.get(), &row, sound_column, FALSE, notify_column, FALSE, kind_column, kind,
+                       description_column, m_sounds_descriptions[kind].c_str(), file_column, "", -1);
     gtk_tree_selection_select_iter(gtk_tree_view_get_selection(tree), &row);
     offer(std::string());
   }
@@ -144,7 +144,7 @@ public:
         gint kind = 0;
         gtk_tree_model_get(model(), &row, kind_column, &kind, -1);
         if (kind != item.kind) continue;
-        gtk_tree_store_set(store, &row, sound_column, item.sound, notify_column, item.notify, file_column,
+        gtk_tree_store_set(store.get(), &row, sound_column, item.sound, notify_column, item.notify, file_column,
                            item.file.c_str(), -1);
         break;
       }
@@ -158,7 +158,7 @@ public:
     if (!gtk_tree_model_get_iter_from_string(model(), &row, path)) return;
     gboolean value = FALSE;
     gtk_tree_model_get(model(), &row, column, &value, -1);
-    gtk_tree_store_set(store, &row, column, !value, -1);
+    gtk_tree_store_set(store.get(), &row, column, !value, -1);
     bool first = false;
     bool differs = false;
     bool have_first = false;
@@ -183,7 +183,7 @@ public:
     gboolean const active = gtk_toggle_button_get_active(master);
     GtkTreeIter row;
     for (bool more = gtk_tree_model_get_iter_first(model(), &row); more; more = gtk_tree_model_iter_next(model(), &row))
-      gtk_tree_store_set(store, &row, column, active, -1);
+      gtk_tree_store_set(store.get(), &row, column, active, -1);
   }
 
   static void on_notify_toggled(GtkCellRendererToggle*, gchar* path, impl* self) {
@@ -214,7 +214,7 @@ public:
       std::string const text = self->combo_text();
       GtkTreeIter row;
       if (!text.empty() && self->selected_row(&row))
-        gtk_tree_store_set(self->store, &row, file_column, text.c_str(), -1);
+        gtk_tree_store_set(self->store.get(), &row, file_column, text.c_str(), -1);
       self->changed();
     });
   }

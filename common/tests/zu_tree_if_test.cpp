@@ -1,10 +1,12 @@
 #include "common/glib_ptr.h"
+#include "common/tests/gui_fixture.h"
 #include "common/tests/widget_form.h"
 #include "common/zu_tree_if.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -21,8 +23,8 @@ public:
       clear();
       return;
     }
-    store = gtk_tree_store_new(2, G_TYPE_STRING, G_TYPE_BOOLEAN);
-    gtk_tree_view_set_model(get_tree(), GTK_TREE_MODEL(store));
+    store.reset(gtk_tree_store_new(2, G_TYPE_STRING, G_TYPE_BOOLEAN));
+    gtk_tree_view_set_model(get_tree(), GTK_TREE_MODEL(store.get()));
     name_column = add_column("Name", true);
     name_cell = add_text_attribute(name_column, 0, PANGO_ELLIPSIZE_END);
     flag_column = add_column("Flag", false);
@@ -87,6 +89,33 @@ TEST_F(ZuTreeIf, DestructionEmptiesTheStoreButLeavesItWithTheView) {
   GtkTreeModel* model = gtk_tree_view_get_model(tree);
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(gtk_tree_model_iter_n_children(model, nullptr), 0);
+}
+
+// The store keeps no reference too many: it stays while the object or the view needs
+// it, even with the view detached from it, and is finalized once both are gone, in
+// either order.
+TEST_F(ZuTreeIf, StoreGoesWithTheLastOfTheObjectAndTheView) {
+  for (bool view_first : {false, true}) {
+    SCOPED_TRACE(view_first ? "view destroyed first" : "object destroyed first");
+    zu::gobject_ptr<GtkWidget> view = zu_test::sunk(gtk_tree_view_new());
+    std::unique_ptr<names_t> names(new names_t(GTK_TREE_VIEW(view.get())));
+    bool finalized = false;
+    g_object_weak_ref(
+        G_OBJECT(names->get_store()), [](gpointer done, GObject*) { *static_cast<bool*>(done) = true; }, &finalized);
+    // Detached, as a list loading unseen is, and given back.
+    gtk_tree_view_set_model(GTK_TREE_VIEW(view.get()), nullptr);
+    EXPECT_FALSE(finalized);
+    names->add("row");
+    gtk_tree_view_set_model(GTK_TREE_VIEW(view.get()), GTK_TREE_MODEL(names->get_store()));
+    if (view_first)
+      view.reset();
+    else
+      names.reset();
+    EXPECT_FALSE(finalized);
+    view.reset();
+    names.reset();
+    EXPECT_TRUE(finalized);
+  }
 }
 
 TEST_F(ZuTreeIf, OnlyEllipsizedCellsCutTheirText) {
