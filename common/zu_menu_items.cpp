@@ -1,6 +1,7 @@
 #include "common/zu_menu_items.h"
 
 #include "common/gsignals_holder.h"
+#include "common/guarded.h"
 #include "common/zu_log.h"
 
 #include <boost/signals2/signal.hpp>
@@ -37,13 +38,7 @@ public:
   }
 
   static void menu_item_ativate_cb(GtkMenuItem* item, impl* self) {
-    try {
-      self->activate(item);
-    } catch (const std::exception& e) {
-      if (log_admits(level_alert)) logger_t::default_logger_instance().log(level_alert, e.what());
-    } catch (...) {
-      if (log_admits(level_alert)) logger_t::default_logger_instance().log(level_alert, "menu item: unknown exception");
-    }
+    guarded("", [&] { self->activate(item); });
   }
 
 private:

@@ -1,5 +1,6 @@
 #include "common/zu_sync.h"
 
+#include "common/guarded.h"
 #include "common/zu_error.h"
 #include "common/zu_log.h"
 #include "common/zu_mutex.h"
@@ -248,13 +249,7 @@ bool handover_t::run_items(walk_t walk, deadline_t deadline) {
     std::optional<zu_sync_t::acknowledged_scope_t> acknowledged;
     if (it->acknowledged) acknowledged.emplace();
     guard.unlock();
-    try {
-      function();
-    } catch (const std::exception& e) {
-      if (log_admits(level_alert)) logger_t::default_logger_instance().log(level_alert, e.what());
-    } catch (...) {
-      if (log_admits(level_alert)) logger_t::default_logger_instance().log(level_alert, "unknown exception");
-    }
+    guarded("", [&] { function(); });
     // What the function captured is released before the lock is taken again: a
     // destructor may well hand something over itself.
     function.clear();

@@ -1,6 +1,7 @@
 #include "quarantine/quarantine_gtk.h"
 
 #include "common/file_operations.h"
+#include "common/guarded.h"
 #include "common/gsignals_holder.h"
 #include "common/gtk_ptr.h"
 #include "common/tree_cell.h"
@@ -40,10 +41,6 @@ gint compare_sizes(GtkTreeModel* model, GtkTreeIter* a, GtkTreeIter* b, gpointer
 // Only top rows can be selected.
 gboolean top_rows_only(GtkTreeSelection*, GtkTreeModel*, GtkTreePath* path, gboolean, gpointer) {
   return gtk_tree_path_get_depth(path) == 1;
-}
-
-void log_alert(const std::string& text) {
-  if (log_admits(level_alert)) logger_t::default_logger_instance().log(level_alert, text);
 }
 
 }  // namespace
@@ -174,37 +171,35 @@ public:
   }
 
   static void on_selection_changed(GtkTreeSelection* selection, gpointer data) {
-    try {
-      static_cast<impl*>(data)->selection_signal(gtk_tree_selection_count_selected_rows(selection) > 0);
-    } catch (const std::exception& e) {
-      log_alert(e.what());
-    }
+    guarded("",
+            [&] { static_cast<impl*>(data)->selection_signal(gtk_tree_selection_count_selected_rows(selection) > 0); });
   }
 
   // A right press over a selected row is swallowed so that a multiple selection
   // survives; the release over a top row pops the menu up; member rows take no right
   // button at all.
   static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
-    try {
+    gboolean handled = FALSE;
+    guarded("", [&] {
       impl* self = static_cast<impl*>(data);
-      if (event->button != 3) return FALSE;
+      if (event->button != 3) return;
       GtkTreePath* path = nullptr;
       if (!gtk_tree_view_get_path_at_pos(self->tree, static_cast<gint>(event->x), static_cast<gint>(event->y), &path,
                                          nullptr, nullptr, nullptr))
-        return FALSE;
+        return;
       const tree_path_ptr held(path);
       bool const top = gtk_tree_path_get_depth(path) == 1;
       bool const selected = gtk_tree_selection_path_is_selected(gtk_tree_view_get_selection(self->tree), path);
-      if (!top) return TRUE;
-      if (event->type == GDK_BUTTON_PRESS) return selected ? TRUE : FALSE;
-      if (event->type == GDK_BUTTON_RELEASE) {
+      if (!top)
+        handled = TRUE;
+      else if (event->type == GDK_BUTTON_PRESS)
+        handled = selected ? TRUE : FALSE;
+      else if (event->type == GDK_BUTTON_RELEASE) {
         gtk_menu_popup(self->menu, nullptr, nullptr, nullptr, nullptr, event->button, event->time);
-        return TRUE;
+        handled = TRUE;
       }
-    } catch (const std::exception& e) {
-      log_alert(e.what());
-    }
-    return FALSE;
+    });
+    return handled;
   }
 
   GtkMenu* menu;

@@ -4,6 +4,7 @@
 #include "common/do_main_iteraction.h"
 #include "common/glade_xml.h"
 #include "common/gsignals_holder.h"
+#include "common/guarded.h"
 #include "common/zu_log.h"
 #include "common/zu_utils.h"
 #include "common/zu_values.h"
@@ -105,13 +106,7 @@ void results_t::impl::clear() {
 }
 
 void results_t::impl::on_clear(GtkButton*, gpointer data) {
-  try {
-    static_cast<impl*>(data)->clear();
-  } catch (const std::exception& e) {
-    log_at(level_alert, e.what());
-  } catch (...) {
-    log_at(level_alert, "results: unknown exception");
-  }
+  guarded("", [data] { static_cast<impl*>(data)->clear(); });
 }
 
 results_t::results_t(const glade_xml_t* form)

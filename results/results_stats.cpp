@@ -3,6 +3,7 @@
 #include "common/agent_app_id.h"
 #include "common/glade_xml.h"
 #include "common/gsignals_holder.h"
+#include "common/guarded.h"
 #include "common/restored.h"
 #include "common/stats_stripe.h"
 #include "common/zu_gtk_wrappers.h"
@@ -135,26 +136,16 @@ results_stats_t::impl::~impl() {
 }
 
 void results_stats_t::impl::on_show(GtkWidget*, gpointer data) {
-  try {
-    static_cast<impl*>(data)->update_view(true);
-  } catch (const std::exception& e) {
-    log_at(level_alert, e.what());
-  } catch (...) {
-    log_at(level_alert, "results statistics: unknown exception");
-  }
+  guarded("", [data] { static_cast<impl*>(data)->update_view(true); });
 }
 
 gboolean results_stats_t::impl::on_refresh_tick(gpointer data) {
   impl* self = static_cast<impl*>(data);
-  try {
+  guarded("", [self] {
     if (self->main_widget_ != nullptr && zu_gtk_widget_get_visibility(self->main_widget_) &&
         self->peers_->monitor_status() == guard_api_t::status_running)
       self->update_view(true);
-  } catch (const std::exception& e) {
-    log_at(level_alert, e.what());
-  } catch (...) {
-    log_at(level_alert, "results statistics: unknown exception");
-  }
+  });
   return TRUE;
 }
 

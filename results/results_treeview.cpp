@@ -2,6 +2,7 @@
 
 #include "common/glib_ptr.h"
 #include "common/gsignals_holder.h"
+#include "common/guarded.h"
 #include "common/gtk_ptr.h"
 #include "common/restored.h"
 #include "common/tree_cell.h"
@@ -669,24 +670,14 @@ gboolean results_treeview_t::impl::filter(GtkTreeSelection*, GtkTreeModel* model
 }
 
 void results_treeview_t::impl::selection_changed(GtkTreeSelection* selection, gpointer data) {
-  try {
-    static_cast<impl*>(data)->selection_signal(gtk_tree_selection_count_selected_rows(selection) > 0);
-  } catch (const std::exception& e) {
-    log_at(level_alert, e.what());
-  } catch (...) {
-    log_at(level_alert, "results list: unknown exception");
-  }
+  guarded("",
+          [&] { static_cast<impl*>(data)->selection_signal(gtk_tree_selection_count_selected_rows(selection) > 0); });
 }
 
 gboolean results_treeview_t::impl::mouse_event(GtkWidget*, GdkEventButton* event, gpointer data) {
-  try {
-    return static_cast<impl*>(data)->on_mouse(event) ? TRUE : FALSE;
-  } catch (const std::exception& e) {
-    log_at(level_alert, e.what());
-  } catch (...) {
-    log_at(level_alert, "results list: unknown exception");
-  }
-  return FALSE;
+  gboolean handled = FALSE;
+  guarded("", [&] { handled = static_cast<impl*>(data)->on_mouse(event) ? TRUE : FALSE; });
+  return handled;
 }
 
 bool results_treeview_t::impl::on_mouse(GdkEventButton* event) {

@@ -3,6 +3,7 @@
 #include "common/dir_tree.h"
 #include "common/file_operations.h"
 #include "common/glib_ptr.h"
+#include "common/guarded.h"
 #include "common/gsignals_holder.h"
 #include "common/restored.h"
 #include "common/zu_log.h"
@@ -124,19 +125,18 @@ private:
 
   static void drag_data_received_cb(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
                                     guint time, gpointer self) {
-    try {
+    bool taken = false;
+    guarded("drop", [&] {
       const gstrv_ptr uris(gtk_selection_data_get_uris(data));
       if (uris == nullptr) return;
       std::vector<std::string> list;
       for (gchar** uri = uris.get(); *uri != nullptr; ++uri) list.push_back(*uri);
       static_cast<impl*>(self)->add_new_selected_pathes(dropped_paths(list));
-      // The panel only records the paths: the source never deletes what was dropped.
-      gtk_drag_finish(context, TRUE, FALSE, time);
-    } catch (const std::exception& e) {
-      log_at(level_alert, std::string("drop: ") + e.what());
-    } catch (...) {
-      log_at(level_alert, "drop: unknown exception");
-    }
+      taken = true;
+    });
+    // Every drop is finished, a failed one too, or the source waits for an answer. The
+    // panel only records the paths: the source never deletes what was dropped.
+    gtk_drag_finish(context, taken, FALSE, time);
   }
 
   restored_t<impl> file_;

@@ -118,15 +118,13 @@ public:
   }
 
   static void on_config(GtkButton*, impl* self) {
-    try {
+    guarded("", level_verbose, [self] {
       zu_agent_status_t const status = self->agent->get_status();
       std::string options;
       if (status.require_login()) options += " -l";
       if (status.bad_creds()) options += " -c";
       self->agent->start_config_tool(options);
-    } catch (const std::exception& e) {
-      if (log_admits(level_verbose)) logger_t::default_logger_instance().log(level_verbose, e.what());
-    }
+    });
   }
 
   static gboolean on_expose(GtkWidget*, GdkEventExpose*, impl* self) {

@@ -165,16 +165,18 @@ public:
   void fill_guard_actions(const guard_conf_t& monitor);
   void update_quarantine_size_label(GtkRange* slider);
 
-  static void apply_clicked_cb(GtkWidget*, impl* self) { self->apply_clicked(); }
-  static void ok_clicked_cb(GtkWidget*, impl* self) { self->ok_clicked(); }
-  static void cancel_clicked(GtkWidget*, impl* self) {
-    try {
-      self->reset();
-    } catch (const std::exception& e) {
-      log_at(level_alert, e.what());
-    }
+  static void apply_clicked_cb(GtkWidget*, impl* self) {
+    guarded("", [self] { self->apply_clicked(); });
   }
-  static void set_default_clicked_cb(GtkWidget*, impl* self) { self->set_default_clicked(); }
+  static void ok_clicked_cb(GtkWidget*, impl* self) {
+    guarded("", [self] { self->ok_clicked(); });
+  }
+  static void cancel_clicked(GtkWidget*, impl* self) {
+    guarded("", [self] { self->reset(); });
+  }
+  static void set_default_clicked_cb(GtkWidget*, impl* self) {
+    guarded("", [self] { self->set_default_clicked(); });
+  }
   static void hide_main_window(GtkWidget*, impl* self) {
     guarded("settings: hide", [self] { gtk_widget_hide(self->get("window1")); });
   }
@@ -317,28 +319,24 @@ void settings_t::impl::reset() {
 }
 
 void settings_t::impl::apply_clicked() {
-  try {
-    take_values();
-    if (period_->changed()) {
-      std::pair<int, int> const period = period_->get_value();
-      if (!store_crontab_updater(period.first, period.second)) {
-        period_->restore();
-        std::pair<int, int> const restored = period_->get_value();
-        panel_.update_type = restored.first;
-        panel_.update_timeout = restored.second;
-      }
+  take_values();
+  if (period_->changed()) {
+    std::pair<int, int> const period = period_->get_value();
+    if (!store_crontab_updater(period.first, period.second)) {
+      period_->restore();
+      std::pair<int, int> const restored = period_->get_value();
+      panel_.update_type = restored.first;
+      panel_.update_timeout = restored.second;
     }
-    std::string const path = values::ravlo_dir() + "/ravlo32.ini";
-    scanner_conf_t ini;
-    ini.init_config(path);
-    set_scanner_ini_values(panel_, monitor_, ini);
-    ini.store_config(path, true);
-    update_crontab_scanner(panel_.auto_scan, panel_.schedule);
-    store();
-    group_.remember();
-  } catch (const std::exception& e) {
-    log_at(level_alert, e.what());
   }
+  std::string const path = values::ravlo_dir() + "/ravlo32.ini";
+  scanner_conf_t ini;
+  ini.init_config(path);
+  set_scanner_ini_values(panel_, monitor_, ini);
+  ini.store_config(path, true);
+  update_crontab_scanner(panel_.auto_scan, panel_.schedule);
+  store();
+  group_.remember();
 }
 
 void settings_t::impl::ok_clicked() {
@@ -346,15 +344,11 @@ void settings_t::impl::ok_clicked() {
 }
 
 void settings_t::impl::set_default_clicked() {
-  try {
-    static zu_conf_t* const panel_defaults = new zu_conf_t;
-    static guard_conf_t* const monitor_defaults = new guard_conf_t;
-    panel_defaults->init_config(RAVLO_DATADIR "/ravlo-zu.conf");
-    monitor_defaults->init_config(RAVLO_DATADIR "/ravlo-marlix.conf");
-    fill(*monitor_defaults, *panel_defaults, false);
-  } catch (const std::exception& e) {
-    log_at(level_alert, e.what());
-  }
+  static zu_conf_t* const panel_defaults = new zu_conf_t;
+  static guard_conf_t* const monitor_defaults = new guard_conf_t;
+  panel_defaults->init_config(RAVLO_DATADIR "/ravlo-zu.conf");
+  monitor_defaults->init_config(RAVLO_DATADIR "/ravlo-marlix.conf");
+  fill(*monitor_defaults, *panel_defaults, false);
 }
 
 void settings_t::impl::set_page_group(const char* const* pages, const char* label, bool s) {

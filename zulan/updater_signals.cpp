@@ -1,5 +1,6 @@
 #include "zulan/updater_signals.h"
 
+#include "common/guarded.h"
 #include "common/zu_log.h"
 #include "common/zu_values.h"
 #include "zulan/ravlo_bases.h"
@@ -52,14 +53,8 @@ void init_updater_signals(zu_update_t& updater, GtkWidget* updater_image, zu_tra
   updater.finished_signal.connect([tray_frames]() mutable { tray_frames.stop(); });
   if (hooks.update_tray) updater.finished_signal.connect(hooks.update_tray);
   if (hooks.update_about) updater.finished_signal.connect(hooks.update_about);
-  updater.exited_signal.connect([hooks](int status) {
-    try {
-      updater_exited_cb(status, hooks);
-    } catch (std::exception const& e) {
-      if (log_admits(level_alert))
-        logger_t::default_logger_instance().log(level_alert, std::string("updater_exited_cb: ") + e.what());
-    }
-  });
+  updater.exited_signal.connect(
+      [hooks](int status) { guarded("updater_exited_cb", [&] { updater_exited_cb(status, hooks); }); });
 }
 
 void start_updater(GtkWidget* updater_button) {

@@ -1,12 +1,13 @@
 #include "zulan/zu_notify.h"
 
 #include "common/glade_xml.h"
-#include "common/guard_conf.h"
 #include "common/gsignals_holder.h"
+#include "common/guard_conf.h"
+#include "common/guarded.h"
+#include "common/xml_form.h"
 #include "common/zu_check_ptr.h"
 #include "common/zu_error.h"
 #include "common/zu_log.h"
-#include "common/xml_form.h"
 #include "common/zu_translate.h"
 #include "zulan/guard_api.h"
 #include "zulan/notify_text.h"
@@ -136,15 +137,11 @@ void zu_notify_t::impl::hide(int id) {
 GtkWidget* zu_notify_t::impl::get_widget(const char* name) const { return xml()->get(name); }
 
 void zu_notify_t::impl::ok_button_pressed(GtkWidget*, gpointer data) {
-  try {
+  guarded("ok_button_pressed", [data] {
     impl* popup = zu_utils::check_ptr(static_cast<impl*>(data), __LINE__, __FILE__, "data");
     boost::shared_ptr<impl> const keep = registered(popup);
     popup->ok_pressed();
-  } catch (std::exception const& e) {
-    log_at(level_alert, std::string("ok_button_pressed: ") + e.what());
-  } catch (...) {
-    log_at(level_alert, "ok_button_pressed: unknown exception");
-  }
+  });
 }
 
 void zu_notify_t::impl::ok_pressed() {
@@ -165,16 +162,12 @@ void zu_notify_t::impl::ok_pressed() {
 }
 
 void zu_notify_t::impl::destroy_notify_window(GtkWidget*, gpointer data) {
-  try {
+  guarded("destroy_notify_window", [data] {
     impl* popup = zu_utils::check_ptr(static_cast<impl*>(data), __LINE__, __FILE__, "data");
     popup->window_dying_ = true;
     boost::shared_ptr<impl> const keep = registered(popup);
     check_and_send(popup, guard_api_t::action_undefined, false);
-  } catch (std::exception const& e) {
-    log_at(level_alert, std::string("destroy_notify_window: ") + e.what());
-  } catch (...) {
-    log_at(level_alert, "destroy_notify_window: unknown exception");
-  }
+  });
 }
 
 void zu_notify_t::impl::check_and_send(impl* popup, guard_api_t::action_t action, bool all_files) {

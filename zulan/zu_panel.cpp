@@ -4,6 +4,7 @@
 #include "common/glade_xml.h"
 #include "common/glib_ptr.h"
 #include "common/gsignals_holder.h"
+#include "common/guarded.h"
 #include "common/rights.h"
 #include "common/zu_color.h"
 #include "common/zu_conf.h"
@@ -85,11 +86,7 @@ public:
   }
 
   static void clicked_callback(GtkButton*, gpointer data) {
-    try {
-      static_cast<panel_widget_if*>(data)->clicked();
-    } catch (const std::exception& e) {
-      zu::log_at(zu::level_alert, e.what());
-    }
+    zu::guarded("", [data] { static_cast<panel_widget_if*>(data)->clicked(); });
   }
 
 protected:
@@ -262,11 +259,8 @@ public:
   void update() {
     for (auto& area : areas_) {
       if (do_main_iteraction_t::instance().active()) continue;
-      try {
-        area->update();
-      } catch (const std::exception& e) {
-        zu::log_at(level_alert, e.what());
-      }
+      // One area that fails leaves the others updated.
+      zu::guarded("", [&] { area->update(); });
     }
   }
 
