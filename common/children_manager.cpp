@@ -1,5 +1,6 @@
 #include "common/children_manager.h"
 
+#include "common/guarded.h"
 #include "common/zu_error.h"
 
 #include <boost/shared_ptr.hpp>
@@ -12,7 +13,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <iostream>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -132,16 +132,7 @@ void children_manager_t::impl::reap() {
     }
   }
   // A handler may start or register another child, so the lock is free by now.
-  for (auto& exit : ended) {
-    try {
-      (*exit.first)(exit.second);
-    } catch (const std::exception& e) {
-      std::cerr << "sigchld_handler" << e.what() << '\n';
-    } catch (...) {
-      std::cerr << "sigchld_handler"
-                << "unknown exception" << '\n';
-    }
-  }
+  for (auto& exit : ended) guarded("child exit", [&] { (*exit.first)(exit.second); });
 }
 
 children_manager_t::children_manager_t() : impl_(new impl) {}

@@ -1,6 +1,7 @@
 #include "common/children_manager.h"
 
 #include "common/tests/children.h"
+#include "common/tests/log_capture.h"
 #include "common/tests/main_loop.h"
 #include "common/zu_error.h"
 #include "common/zu_signals.h"
@@ -63,13 +64,11 @@ TEST(ChildrenManager, ThrowingHandlerIsReportedAndOthersStillRun) {
         },
         pid);
   }
-  testing::internal::CaptureStderr();
-  bool const both = run_until([&] { return codes.size() == 2; });
-  std::string const errors = testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(both);
+  zu_test::log_capture_t log(zu::level_alert);
+  ASSERT_TRUE(run_until([&] { return codes.size() == 2; }));
   EXPECT_EQ(codes[first], 1);
   EXPECT_EQ(codes[second], 2);
-  EXPECT_NE(errors.find("sigchld_handlerhandler failed\n"), std::string::npos) << errors;
+  EXPECT_EQ(log.count("child exit: handler failed"), 2u);
 }
 
 TEST(ChildrenManager, UnregisteredOrRemovedChildIsLeftToItsOwner) {
