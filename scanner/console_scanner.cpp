@@ -42,8 +42,6 @@ int const semaphore_mode = 0600;
 std::size_t const chunk_size = 4095;
 int const failed_start_code = 255;
 
-void log_line(level_t level, const std::string& text) { logger_t::default_logger_instance().log(level, text); }
-
 // The environment of the panel with LANG=C, prepared before fork: the child may only
 // make async-signal-safe calls.
 std::vector<std::string> child_environment() {
@@ -137,7 +135,7 @@ const console_scanner_t::settings_t& console_scanner_t::default_settings() {
     try {
       s.ini_path = values::ravlo_dir() + "/ravlo32.ini";
     } catch (const std::exception& e) {
-      log_line(level_alert, std::string("scanner: no user directory: ") + e.what());
+      log_at(level_alert, std::string("scanner: no user directory: ") + e.what());
     }
     return s;
   }();
@@ -194,7 +192,7 @@ public:
   void cont();
   void terminate();
   void restart() {
-    if (log_admits(level_verbose)) log_line(level_verbose, "try scanner restart");
+    log_at(level_verbose, "try scanner restart");
     terminate();
     start();
   }
@@ -225,7 +223,7 @@ public:
 };
 
 void console_scanner_t::impl::start() {
-  if (log_admits(level_verbose)) log_line(level_verbose, gettext("try scanner start"));
+  log_at(level_verbose, gettext("try scanner start"));
   int out_pipe[2], in_pipe[2];
   // Close-on-exec, so other children of the panel never hold the scanner's pipes open.
   if (pipe2(out_pipe, O_CLOEXEC) != 0) throw zu_error_t("", "pipe()", errno);
@@ -247,7 +245,7 @@ void console_scanner_t::impl::start() {
   if (log_admits(level_verbose)) {
     std::string line = "scanner: start:";
     for (const std::string& arg : args) line += " " + arg;
-    log_line(level_verbose, line);
+    log_at(level_verbose, line);
   }
   exited = false;
 
@@ -292,7 +290,7 @@ void console_scanner_t::impl::start() {
       child_fail("execv", argv[0], pid_file.c_str());
     }
     pid = child;
-    if (log_admits(level_verbose)) log_line(level_verbose, (boost::format("scanner pid:%d started") % child).str());
+    log_at(level_verbose, (boost::format("scanner pid:%d started") % child).str());
     boost::weak_ptr<impl> weak = self;
     manager->add_handler_for(
         [weak, child](int number) {
@@ -360,9 +358,9 @@ gboolean console_scanner_t::impl::input_callback(GIOChannel*, GIOCondition, gpoi
       return TRUE;
     }
   } catch (const std::exception& e) {
-    log_line(level_alert, std::string("scanner: output: ") + e.what());
+    log_at(level_alert, std::string("scanner: output: ") + e.what());
   } catch (...) {
-    log_line(level_alert, "scanner: output: unknown exception");
+    log_at(level_alert, "scanner: output: unknown exception");
   }
   return TRUE;
 }
@@ -372,14 +370,14 @@ void console_scanner_t::impl::write_to_scanner_input(const std::string& text) {
   update_context();
   unwritten += text;
   if (flush_input()) return;
-  log_line(level_alert, std::string("write() - ") + std::strerror(errno));
+  log_at(level_alert, std::string("write() - ") + std::strerror(errno));
   // The new child gets its exclusions first, then what the old one did not take.
   std::string rest;
   rest.swap(unwritten);
   restart();
   unwritten += rest;
   if (!flush_input()) {
-    log_line(level_alert, std::string("write() - ") + std::strerror(errno));
+    log_at(level_alert, std::string("write() - ") + std::strerror(errno));
     unwritten.clear();
   }
 }
@@ -408,13 +406,13 @@ gboolean console_scanner_t::impl::room_callback(GIOChannel*, GIOCondition, gpoin
   guint const own_id = me->input_watch_id;
   try {
     if (!me->flush_input()) {
-      log_line(level_alert, std::string("write() - ") + std::strerror(errno));
+      log_at(level_alert, std::string("write() - ") + std::strerror(errno));
       // The child's exit, handled apart, restarts it; what it did not take is dropped
       // with it, as a scan it was running is.
       me->unwritten.clear();
     }
   } catch (const std::exception& e) {
-    log_line(level_alert, std::string("scanner: input: ") + e.what());
+    log_at(level_alert, std::string("scanner: input: ") + e.what());
   }
   if (me->input_watch_id != own_id) return FALSE;  // flush_input replaced or removed it
   if (me->unwritten.empty()) {
@@ -427,27 +425,27 @@ gboolean console_scanner_t::impl::room_callback(GIOChannel*, GIOCondition, gpoin
 void console_scanner_t::impl::exclude(const std::string& path) {
   std::string const line = trimmed(path);
   if (line.empty() || line.find('\n') != std::string::npos) {
-    log_line(level_alert, "scanner: excluded path not sent: '" + path + "'");
+    log_at(level_alert, "scanner: excluded path not sent: '" + path + "'");
     return;
   }
-  if (log_admits(level_verbose)) log_line(level_verbose, "scanner: exclude path:'" + line + "'");
+  log_at(level_verbose, "scanner: exclude path:'" + line + "'");
   write_to_scanner_input("-" + line + "\n");
 }
 
 void console_scanner_t::impl::scan(const std::string& path) {
-  if (log_admits(level_verbose)) log_line(level_verbose, "scanner: scan path:'" + path + "'");
+  log_at(level_verbose, "scanner: scan path:'" + path + "'");
   std::string const line = trimmed(path);
   // One path is one line: an empty line would end the batch, a line break would start
   // a second path, and a leading '-' would turn the path into an exclusion.
   if (line.empty() || line[0] == '-' || line.find('\n') != std::string::npos) {
-    log_line(level_alert, "scanner: path refused: '" + path + "'");
+    log_at(level_alert, "scanner: path refused: '" + path + "'");
     return;
   }
   write_to_scanner_input(line + "\n");
 }
 
 void console_scanner_t::impl::pause() {
-  if (log_admits(level_verbose)) log_line(level_verbose, "attempt to pause Scanner");
+  log_at(level_verbose, "attempt to pause Scanner");
   if (pid != -1) zu_utils::kill(pid, SIGSTOP);
   remove_watch();
   paused = true;
@@ -461,15 +459,15 @@ void console_scanner_t::impl::cont() {
 
 void console_scanner_t::impl::terminate() {
   cont();
-  if (log_admits(level_verbose)) log_line(level_verbose, "attempt to stop Scanner");
+  log_at(level_verbose, "attempt to stop Scanner");
   int const child = pid;
   if (child == -1) return;
   if (zu_utils::kill(child, SIGTERM) == 0) {
-    if (log_admits(level_verbose)) log_line(level_verbose, "scanner terminated");
+    log_at(level_verbose, "scanner terminated");
     int expected = child;
     pid.compare_exchange_strong(expected, -1);
   } else if (errno != ESRCH) {
-    log_line(level_alert, std::string("cannot stop console scanner - ") + std::strerror(errno));
+    log_at(level_alert, std::string("cannot stop console scanner - ") + std::strerror(errno));
   }
 }
 
