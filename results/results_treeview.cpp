@@ -390,20 +390,14 @@ void results_treeview_t::impl::finish_load() {
 
 gboolean results_treeview_t::impl::load_slice(gpointer data) {
   impl* self = static_cast<impl*>(data);
-  try {
-    // A slice short enough that input and redraws between slices are not held up.
-    if (!self->load_some(std::chrono::steady_clock::now() + std::chrono::milliseconds(8))) return TRUE;
-    self->loader_->source = 0;
-    self->end_load();
-  } catch (const std::exception& e) {
-    log_at(level_alert, "results list: " + std::string(e.what()));
-    self->loader_->source = 0;
-    self->end_load();
-  } catch (...) {
-    log_at(level_alert, "results list: unknown exception");
-    self->loader_->source = 0;
-    self->end_load();
-  }
+  bool more = false;
+  // A slice short enough that input and redraws between slices are not held up. A
+  // failure ends the list where it stands, as the end of the data does.
+  guarded("results list",
+          [self, &more] { more = !self->load_some(std::chrono::steady_clock::now() + std::chrono::milliseconds(8)); });
+  if (more) return TRUE;
+  self->loader_->source = 0;
+  guarded("results list", [self] { self->end_load(); });
   return FALSE;
 }
 
