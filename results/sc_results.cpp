@@ -380,13 +380,9 @@ void sc_results_t::impl::on_new_scanning(GtkButton* button, gpointer data) {
   gtk_widget_set_sensitive(GTK_WIDGET(button), FALSE);
   try {
     switcher_t guard(me->new_scanning_active_, me->new_scanning_active_);
-    me->new_scanning();
+    guarded("sc_results::new_scanning", level_verbose, [me] { me->new_scanning(); });
   } catch (const switcher_except_t&) {
     log_at(level_verbose, "button already clicked");
-  } catch (const std::exception& e) {
-    log_at(level_verbose, e.what());
-  } catch (...) {
-    log_at(level_verbose, "new scanning: unknown exception");
   }
   gtk_widget_set_sensitive(GTK_WIDGET(button), TRUE);
 }
