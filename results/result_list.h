@@ -6,21 +6,28 @@
 
 namespace zu {
 
-// Reads the records of a result list file (".results", ".sc_results"): records one after
-// the other in one archive with no count, so that single records can be appended to an
-// open archive. The first stream error is how the end of the data shows and ends the
-// list quietly; other damage throws the archive's exception, the records before it
-// already handed to `add`.
+// Reads the next record of a result list file (".results", ".sc_results"): records one
+// after the other in one archive with no count, so that single records can be appended
+// to an open archive. False where the data ends: the first stream error is how the end
+// shows (a record cut short too). Other damage throws the archive's exception.
+template <class Archive>
+bool read_result_record(Archive& ar, file_result_t& record) {
+  try {
+    ar& record;
+  } catch (const boost::archive::archive_exception& e) {
+    if (e.code == boost::archive::archive_exception::input_stream_error) return false;
+    throw;
+  }
+  return true;
+}
+
+// Reads the records of a result list file to its end, each handed to `add`; damage
+// throws as above, the records before it already handed over.
 template <class Archive, class Add>
 void load_result_list(Archive& ar, Add&& add) {
   for (;;) {
     file_result_t record;
-    try {
-      ar& record;
-    } catch (const boost::archive::archive_exception& e) {
-      if (e.code == boost::archive::archive_exception::input_stream_error) return;
-      throw;
-    }
+    if (!read_result_record(ar, record)) return;
     add(record);
   }
 }

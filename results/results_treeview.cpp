@@ -15,6 +15,7 @@
 #include "common/zu_utils.h"
 #include "report_parser/report_parser.h"
 #include "results/file_result.h"
+#include "results/result_list.h"
 #include "zulan/zu_globals.h"
 
 #include <boost/algorithm/string/trim.hpp>
@@ -343,16 +344,12 @@ bool results_treeview_t::impl::load_some(std::chrono::steady_clock::time_point u
   for (int n = 1; l.reading; ++n) {
     std::unique_ptr<file_result_t> record(new file_result_t);
     try {
-      if (!l.archive) throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error);
-      *l.archive >> *record;
-      if (action_word(*record, nullptr).empty()) ++l.waiting;
-      l.read.push_back(std::move(record));
-    } catch (const boost::archive::archive_exception& e) {
-      if (e.code != boost::archive::archive_exception::input_stream_error) {
-        log_at(level_alert, "invalid " + path_ + ":" + e.what());
-        l.damaged = true;
+      if (!l.archive || !read_result_record(*l.archive, *record)) {
+        l.reading = false;
+      } else {
+        if (action_word(*record, nullptr).empty()) ++l.waiting;
+        l.read.push_back(std::move(record));
       }
-      l.reading = false;
     } catch (const std::exception& e) {
       log_at(level_alert, "invalid " + path_ + ":" + e.what());
       l.damaged = true;
