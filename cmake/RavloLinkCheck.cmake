@@ -1,6 +1,7 @@
 # ravlo_check_link_graph(): stops the configuration when a library of ours links, directly
 # or through other libraries of ours, back into a library that links it. Such a cycle of
 # static libraries links only by luck of the link order and hides which layer owns what.
+# It also makes each shared library of ours link with every symbol it uses resolved.
 
 function(_ravlo_targets_below dir out)
   get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
@@ -21,6 +22,19 @@ function(ravlo_check_link_graph)
       list(APPEND libraries ${target})
     endif()
   endforeach()
+
+  # A shared library of ours may leave no symbol undefined: a call into a library it does
+  # not link (one further up, which the graph below cannot see) fails its own link instead
+  # of being resolved by whatever a program happens to load beside it. Clang's sanitizers
+  # keep their runtime out of shared libraries, so their builds are left out.
+  if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (RAVLO_SANITIZE OR RAVLO_FUZZ)))
+    foreach(target IN LISTS libraries)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "SHARED_LIBRARY")
+        target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+      endif()
+    endforeach()
+  endif()
 
   # A name of our scheme that is no target (a library renamed under a caller) would
   # otherwise reach the linker as a plain -l flag.

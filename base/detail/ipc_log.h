@@ -3,8 +3,9 @@
 
 class LogClass;
 
-// The IPC library's logger accessor. This library logs through it but does not link the IPC
-// library (which links this one): the symbol is resolved when the libraries are loaded together.
+// The IPC library's logger, named "ipc" (declared for its users in ipc/RvIpcLog.h). It is
+// defined here, below the IPC library, because this library logs through it too: every
+// library then links only what it uses.
 LogClass& GetIpcLog();
 
 namespace ravlo {
