@@ -6,6 +6,7 @@
 #include "common/guarded.h"
 #include "common/tree_cell.h"
 #include "common/zu_glade_handlers.h"
+#include "common/zu_log.h"
 #include "common/zu_tree_if.h"
 #include "common/zu_utils.h"
 #include "settings/detail/choose_path.h"
@@ -23,6 +24,19 @@ std::string detail::choose_path(const std::string& initial, int kind) {
   settings_peers_t const& peers = settings_peers();
   return peers.choose_path ? peers.choose_path(initial, kind) : zu_gtk_choose_path(initial, kind);
 }
+
+namespace {
+
+// The settings files hold a list on one line and refuse a line break in it: such a path
+// would make every later Apply fail, so it never enters the list.
+bool listable(const std::string& path) {
+  if (path.find_first_of("\r\n") == std::string::npos) return true;
+  const gchar_ptr shown(g_strescape(path.c_str(), nullptr));
+  log_at(level_alert, std::string("path with a line break not listed: '") + shown.get() + "'");
+  return false;
+}
+
+}  // namespace
 
 class list_editor_t::impl : public zu_tree_if {
 public:
@@ -108,7 +122,7 @@ public:
   static void on_edited(GtkCellRendererText*, gchar* path, gchar* text, impl* self) {
     guarded("list editor: edited", [&] {
       GtkTreeIter row;
-      if (text == nullptr || !gtk_tree_model_get_iter_from_string(self->model(), &row, path)) return;
+      if (text == nullptr || !listable(text) || !gtk_tree_model_get_iter_from_string(self->model(), &row, path)) return;
       if (*text != '\0')
         gtk_tree_store_set(self->store.get(), &row, 0, text, -1);
       else
@@ -171,7 +185,7 @@ public:
     bool added = false;
     for (gchar** uri = uris.get(); *uri != nullptr; ++uri) {
       std::string const path = encode_uri(*uri);
-      if (path.empty()) continue;
+      if (path.empty() || !listable(path)) continue;
       append(path);
       added = true;
     }
@@ -212,7 +226,7 @@ std::vector<std::string> list_editor_t::get_list() const {
 
 void list_editor_t::add() {
   std::string const path = detail::choose_path("", 2);
-  if (path.empty()) return;
+  if (path.empty() || !listable(path)) return;
   impl_->append(path);
   impl_->changed();
 }
@@ -223,7 +237,7 @@ void list_editor_t::choose() {
   if (!gtk_tree_model_get_iter(impl_->model(), &row, first_path(selected_rows(impl_->get_tree())))) return;
   std::string const old_value = impl_->value_of(&row);
   std::string const value = detail::choose_path(old_value, 2);
-  if (value.empty()) return;
+  if (value.empty() || !listable(value)) return;
   gtk_tree_store_set(impl_->get_store(), &row, 0, value.c_str(), -1);
   if (value != old_value) impl_->changed();
 }

@@ -1,6 +1,7 @@
 #include "settings/list_editor.h"
 
 #include "common/tests/gui_fixture.h"
+#include "scanner/tests/drop_uris.h"
 #include "settings/settings_peers.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,31 @@ TEST_F(ListEditor, AddAndChooseGoThroughTheDirectoryChooser) {
   EXPECT_EQ(paths_t{"/opt"}, editor->get_list());
   EXPECT_EQ(2, changes);
   EXPECT_EQ((std::vector<std::string>{"|2", "/srv|2", "/srv|2"}), asked);
+}
+
+TEST_F(ListEditor, DroppedFilesAreListedAsPaths) {
+  editor->set_list({"/a"});
+  zu_test::drop_uris(GTK_WIDGET(view), "file:///srv/my%20data\r\nfile:///tmp/x\r\n");
+  EXPECT_EQ((paths_t{"/a", "/srv/my data", "/tmp/x"}), editor->get_list());
+  EXPECT_EQ(1, changes);
+}
+
+// The settings files cannot store a line break in a list, and would then refuse the
+// whole Apply: such a path is not listed, whichever way it comes.
+TEST_F(ListEditor, PathsWithALineBreakAreNotListed) {
+  editor->set_list({"/a"});
+  zu_test::drop_uris(GTK_WIDGET(view), "file:///tmp/two%0Alines\r\nfile:///tmp/cr%0Dhere\r\n");
+  EXPECT_EQ(paths_t{"/a"}, editor->get_list());
+  zu_test::drop_uris(GTK_WIDGET(view), "file:///tmp/bad%0Aname\r\nfile:///tmp/good\r\n");
+  EXPECT_EQ((paths_t{"/a", "/tmp/good"}), editor->get_list());
+  EXPECT_EQ(1, changes);
+  g_signal_emit_by_name(renderer(), "edited", "0", "/typed\nin");
+  answer = "/chosen\nname";
+  editor->add();
+  select_only({0});
+  editor->choose();
+  EXPECT_EQ((paths_t{"/a", "/tmp/good"}), editor->get_list());
+  EXPECT_EQ(1, changes);
 }
 
 TEST_F(ListEditor, ChooseNeedsExactlyOneSelectedRow) {
