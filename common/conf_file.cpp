@@ -188,8 +188,9 @@ void conf_file_t::load_from_stream(std::istream& in, const std::string& path) {
       const std::string value = raw.find('$') == std::string::npos ? raw : zu_utils::replace_patterns(raw);
       if (log_admits(level_debug)) log_text(level_debug, key + " = " + masked_value(key, value));
       const std::string storage_key = section + "/" + key;
-      storage_[storage_key] = conf_opt_value_t(value);
-      read_[storage_key] = read_line_t{storage_[storage_key], section, line};
+      bool well_formed = true;
+      storage_[storage_key] = conf_opt_value_t(conf_opt_value_t::get_vector_from_string(value, &well_formed));
+      read_[storage_key] = read_line_t{storage_[storage_key], section, line, well_formed};
     }
   } catch (const std::exception& e) {
     throw std::logic_error("Error while parsing config " + path + " - " + e.what());
@@ -233,20 +234,29 @@ void conf_file_t::save_to_stream(std::ostream& out, const std::string& path) con
 }
 
 // The section and the line that store the entry: the rendered line, when it reads
-// back as the stored value. A key read from the file that its rendering would turn
+// back as the stored value. An unchanged key whose text the reader could not take
+// keeps its line. A key read from the file that its rendering would turn
 // into a comment, a header or another key keeps the line it was read from, in the
 // section it was read in, as long as nobody changed its value.
 std::pair<std::string, std::string> conf_file_t::written_line(const std::string& storage_key,
                                                               const std::string& section, const std::string& rendered,
                                                               const std::string& path) const {
   const conf_opt_value_t& value = storage_.at(storage_key);
+  const std::map<std::string, read_line_t>::const_iterator read = read_.find(storage_key);
+  // A value text the reader could not take (a stray backslash, say) reads as empty; the
+  // user's text stays in the file until somebody sets the key.
+  if (read != read_.end() && !read->second.well_formed && read->second.value == value) {
+    if (log_admits(level_error))
+      log_text(level_error, path + ": " + gettext("the value of") + " '" + storage_key + "' " +
+                                gettext("cannot be read and is kept as it stands in the file"));
+    return {read->second.section, read->second.line};
+  }
   // A key stored without a section cannot be told apart on reading; it is written as
   // it always was. A section cut from a key at its slash may end in a blank, which
   // its header would lose.
   if (storage_key.find('/') == std::string::npos ||
       (trimmed(section) == section && reads_back(section, rendered, storage_key, value.as_written().get_vector())))
     return {section, rendered};
-  const std::map<std::string, read_line_t>::const_iterator read = read_.find(storage_key);
   if (read == read_.end() || !(read->second.value == value))
     throw std::runtime_error(std::string(gettext("Invalid settings key")) + " '" + storage_key + "'");
   if (log_admits(level_error))

@@ -36,6 +36,7 @@ private:
     conf_opt_value_t value;
     std::string section;
     std::string line;
+    bool well_formed;  // false: the value text did not read as a list and gave an empty value
   };
 
   std::pair<std::string, std::string> written_line(const std::string& storage_key, const std::string& section,

@@ -107,8 +107,9 @@ std::string conf_opt_value_t::get_string_from_vector(const std::vector<std::stri
   return out;
 }
 
-std::vector<std::string> conf_opt_value_t::get_vector_from_string(const std::string& text) {
+std::vector<std::string> conf_opt_value_t::get_vector_from_string(const std::string& text, bool* well_formed) {
   std::vector<std::string> items;
+  if (well_formed != nullptr) *well_formed = true;
   try {
     typedef boost::tokenizer<boost::escaped_list_separator<char>> tokenizer_t;
     const boost::escaped_list_separator<char> separator("\\", ",", "\"'");
@@ -117,6 +118,7 @@ std::vector<std::string> conf_opt_value_t::get_vector_from_string(const std::str
   } catch (const std::exception& e) {
     complain("EXCEPTION", "get_vector_from_string", e.what());
     items.clear();
+    if (well_formed != nullptr) *well_formed = false;
   }
   if (items.empty()) items.emplace_back();
   return items;

@@ -31,7 +31,10 @@ public:
 
   static std::string trim(const std::string& text, const char* chars);
   static std::string get_string_from_vector(const std::vector<std::string>& items);
-  static std::vector<std::string> get_vector_from_string(const std::string& text);
+  // A text the list syntax cannot read (an escape before anything but a backslash,
+  // a quote or "n", or one at the very end) gives one empty item and sets
+  // `well_formed`, when given, to false.
+  static std::vector<std::string> get_vector_from_string(const std::string& text, bool* well_formed = nullptr);
 
 private:
   std::vector<std::string> items_;

@@ -1,5 +1,6 @@
 #include "common/conf_file.h"
 
+#include "common/conf_fields.h"
 #include "common/tests/conf_test_util.h"
 #include "common/tests/file_size_limit.h"
 #include "common/zu_error.h"
@@ -262,6 +263,25 @@ TEST_F(ConfFileKeeps, KeyThatWouldReadBackAsACommentOrHeaderWithAWarning) {
   EXPECT_EQ(again.get_value("S", "[y", 0).get_int(), 2);
   EXPECT_EQ(again.get_value("S", "z", 0).get_int(), 3);
   EXPECT_EQ(again.get_storage().size(), 3u);
+}
+
+TEST_F(ConfFileKeeps, ValueTextTheReaderCannotTakeUntilTheKeyIsSet) {
+  const std::string path = home_ / "in.conf";
+  const std::string text = "[Monitor]\nExclude = \\.bak$\nPath = /home/u/My\\ Files\nn = 1\n";
+  write_file(path, text);
+  const std::string log = saved_in_place(path);
+  EXPECT_EQ(read_file(path), text);
+  EXPECT_NE(log.find(path + ": the value of 'Monitor/Exclude' cannot be read and is kept"), std::string::npos) << log;
+  zu::conf_file_t again(path);
+  EXPECT_EQ(again.get_value("Monitor", "Exclude", std::string("d")).get_vector(), items_t{""});
+  // a model writing back the empty value it read leaves the text alone
+  zu::conf_fields::write(again, "Monitor", "Path", std::string());
+  again.save(path, true);
+  EXPECT_EQ(read_file(path), text);
+  // a value the panel sets takes the key's line
+  again.set_value("Monitor", "Path", std::string("/home/u/My Files"));
+  again.save(path, true);
+  EXPECT_EQ(read_file(path), "[Monitor]\nExclude = \\.bak$\nPath = \"/home/u/My Files\"\nn = 1\n");
 }
 
 TEST_F(ConfFileKeeps, ByteOrderMarkOutsideTheFirstHeader) {
