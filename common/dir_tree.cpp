@@ -173,7 +173,7 @@ void dir_tree_t::impl::expand(GtkTreeIter* row) {
       if (append_row(row, entry, &child)) ++appended;
     }
   } catch (const std::exception& e) {
-    if (log_admits(level_error)) logger_t::default_logger_instance().log(level_error, e.what());
+    log_at(level_error, e.what());
   }
   if (appended == 0) append_row(row, empty_label(), &child);
 
@@ -326,7 +326,7 @@ void dir_tree_t::collapse_all() {
   GtkTreeModel* model = impl_->model();
   GtkTreeIter row;
   if (!gtk_tree_model_get_iter_first(model, &row)) {
-    if (log_admits(level_debug)) logger_t::default_logger_instance().log(level_debug, "nothing to collapse");
+    log_at(level_debug, "nothing to collapse");
     return;
   }
   do {

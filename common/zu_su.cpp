@@ -41,7 +41,7 @@ void zu_su_t::start() {
     impl_->warning(gettext(su_choice::no_front_end_text));
     return;
   }
-  if (log_admits(level_debug)) logger_t::default_logger_instance().log(level_debug, "zu_su: cmd:" + *line);
+  log_at(level_debug, "zu_su: cmd:" + *line);
   impl_->process.set_command(*line);
   impl_->process.start(true);
 }

@@ -300,9 +300,7 @@ bool zu_sync_t::run_acknowledged(std::chrono::milliseconds bound) {
   handover_t* made = the_handover.load(std::memory_order_acquire);
   if (made == nullptr) return true;  // nothing was ever handed over
   if (made->run_acknowledged(std::chrono::steady_clock::now() + bound)) return true;
-  if (log_admits(level_alert))
-    logger_t::default_logger_instance().log(
-        level_alert, "acknowledged results left undelivered after " + std::to_string(bound.count()) + " ms");
+  log_at(level_alert, "acknowledged results left undelivered after " + std::to_string(bound.count()) + " ms");
   return false;
 }
 

@@ -62,7 +62,7 @@ std::vector<ravlo::kelpd::StatInfo> to_stat_info_list(const std::size_t (&counte
   records.push_back(record(6, 5));   // moved
   records.push_back(record(7, 21));  // deleted
   // The agent has no statistic for malicious objects.
-  if (log_admits(level_alert)) logger_t::default_logger_instance().log(level_alert, "skip malicious statistics!");
+  log_at(level_alert, "skip malicious statistics!");
   records.push_back(record(5, 3));  // suspicious
   return records;
 }

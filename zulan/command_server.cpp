@@ -26,7 +26,7 @@ void* run_command_server(void* data) {
     zu_main_t& application = *static_cast<zu_main_t*>(data);
     dazuko::server_t<zu_main_t> server(application, application.conf()->zu_socket, 32);
   } catch (const std::exception& e) {
-    if (log_admits(level_error)) logger_t::default_logger_instance().log(level_error, e.what());
+    log_at(level_error, e.what());
   }
   return nullptr;
 }

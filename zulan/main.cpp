@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     zu::zu_main()->init(argc, argv);
     zu::zu_main()->wait();
   } catch (const std::exception& e) {
-    if (zu::log_admits(zu::level_error)) zu::logger_t::default_logger_instance().log(zu::level_error, e.what());
+    zu::log_at(zu::level_error, e.what());
     return 1;
   }
   return 0;

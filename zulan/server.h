@@ -53,7 +53,7 @@ public:
       // Peers are told apart by their credentials below, not by the file's mode.
       if (auto* unix_socket = dynamic_cast<ravlo::ipc::RvUnixSocket*>(listener_.get())) unix_socket->SetMode(0777);
       state_->running = true;
-      log(zu::level_verbose, "listen socket " + address);
+      zu::log_at(zu::level_verbose, "listen socket " + address);
       bool short_of_resources = false;
       while (state_->running) {
         boost::shared_ptr<ravlo::ipc::RvIPC> connection;
@@ -72,7 +72,7 @@ public:
         serve(connection);
       }
     } catch (const std::exception& e) {
-      log(zu::level_error, std::string("cannot create server: ") + e.what());
+      zu::log_at(zu::level_error, std::string("cannot create server: ") + e.what());
     }
   }
 
@@ -109,10 +109,6 @@ private:
     std::atomic<int>& count_;
   };
 
-  static void log(zu::level_t level, const std::string& text) {
-    if (zu::log_admits(level)) zu::logger_t::default_logger_instance().log(level, text);
-  }
-
   static bool is_resource_error(int error) {
     return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
   }
@@ -120,7 +116,8 @@ private:
   // The listener stays open and the waiting connection stays queued; a moment later
   // a descriptor or some memory may be free again. Logged once per spell.
   static void pause_for_resources(bool& short_of_resources, const char* reason) {
-    if (!short_of_resources) log(zu::level_error, std::string("cannot accept a connection, trying again: ") + reason);
+    if (!short_of_resources)
+      zu::log_at(zu::level_error, std::string("cannot accept a connection, trying again: ") + reason);
     short_of_resources = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(resource_pause_ms));
   }
@@ -134,13 +131,13 @@ private:
   void serve(const boost::shared_ptr<ravlo::ipc::RvIPC>& connection) {
     const int descriptor = connection->GetFileHandle();
     if (!peer_allowed(descriptor)) {
-      log(zu::level_info, "connection of another user refused");
+      zu::log_at(zu::level_info, "connection of another user refused");
       close(*connection);
       return;
     }
     // Only this thread adds to the count, so it cannot pass the cap.
     if (state_->connections.load() >= max_connections) {
-      log(zu::level_error, "too many connections: one refused");
+      zu::log_at(zu::level_error, "too many connections: one refused");
       close(*connection);
       return;
     }
@@ -150,7 +147,7 @@ private:
       std::thread([state, connection] { accept_client(*state, connection); }).detach();
     } catch (const std::exception& e) {
       --state_->connections;
-      log(zu::level_error, std::string("cannot serve a connection: ") + e.what());
+      zu::log_at(zu::level_error, std::string("cannot serve a connection: ") + e.what());
       close(*connection);
     }
   }
@@ -158,7 +155,7 @@ private:
   static void accept_client(state_t& state, boost::shared_ptr<ravlo::ipc::RvIPC> connection) {
     counted_t counted(state.connections);
     if (!connection) {
-      log(zu::level_error, "cli is false");
+      zu::log_at(zu::level_error, "cli is false");
       return;
     }
     try {

@@ -15,16 +15,14 @@ namespace zu {
 
 namespace {
 
-void log_missing(const std::string& what) {
-  if (log_admits(level_verbose)) logger_t::default_logger_instance().log(level_verbose, what + " is not available");
-}
+void log_missing(const std::string& what) { log_at(level_verbose, what + " is not available"); }
 
 // Stand-ins for parts nobody registered: they log and answer neutrally, so the
 // core runs the same with or without them.
 class no_journal_t : public journal_if {
 public:
   void write(const std::string& source, int, const std::string& text) override {
-    if (log_admits(level_info)) logger_t::default_logger_instance().log(level_info, source + ": " + text);
+    log_at(level_info, source + ": " + text);
   }
 };
 
