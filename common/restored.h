@@ -73,7 +73,10 @@ public:
     if (damaged_) keep_damaged_copy();
     archive_.reset();
     out_.close();
-    if (!out_.open(path_)) return;
+    if (!out_.open(path_)) {
+      log_write_error(errno);
+      return;
+    }
     try {
       archive_.reset(new boost::archive::text_oarchive(out_.stream(), 0));
       *archive_&* object_;
@@ -85,9 +88,7 @@ public:
     if (!out_.commit()) {
       const int error = errno;
       archive_.reset();
-      if (zu::log_admits(zu::level_error))
-        zu::logger_t::default_logger_instance().log(zu::level_error,
-                                                    "cannot write " + path_ + " - " + std::strerror(error));
+      log_write_error(error);
     }
   }
 
@@ -107,6 +108,10 @@ public:
   std::string path() const { return path_; }
 
 private:
+  void log_write_error(int error) const {
+    zu::log_at(zu::level_error, "cannot write " + path_ + " - " + std::strerror(error));
+  }
+
   // What a damaged file held may still matter to the user: before the first rewrite
   // it is copied aside under the first free name "<file>.damaged", "<file>.damaged.1", ...
   void keep_damaged_copy() {

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -177,6 +179,21 @@ TEST(Restored, AppendAfterSaveFollowsTheObjectInOneArchive) {
   archive >> read >> record;
   EXPECT_EQ(read.rows, object.rows);
   EXPECT_EQ(record, "tail");
+}
+
+TEST(Restored, SaveThatCannotStartSaysSo) {
+  zu_test::temp_dir_t dir;
+  // the folder the state file should go into is a file
+  write_file(dir / "folder", "not a folder");
+  const std::string path = dir / "folder/state";
+  journal_t object{{"a"}};
+  restored_t<journal_t> bound(&object, path, false);
+  bound.load();
+  testing::internal::CaptureStderr();
+  bound.save();
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("cannot write " + path + " - " + std::strerror(ENOTDIR)), std::string::npos) << log;
+  EXPECT_EQ(zu_test::read_file(dir / "folder"), "not a folder");
 }
 
 TEST(Restored, FailedSaveKeepsThePreviousFile) {
