@@ -1,7 +1,9 @@
 # ravlo_check_link_graph(): stops the configuration when a library of ours links, directly
 # or through other libraries of ours, back into a library that links it. Such a cycle of
 # static libraries links only by luck of the link order and hides which layer owns what.
-# It also makes each shared library of ours link with every symbol it uses resolved.
+# It also makes each shared library of ours link with every symbol it uses resolved, and
+# stops at a link to a name that is neither a target of this configuration nor a system
+# library.
 
 function(_ravlo_targets_below dir out)
   get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
@@ -11,6 +13,25 @@ function(_ravlo_targets_below dir out)
     list(APPEND targets ${more})
   endforeach()
   set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Stops the configuration when <item>, linked by <target>, is neither a target of this
+# configuration nor a library the system's linker would find.
+function(_ravlo_check_link_item target item)
+  # Targets, linker flags, generator expressions and full paths name what they link.
+  if(item STREQUAL "" OR TARGET "${item}" OR item MATCHES "^-" OR item MATCHES "\\$<"
+     OR item MATCHES "^(debug|optimized|general)$" OR IS_ABSOLUTE "${item}")
+    return()
+  endif()
+  if(NOT item MATCHES "::")
+    string(MAKE_C_IDENTIFIER "${item}" id)
+    find_library(RAVLO_SYSTEM_LIBRARY_${id} NAMES "${item}")
+    if(RAVLO_SYSTEM_LIBRARY_${id})
+      return()
+    endif()
+  endif()
+  message(FATAL_ERROR "${target} links ${item}, which is neither a target of this configuration "
+                      "nor a system library")
 endfunction()
 
 function(ravlo_check_link_graph)
@@ -36,21 +57,27 @@ function(ravlo_check_link_graph)
     endforeach()
   endif()
 
-  # A name of our scheme that is no target (a library renamed under a caller) would
-  # otherwise reach the linker as a plain -l flag.
+  # Every name a target links must be a target of this configuration or a library the
+  # system has: anything else reaches the linker as a plain -l flag and fails only when
+  # that configuration is built (a test helper linked by a program built without tests).
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
-    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+    if(type STREQUAL "UTILITY")
       continue()
     endif()
-    get_target_property(items ${target} LINK_LIBRARIES)
-    if(NOT items)
-      continue()
+    set(properties INTERFACE_LINK_LIBRARIES)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      list(APPEND properties LINK_LIBRARIES)
     endif()
-    foreach(item IN LISTS items)
-      if(item MATCHES "^(zu_|rv)[a-z_]*$" AND NOT TARGET ${item})
-        message(FATAL_ERROR "${target} links ${item}, which is no target of ours")
+    foreach(property IN LISTS properties)
+      get_target_property(items ${target} ${property})
+      if(NOT items)
+        continue()
       endif()
+      foreach(item IN LISTS items)
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+        _ravlo_check_link_item(${target} "${item}")
+      endforeach()
     endforeach()
   endforeach()
 
