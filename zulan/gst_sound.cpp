@@ -25,11 +25,22 @@ const int state_playing = 4;
 bool gst_init_once = false;
 bool set_sink_once = false;
 
+// An element the player owns. The factory hands out a floating reference; sinking it
+// makes the player's reference a plain one, which the holder drops.
+typedef gobject_ptr<GObject> element_ptr;
+
+element_ptr own(void* element) {
+  return element_ptr(element != nullptr ? G_OBJECT(g_object_ref_sink(element)) : nullptr);
+}
+
 }  // namespace
 
 class gst_sound_t::impl {
 public:
   impl(int* argc, char*** argv, const char* library);
+  ~impl();
+  impl(const impl&) = delete;
+  impl& operator=(const impl&) = delete;
 
   void play_file(const char* path);
 
@@ -47,8 +58,9 @@ private:
   init_check_f init_check_ = nullptr;
   init_f init_ = nullptr;
   deinit_f deinit_ = nullptr;
-  void* sink_ = nullptr;
-  void* playbin_ = nullptr;
+  // Released by their holders when a start fails part way, before the library.
+  element_ptr sink_;
+  element_ptr playbin_;
 };
 
 gst_sound_t::impl::impl(int* argc, char*** argv, const char* library) : loader_(new dl_loader_t(library)) {
@@ -57,21 +69,27 @@ gst_sound_t::impl::impl(int* argc, char*** argv, const char* library) : loader_(
   loader_->bind(&element_factory_make_, "gst_element_factory_make");
   loader_->bind(&element_set_state_, "gst_element_set_state");
   loader_->bind(&init_check_, "gst_init_check");
+  // gst_init and gst_deinit are never called; a library without them is not one the
+  // player knows.
   loader_->bind(&init_, "gst_init");
   loader_->bind(&deinit_, "gst_deinit");
+  // GStreamer is never shut down while the panel runs: it cannot be initialised again
+  // in the same process, and a second shutdown ends the process. A start that fails
+  // here leaves it initialised, and the next start makes its elements afresh.
   if (!gst_init_once) {
     if (!init_check_(argc, argv, nullptr)) throw zu_error_t("", "gst_init_check failed");
     gst_init_once = true;
   }
-  try {
-    playbin_ = element_factory_make_("playbin", "play");
-    if (playbin_ == nullptr) throw zu_error_t("", gettext("unable to create Gstreamer playbin"));
-    sink_ = element_factory_make_("autoaudiosink", "sink");
-    if (sink_ == nullptr) throw zu_error_t("", gettext("unable to create GStreamer audiosink"));
-  } catch (...) {
-    deinit_();
-    throw;
-  }
+  playbin_ = own(element_factory_make_("playbin", "play"));
+  if (playbin_ == nullptr) throw zu_error_t("", gettext("unable to create Gstreamer playbin"));
+  sink_ = own(element_factory_make_("autoaudiosink", "sink"));
+  if (sink_ == nullptr) throw zu_error_t("", gettext("unable to create GStreamer audiosink"));
+}
+
+gst_sound_t::impl::~impl() {
+  // An element must be stopped before its last reference goes.
+  element_set_state_(playbin_.get(), state_null);
+  element_set_state_(sink_.get(), state_null);
 }
 
 void gst_sound_t::impl::play_file(const char* path) {
@@ -89,14 +107,14 @@ void gst_sound_t::impl::play_file(const char* path) {
   }
   const gchar_ptr uri(g_filename_to_uri(absolute.get(), nullptr, nullptr));
   if (uri == nullptr) throw zu_error_t("", std::string(gettext("cannot play sound file ")) + path);
-  element_set_state_(sink_, state_null);
-  element_set_state_(playbin_, state_null);
+  element_set_state_(sink_.get(), state_null);
+  element_set_state_(playbin_.get(), state_null);
   if (!set_sink_once) {
-    g_object_set(G_OBJECT(playbin_), "audio-sink", sink_, nullptr);
+    g_object_set(playbin_.get(), "audio-sink", sink_.get(), nullptr);
     set_sink_once = true;
   }
-  g_object_set(G_OBJECT(playbin_), "uri", uri.get(), "volume", volume_, nullptr);
-  element_set_state_(playbin_, state_playing);
+  g_object_set(playbin_.get(), "uri", uri.get(), "volume", volume_, nullptr);
+  element_set_state_(playbin_.get(), state_playing);
 }
 
 gst_sound_t::gst_sound_t(int* argc, char*** argv, const char* library) : impl_(new impl(argc, argv, library)) {}

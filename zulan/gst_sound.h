@@ -12,7 +12,8 @@ class gst_sound_t {
 public:
   // Loads the library, initialises GStreamer once per process and makes the two
   // elements. Throws std::logic_error for a library or symbol that cannot be loaded
-  // and zu_error_t when initialisation or an element fails.
+  // and zu_error_t when initialisation or an element fails; the elements made so far
+  // are released then, and GStreamer stays initialised for the next try.
   gst_sound_t(int* argc, char*** argv, const char* library);
 
   // Starts playing and returns at once. Throws zu_error_t for an empty name or a file

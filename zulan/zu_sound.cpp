@@ -71,7 +71,7 @@ public:
           player.detach();
         }
       } else {
-        if (!gst_) init_gstreamer();
+        if (!gst_ && !start_gstreamer()) return;
         gst_->play_file(file.c_str());
       }
     } catch (std::exception const& e) {
@@ -100,10 +100,22 @@ private:
     return false;
   }
 
-  void init_gstreamer() {
+  // Makes the GStreamer player; false when it could not be made (logged here). A
+  // machine without an audio output fails the same way at every sound, so each cause
+  // is logged at alert once, until a start succeeds; each request tries again.
+  bool start_gstreamer() {
     std::vector<std::string> const found = zu_utils::glob(environment_.library_pattern, 0);
     if (found.empty()) throw zu_error_t("", environment_.library_pattern + gettext(" is not found"));
-    gst_.reset(new gst_sound_t(&argc_, &argv_, found.front().c_str()));
+    try {
+      gst_.reset(new gst_sound_t(&argc_, &argv_, found.front().c_str()));
+    } catch (std::exception const& e) {
+      std::string const cause = e.what();
+      log_at(cause != failed_start_ ? level_alert : level_verbose, cause);
+      failed_start_ = cause;
+      return false;
+    }
+    failed_start_.clear();
+    return true;
   }
 
   int argc_;
@@ -112,6 +124,8 @@ private:
   table_source_t table_;
   environment_t environment_;
   std::time_t last_start_ = 0;
+  // What the last failed start of the GStreamer player said; empty after a good one.
+  std::string failed_start_;
 };
 
 zu_sound_t::zu_sound_t() = default;

@@ -1,24 +1,26 @@
 /* Plays the GStreamer library for the sound tests: the five entry points the player
-   binds, over elements that are plain GObjects with the three properties it sets. Every
-   call is appended to an event text that the test reads back through the same handle.
-   Built without gst_deinit as well, to play a library that lacks a symbol. */
+   binds, over elements that are GObjects with a floating first reference, as the real
+   ones, and the three properties it sets. Every call, and every element's end, is
+   appended to an event text that the test reads back through the same handle. Built
+   without gst_deinit as well, to play a library that lacks a symbol. */
 #include <glib-object.h>
 #include <string.h>
 
 typedef struct {
-  GObject parent;
+  GInitiallyUnowned parent;
+  gchar* factory;
   GObject* sink;
   gchar* uri;
   double volume;
 } fake_element;
 
 typedef struct {
-  GObjectClass parent;
+  GInitiallyUnownedClass parent;
 } fake_elementClass;
 
 enum { PROP_0, PROP_AUDIO_SINK, PROP_URI, PROP_VOLUME };
 
-G_DEFINE_TYPE(fake_element, fake_element, G_TYPE_OBJECT)
+G_DEFINE_TYPE(fake_element, fake_element, G_TYPE_INITIALLY_UNOWNED)
 
 static GString* events;
 static gchar* failing;
@@ -59,8 +61,17 @@ static void fake_element_get_property(GObject* object, guint id, GValue* value, 
   G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
 }
 
+static void fake_element_finalize(GObject* object) {
+  fake_element* self = (fake_element*)object;
+  note("finalize %s", self->factory);
+  g_free(self->factory);
+  g_free(self->uri);
+  G_OBJECT_CLASS(fake_element_parent_class)->finalize(object);
+}
+
 static void fake_element_class_init(fake_elementClass* klass) {
   GObjectClass* object_class = G_OBJECT_CLASS(klass);
+  object_class->finalize = fake_element_finalize;
   object_class->set_property = fake_element_set_property;
   object_class->get_property = fake_element_get_property;
   g_object_class_install_property(object_class, PROP_AUDIO_SINK,
@@ -86,7 +97,9 @@ void fake_gst_reset(const char* failing_step) {
 void* gst_element_factory_make(const char* factory, const char* name) {
   note("make %s %s", factory, name);
   if (fails(factory)) return NULL;
-  return g_object_new(fake_element_get_type(), NULL);
+  fake_element* element = g_object_new(fake_element_get_type(), NULL);
+  element->factory = g_strdup(factory);
+  return element;
 }
 
 int gst_element_set_state(void* element, int state) {

@@ -3,6 +3,8 @@
 #include "common/tests/log_capture.h"
 #include "common/zu_conf.h"
 #include "common/zu_output.h"
+#include "common/zu_utils.h"
+#include "test_support/env_guard.h"
 #include "test_support/temp_dir.h"
 #include "test_support/wait_until.h"
 #include "zulan/dl_loader.h"
@@ -10,6 +12,9 @@
 #include "zulan/zu_main.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -218,17 +223,62 @@ TEST_F(ZuSound, LibraryWithoutASymbolIsRefused) {
   EXPECT_EQ(1u, log.count("gst_deinit"));
 }
 
-TEST_F(ZuSound, FailedElementShutsGStreamerDown) {
+// No audio output (only the base plug-ins): every start fails at the sink. Each
+// releases what it made and leaves GStreamer up; the cause is logged once, a new cause
+// again, and every request, the Play button's too, tries afresh.
+TEST_F(ZuSound, FailedElementIsReleasedAndGStreamerStaysUp) {
   fake_.reset("autoaudiosink");
   zu_test::log_capture_t log(zu::level_alert);
   zu::zu_sound_t::instance()->play_file(sound_file_);
+  zu::zu_sound_t::instance()->play(zu::notify::threats_detected);
+  zu::zu_sound_t::instance()->play_file(sound_file_);
   EXPECT_EQ(1u, log.count("unable to create GStreamer audiosink"));
-  EXPECT_EQ(1u, count("deinit"));
-  // The next play loads again and goes straight to the elements.
+  EXPECT_EQ(3u, count("make playbin"));
+  EXPECT_EQ(3u, count("finalize playbin"));
+  EXPECT_EQ(0u, count("deinit"));
+  fake_.reset("playbin");
+  zu::zu_sound_t::instance()->play_file(sound_file_);
+  EXPECT_EQ(1u, log.count("unable to create Gstreamer playbin"));
+  // The next play goes straight to the elements, which stay for the sounds after it.
   fake_.reset();
   zu::zu_sound_t::instance()->play_file(sound_file_);
   EXPECT_EQ(0u, count("init_check"));
   EXPECT_EQ(1u, plays());
+  EXPECT_EQ(0u, count("finalize"));
+}
+
+// The same against the real library, with nothing but its playback plug-in in reach:
+// before, the second sound shut GStreamer down a second time and that ended the process.
+TEST_F(ZuSound, RealGStreamerWithoutAudioOutputKeepsRunning) {
+  std::string const plugins = dir_ / "plugins";
+  ASSERT_EQ(0, mkdir(plugins.c_str(), 0700));
+  ASSERT_EQ(0, symlink(ZU_GST_PLUGINS_DIR "/libgstplayback.so", (plugins + "/libgstplayback.so").c_str()));
+  std::string const registry = dir_ / "registry.bin";
+  zu_test::env_guard_t system_path("GST_PLUGIN_SYSTEM_PATH_1_0", plugins.c_str());
+  zu_test::env_guard_t path("GST_PLUGIN_PATH_1_0", nullptr);
+  zu_test::env_guard_t old_path("GST_PLUGIN_PATH", nullptr);
+  zu_test::env_guard_t registry_file("GST_REGISTRY_1_0", registry.c_str());
+  zu_test::env_guard_t no_fork("GST_REGISTRY_FORK", "no");
+  init(zu::gst_library_pattern());
+  zu_test::log_capture_t log(zu::level_debug);
+  zu::zu_sound_t::instance()->play(zu::notify::threats_detected);
+  now_ += 1;
+  zu::zu_sound_t::instance()->play(zu::notify::threats_detected);
+  now_ += 1;
+  zu::zu_sound_t::instance()->play_file(sound_file_);  // the settings page's Play button
+  EXPECT_EQ(3u, log.count("gstreamer lib: "));
+  std::size_t alerts = 0;
+  for (std::string const& line : log.taken())
+    if (line.find("unable to create GStreamer audiosink") != std::string::npos &&
+        line.find("alert") != std::string::npos)
+      ++alerts;
+  EXPECT_EQ(1u, alerts);
+  std::vector<std::string> const library = zu_utils::glob(zu::gst_library_pattern(), 0);
+  ASSERT_FALSE(library.empty());
+  zu::dl_loader_t gst(library.front().c_str());
+  int (*is_initialized)() = nullptr;
+  gst.bind(&is_initialized, "gst_is_initialized");
+  EXPECT_TRUE(is_initialized());
 }
 
 TEST_F(ZuSound, CommandGetsTheFileAsOneLiteralWord) {
