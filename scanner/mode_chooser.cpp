@@ -3,6 +3,7 @@
 #include "common/glade_xml.h"
 #include "common/gsignals_holder.h"
 #include "common/gtk_ptr.h"
+#include "common/guarded.h"
 #include "common/restored.h"
 #include "common/zu_log.h"
 #include "common/zu_tree_if.h"
@@ -168,12 +169,15 @@ private:
   }
 
   static void selection_changed(GtkTreeSelection* selection, gpointer data) {
-    impl* self = static_cast<impl*>(data);
+    guarded("mode selection", [=] { static_cast<impl*>(data)->announce_selected(selection); });
+  }
+
+  void announce_selected(GtkTreeSelection* selection) {
     GtkTreeModel* model = nullptr;
     GtkTreeIter iter;
     if (!gtk_tree_selection_get_selected(selection, &model, &iter)) return;
-    scan_mode_t* mode = self->mode_at(&iter);
-    g_object_set(self->renderer_, "editable", mode->is_const() ? FALSE : TRUE, nullptr);
+    scan_mode_t* mode = mode_at(&iter);
+    g_object_set(renderer_, "editable", mode->is_const() ? FALSE : TRUE, nullptr);
     if (log_admits(level_debug)) {
       log_at(level_debug, "selected mode '" + mode->name() + "'");
       for (const path_list_t& list : mode->path_lists_const()) {
@@ -181,17 +185,21 @@ private:
       }
     }
     const path_selector_templ<std::vector> set = paths_of(*mode);
-    self->busy_ = true;
+    busy_ = true;
     try {
-      self->mode_changed_signal(set, mode->is_editable(), mode);
+      mode_changed_signal(set, mode->is_editable(), mode);
     } catch (...) {
-      self->busy_ = false;
+      busy_ = false;
       throw;
     }
-    self->busy_ = false;
+    busy_ = false;
   }
 
   static void on_edited(GtkCellRendererText*, gchar* path_str, gchar* new_text, gpointer data) {
+    guarded("mode rename", [=] { rename(path_str, new_text, data); });
+  }
+
+  static void rename(const gchar* path_str, const gchar* new_text, gpointer data) {
     require(new_text != nullptr, "new_handler");
     require(path_str != nullptr, "path_str");
     require(data != nullptr, "pimpl");

@@ -2,6 +2,7 @@
 
 #include "common/glade_xml.h"
 #include "common/glib_ptr.h"
+#include "common/tests/log_capture.h"
 #include "common/tests/gui_fixture.h"
 #include "common/zu_sync.h"
 #include "common/zu_values.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,24 @@ TEST_F(ModeChooser, OwnAnnouncementDoesNotChangeTheMode) {
   choose(0);
   choose(2);
   EXPECT_EQ(docs->all_paths(), std::vector<std::string>{"/home/u/doc"});
+}
+
+// A listener that fails while a choice is announced is logged at the handler, and
+// the chooser goes on following the tree afterwards.
+TEST_F(ModeChooser, FailingListenerIsLoggedAndTheChooserGoesOn) {
+  zu::mode_chooser_t& chooser = open();
+  bool fail = true;
+  chooser.mode_changed_signal.connect([&fail](const path_set_t&, bool, const zu::scan_mode_t*) {
+    if (fail) throw std::runtime_error("listener failed");
+  });
+  zu_test::log_capture_t log(zu::level_alert);
+  choose(0);
+  choose(1);
+  EXPECT_EQ(2u, log.count("mode selection: listener failed"));
+  fail = false;
+  chooser.change_current(set_of({"/srv"}));
+  EXPECT_EQ(zu::scan_modes::custom()->all_paths(), std::vector<std::string>{"/srv"});
+  chooser.change_current(set_of({}));
 }
 
 TEST_F(ModeChooser, UserModesSurviveARestart) {
