@@ -47,6 +47,7 @@ void install_alert_hooks(zu_main_t& app) {
     tray()->set_pixbuf(picture);
     tray()->set_tooltip(tooltip);
   };
+  hooks.tray_embedded = [] { return tray()->embedded(); };
   hooks.connect_tray_menu = [&app] {
     tray_actions_t actions;
     actions.show = [&app] { app.show(); };

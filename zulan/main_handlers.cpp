@@ -155,7 +155,13 @@ int zu_close(GtkWidget* widget, void* data) {
   zu::guarded("", [&] {
     zu::zu_main_t& app = *zu::zu_main();
     if (app.conf() != nullptr && app.conf()->to_tray_on_close) {
-      app.hide();
+      // Hidden with no icon to bring it back, the panel would run on out of the user's
+      // reach: without a notification area, closing is File, Quit.
+      zu::zu_main_t::hooks_t& hooks = app.hooks();
+      if (hooks.tray_embedded && hooks.tray_embedded())
+        app.hide();
+      else
+        quit = true;
       return;
     }
     GtkWidget* dialog =

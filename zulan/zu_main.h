@@ -54,6 +54,8 @@ public:
     boost::function<void()> start_updater;
     // Gives the tray its picture and tooltip.
     boost::function<void(GdkPixbuf*, const std::string&)> set_tray;
+    // Whether a notification area shows the tray icon now.
+    boost::function<bool()> tray_embedded;
     // Opens a threat pop-up for a notification text of the file monitor; throws
     // when the text is not a notification.
     boost::function<void(const std::string&)> show_threat;

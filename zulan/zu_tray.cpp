@@ -26,9 +26,11 @@ namespace {
 
 typedef GtkStatusIcon* (*status_icon_new_f)();
 typedef void (*status_icon_set_from_pixbuf_f)(GtkStatusIcon*, GdkPixbuf*);
+typedef gboolean (*status_icon_is_embedded_f)(GtkStatusIcon*);
 
 status_icon_new_f status_icon_new = nullptr;
 status_icon_set_from_pixbuf_f status_icon_set_from_pixbuf = nullptr;
+status_icon_is_embedded_f status_icon_is_embedded = nullptr;
 
 }  // namespace
 
@@ -41,6 +43,7 @@ public:
   zu_gtk_tray_t() : loader_(nullptr) {
     loader_.bind(&zu::status_icon_new, "gtk_status_icon_new");
     loader_.bind(&zu::status_icon_set_from_pixbuf, "gtk_status_icon_set_from_pixbuf");
+    loader_.bind(&zu::status_icon_is_embedded, "gtk_status_icon_is_embedded");
     icon_.reset(zu::status_icon_new());
     if (icon_ == nullptr) throw zu::zu_error_t("", "gtk_status_icon_new failed");
     signals_.connect(icon_.get(), "activate", &zu_gtk_tray_t::activate_cb, this);
@@ -54,6 +57,7 @@ public:
     g_object_set(G_OBJECT(icon_.get()), "tooltip-text", text.c_str(), nullptr);
   }
   GObject* icon() const { return G_OBJECT(icon_.get()); }
+  bool embedded() const { return zu::status_icon_is_embedded(icon_.get()) != FALSE; }
 
   zu::zu_tray_t::activated_signal_t activated;
   zu::zu_tray_t::popup_signal_t popup_menu;
@@ -104,6 +108,7 @@ public:
   }
   void set_tooltip(const std::string& text) { gtk_tooltips_set_tip(tooltips_.get(), icon_, text.c_str(), ""); }
   GtkWidget* events() const { return events_; }
+  bool embedded() const { return GTK_PLUG(icon_)->socket_window != nullptr; }
 
   zu::zu_tray_t::activated_signal_t activated;
   zu::zu_tray_t::popup_signal_t popup_menu;
@@ -192,6 +197,11 @@ void zu_tray_t::set_tooltip(const std::string& text) { impl_->set_tooltip(text);
 GObject* zu_tray_t::status_icon() const { return impl_->gtk_tray_ ? impl_->gtk_tray_->icon() : nullptr; }
 
 GtkWidget* zu_tray_t::plug_events() const { return impl_->egg_tray_ ? impl_->egg_tray_->events() : nullptr; }
+
+bool zu_tray_t::embedded() const {
+  if (impl_->gtk_tray_) return impl_->gtk_tray_->embedded();
+  return impl_->egg_tray_ && impl_->egg_tray_->embedded();
+}
 
 zu_tray_t* tray() {
   static zu_tray_t* const the_tray = new zu_tray_t;  // kept to the end of the process

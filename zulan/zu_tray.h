@@ -41,6 +41,9 @@ public:
   GObject* status_icon() const;
   // The plug's event box, which takes the clicks; null with the status icon.
   GtkWidget* plug_events() const;
+  // Whether a notification area shows the icon now; without one the user cannot
+  // reach the panel through it.
+  bool embedded() const;
 
   class impl;
 

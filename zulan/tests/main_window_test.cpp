@@ -20,6 +20,7 @@
 
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <regex>
 
 using zu_test::pump;
@@ -52,6 +53,18 @@ protected:
     for (const char* name : {"togglebutton1", "togglebutton3", "togglebutton5", "togglebutton6"})
       if (zu::zu_button_get_active(name)) active.push_back(name);
     return active;
+  }
+
+  // A file monitor whose user process runs, in `dir`, and the stored wish to be asked
+  // before quitting: quit then shows its dialog. The test clears the socket setting.
+  std::unique_ptr<zu_test::monitor_double_t> monitor_asking_before_quit(const zu_test::temp_dir_t& dir) {
+    const std::string socket = dir.path() + "/task.sock";
+    std::unique_ptr<zu_test::monitor_double_t> monitor(new zu_test::monitor_double_t({socket}));
+    monitor->answer("status", zu_test::monitor_double_t::reply("success", "0"));
+    zu::zu_main()->guard_conf()->socket = "local:" + socket;
+    mkdir(zu::values::ravlo_dir().c_str(), 0755);
+    zu::conditions().data()["ConfirmQuit"] = "1";
+    return monitor;
   }
 
   void write_bases_time(long time) {
@@ -303,9 +316,32 @@ TEST_F(MainWindow, HelpMenuPopsUpUnderItsButton) {
 
 TEST_F(MainWindow, CloseHidesToTheTrayWhenSetSo) {
   zu::zu_main()->conf()->to_tray_on_close = true;
+  zu::zu_main()->hooks().tray_embedded = [] { return true; };
   EXPECT_TRUE(zu_close(w("window1"), nullptr));
   EXPECT_FALSE(visible("window1"));
+  zu::zu_main()->hooks().tray_embedded.clear();
   zu::zu_main()->conf()->to_tray_on_close = false;
+}
+
+// Without a notification area a hidden panel could not be reached again: closing
+// takes File, Quit's road instead, which asks while the file monitor runs.
+TEST_F(MainWindow, CloseWithoutATrayIconTakesTheQuitRoad) {
+  zu_test::temp_dir_t dir;
+  const std::unique_ptr<zu_test::monitor_double_t> monitor = monitor_asking_before_quit(dir);
+  zu::zu_main()->conf()->to_tray_on_close = true;
+  zu::zu_main()->hooks().tray_embedded = [] { return false; };
+  bool asked = false;
+  zu_test::when_shown([this](GtkWidget* window) { return window == w("quit_dialog"); },
+                      [this, &asked](GtkWidget*) {
+                        asked = true;
+                        gtk_button_clicked(GTK_BUTTON(w("quit_cancel_button")));
+                      });
+  EXPECT_TRUE(zu_close(w("window1"), nullptr));
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(visible("window1"));
+  zu::zu_main()->hooks().tray_embedded.clear();
+  zu::zu_main()->conf()->to_tray_on_close = false;
+  zu::zu_main()->guard_conf()->socket.clear();
 }
 
 TEST_F(MainWindow, CloseAsksAndCancelKeepsThePanel) {
@@ -360,12 +396,7 @@ TEST_F(MainWindow, TrayGuardItemPressesOnlyASensitiveButton) {
 // stored wish to be asked.
 TEST_F(MainWindow, QuitWhileTheMonitorRunsAsksAndCancelKeepsThePanel) {
   zu_test::temp_dir_t dir;
-  const std::string socket = dir.path() + "/task.sock";
-  zu_test::monitor_double_t monitor({socket});
-  monitor.answer("status", zu_test::monitor_double_t::reply("success", "0"));
-  zu::zu_main()->guard_conf()->socket = "local:" + socket;
-  mkdir(zu::values::ravlo_dir().c_str(), 0755);
-  zu::conditions().data()["ConfirmQuit"] = "1";
+  const std::unique_ptr<zu_test::monitor_double_t> monitor = monitor_asking_before_quit(dir);
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w("quit_confirm_checkbutton")), TRUE);
   zu_test::when_shown([this](GtkWidget* window) { return window == w("quit_dialog"); },
                       [this](GtkWidget* dialog) {

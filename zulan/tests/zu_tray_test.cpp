@@ -3,6 +3,7 @@
 #include "common/glib_ptr.h"
 #include "common/gtk_ptr.h"
 #include "common/tests/gui_fixture.h"
+#include "common/tests/tray_manager_double.h"
 #include "common/zu_error.h"
 #include "test_support/env_guard.h"
 #include "test_support/temp_dir.h"
@@ -188,6 +189,26 @@ TEST_F(ZuTray, PlugTakesOnlyItsOwnButtons) {
   zu_test::pump();
   GtkWidget* label = gtk_bin_get_child(GTK_BIN(w("show_hide_menuitem")));
   EXPECT_STREQ("Hide Ravlo\302\256 for Linux", gtk_label_get_text(GTK_LABEL(label)));
+}
+
+// Closing the main window hides it only when the icon can bring it back, so both
+// kinds of icon tell whether a notification area took them.
+TEST_F(ZuTray, TellsWhetherANotificationAreaShowsIt) {
+  const struct {
+    const char* name;
+    zu::zu_tray_t::backend_t backend;
+  } rows[] = {{"StatusIcon", zu::zu_tray_t::automatic}, {"Plug", zu::zu_tray_t::plug_icon}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    zu::zu_tray_t tray(row.backend);
+    zu_test::pump();
+    EXPECT_FALSE(tray.embedded());
+    zu_test::tray_manager_double_t area;
+    EXPECT_TRUE(zu_test::wait_for([&] {
+      area.process();
+      return tray.embedded();
+    }));
+  }
 }
 
 TEST_F(ZuTray, MissingMenuWidgetIsNamed) {
