@@ -135,6 +135,9 @@ public:
   void connect_dialogs();
   // Ends the panel after the confirmation; true only when the user declined.
   static bool quit(GtkWidget* widget, void* data);
+  // Ends the panel as quit does once confirmed, without asking: nobody may be there to
+  // answer (a logout's signal). GTK thread.
+  [[noreturn]] static void quit_without_asking();
 
 private:
   std::unique_ptr<zu_conf_t> conf_;
@@ -152,6 +155,12 @@ private:
   std::shared_ptr<settings_if> settings_;
   std::shared_ptr<updater_if> updater_;
 };
+
+// Start-up's handling of the signals the panel ends on. TERM, HUP and INT end it the way
+// quit does, without asking, once the GTK thread's main loop (or a modal dialog's) gets
+// to it; a second one ends it at once with its number. QUIT and the faults end it at
+// once with their number.
+void install_signal_handlers();
 
 // The administrator front-end for root commands: 1 su, 2 sudo. Asks the user unless
 // running as root or a choice was remembered; throws zu_error_t when cancelled.

@@ -43,6 +43,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -59,15 +60,21 @@ namespace {
 const int handled_signals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGILL, SIGTRAP,
                                SIGABRT, SIGBUS,  SIGFPE, SIGSEGV, SIGSYS};
 
-// The handler only passes asynchronous signals to the signal thread, whose ordinary
-// code ends the X session and logs; the pipe's write end is all it touches.
+// The handler only passes asynchronous signals to the signal thread; the pipe's write
+// end and one flag are all it touches.
 int signal_pipe[2] = {-1, -1};
 bool backtrace_wanted = false;
+// Set by the first signal that asks the panel to end the way quit does.
+std::atomic_flag quit_asked = ATOMIC_FLAG_INIT;
 
 bool is_fault(int number) {
   return number == SIGILL || number == SIGTRAP || number == SIGABRT || number == SIGBUS || number == SIGFPE ||
          number == SIGSEGV || number == SIGSYS;
 }
+
+// A logout, a service manager's stop or a plain kill: results the panel has already
+// acknowledged still reach their pages before it ends.
+bool ends_through_quit(int number) { return number == SIGTERM || number == SIGHUP || number == SIGINT; }
 
 void on_signal(int number) {
   // A fault raised by the faulting thread cannot wait for another thread: only
@@ -76,30 +83,43 @@ void on_signal(int number) {
     log_fatal_signal(number, backtrace_wanted);
     _exit(number);
   }
+  // A second one is the sender insisting, or a main loop that does not answer.
+  if (ends_through_quit(number) && quit_asked.test_and_set()) _exit(number);
   const unsigned char byte = static_cast<unsigned char>(number);
   const int saved = errno;
   if (write(signal_pipe[1], &byte, 1) != 1) _exit(number);
   errno = saved;
 }
 
+gboolean quit_on_signal(gpointer) { zu_main_t::quit_without_asking(); }
+
 void signal_thread() {
   signals::block_all();
-  unsigned char byte = 0;
-  while (read(signal_pipe[0], &byte, 1) != 1) {
-    if (errno != EINTR) return;
-  }
-  const int number = byte;
-  zu_main_t::hooks_t& hooks = zu_main()->hooks();
-  if (hooks.finish_session) {
-    try {
-      hooks.finish_session();
-    } catch (const std::exception& e) {
-      log_at(level_alert, e.what());
+  for (;;) {
+    unsigned char byte = 0;
+    const ssize_t got = read(signal_pipe[0], &byte, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got != 1) return;
+    const int number = byte;
+    if (ends_through_quit(number)) {
+      // Wakes the GTK thread's main loop, or the loop of a modal dialog it runs.
+      g_idle_add_full(G_PRIORITY_HIGH, &quit_on_signal, nullptr, nullptr);
+      continue;
     }
+    zu_main_t::hooks_t& hooks = zu_main()->hooks();
+    if (hooks.finish_session) {
+      try {
+        hooks.finish_session();
+      } catch (const std::exception& e) {
+        log_at(level_alert, e.what());
+      }
+    }
+    if (number == SIGQUIT) log_fatal_signal(number, backtrace_wanted);
+    _exit(number);
   }
-  if (number == SIGQUIT) log_fatal_signal(number, backtrace_wanted);
-  _exit(number);
 }
+
+}  // namespace
 
 void install_signal_handlers() {
   sigset_t mask;
@@ -126,6 +146,8 @@ void install_signal_handlers() {
   for (int number : handled_signals) sigaction(number, &action, nullptr);
   pthread_sigmask(SIG_UNBLOCK, &handled, nullptr);
 }
+
+namespace {
 
 // --- start-up steps ---
 
@@ -367,6 +389,11 @@ bool zu_main_t::quit(GtkWidget*, void*) {
       conditions.store();
     }
   }
+  quit_without_asking();
+}
+
+void zu_main_t::quit_without_asking() {
+  zu_main_t& app = *zu_main();
   // File reports and journal messages already answered "success" reach their pages
   // first; a hand-over that hangs cannot hold the end up for long.
   zu_sync_t::run_acknowledged(std::chrono::seconds(2));

@@ -258,7 +258,7 @@ TEST(ScanRoadProgram, ScanFromASecondStartJoinsTheRunningScan) {
   const std::string input = scanner_log.text();
   EXPECT_LT(input.find("in:" + home / "first"), input.find("in:" + home / "later.virus")) << input;
   kill(panel.pid(), SIGTERM);
-  EXPECT_EQ(panel.wait_exit(), SIGTERM);
+  EXPECT_EQ(panel.wait_exit(), 0);
 }
 
 }  // namespace

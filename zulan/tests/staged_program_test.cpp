@@ -105,7 +105,7 @@ TEST_F(StagedProgram, FirstStartWithScanJournalsPlaysAndSchedules) {
   while (gtk_events_pending()) gtk_main_iteration();
   screenshot_screen("StagedProgram.FirstStartWithScan");
   kill(panel.pid(), SIGTERM);
-  EXPECT_EQ(panel.wait_exit(), SIGTERM);
+  EXPECT_EQ(panel.wait_exit(), 0);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The real program, started twice under one home folder: one instance per user,
 // the second hands its request over to the first.
 #include "common/tests/gui_fixture.h"
+#include "common/zu_sync.h"
 #include "test_support/env_guard.h"
 #include "test_support/temp_dir.h"
 #include "zulan/tests/panel_process.h"
 #include "zulan/tests/session_manager_double.h"
+#include "zulan/zu_main.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -83,7 +86,7 @@ TEST_F(Startup, SecondStartShowsTheFirstAndHandsOverItsScan) {
   EXPECT_EQ(log().find("command: scan, args:  /stored/path"), std::string::npos) << log();
   EXPECT_NE(log().find("Zulan already started"), std::string::npos);
   kill(first.pid(), SIGTERM);
-  EXPECT_EQ(first.wait_exit(), SIGTERM);
+  EXPECT_EQ(first.wait_exit(), 0);
 }
 
 // A lock held by a process that serves nothing: the second start reports the
@@ -125,7 +128,7 @@ TEST_F(Startup, LeftoverPidFileDoesNotCount) {
   ASSERT_TRUE(serving()) << read_file(output());
   EXPECT_EQ(read_file(ravlo_dir() + "/.ravlo-zu.pid"), std::to_string(first.pid()) + "\n");
   kill(first.pid(), SIGTERM);
-  EXPECT_EQ(first.wait_exit(), SIGTERM);
+  EXPECT_EQ(first.wait_exit(), 0);
 }
 
 TEST_F(Startup, QuarantineFolderIsTheUsersAlone) {
@@ -136,7 +139,55 @@ TEST_F(Startup, QuarantineFolderIsTheUsersAlone) {
   ASSERT_EQ(stat((ravlo_dir() + "/quarantine").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0700u);
   kill(first.pid(), SIGTERM);
-  EXPECT_EQ(first.wait_exit(), SIGTERM);
+  EXPECT_EQ(first.wait_exit(), 0);
+}
+
+// A logout's or a service manager's signal only wakes the GTK thread, which ends the
+// panel the way quit does, asking nothing: what the panel acknowledged but has not yet
+// delivered reaches its page first, and the status is 0.
+TEST(EndSignalDeathTest, EndsThroughQuitAfterDeliveringWhatWasAcknowledged) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* name;
+    int number;
+  } rows[] = {{"Term", SIGTERM}, {"Hangup", SIGHUP}, {"Interrupt", SIGINT}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EXIT(
+        {
+          zu::zu_sync_t::prepare();
+          zu::install_signal_handlers();
+          const int number = row.number;
+          zu::zu_sync_t(
+              [number] {
+                {
+                  zu::zu_sync_t::acknowledged_scope_t acknowledged;
+                  zu::zu_sync_t([] { std::fputs("delivered\n", stderr); }, 0);
+                }
+                kill(getpid(), number);
+                // A modal dialog's loop inside this hand-over: the one queued above
+                // waits for it, and the signal's end must deliver it.
+                for (;;) g_main_context_iteration(nullptr, TRUE);
+              },
+              0);
+          for (;;) g_main_context_iteration(nullptr, TRUE);
+        },
+        ::testing::ExitedWithCode(0), "delivered");
+  }
+}
+
+// A second signal ends the panel at once, with its number, even when the main loop
+// never got to the first.
+TEST(EndSignalDeathTest, SecondSignalEndsAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        zu::install_signal_handlers();
+        kill(getpid(), SIGTERM);
+        kill(getpid(), SIGHUP);
+        for (;;) pause();
+      },
+      ::testing::ExitedWithCode(SIGHUP), "");
 }
 
 TEST_F(Startup, QuitSignalIsLoggedAndEndsWithItsNumber) {
@@ -218,7 +269,7 @@ TEST_F(Startup, RunsOnWhenTheSessionManagerGoes) {
   EXPECT_TRUE(wait_until([this] { return log().find("X session closed") != std::string::npos; })) << log();
   EXPECT_TRUE(serving());
   kill(panel.pid(), SIGTERM);
-  EXPECT_EQ(panel.wait_exit(), SIGTERM);
+  EXPECT_EQ(panel.wait_exit(), 0);
 }
 
 }  // namespace
