@@ -258,6 +258,41 @@ TEST_P(KelpdWire, StalledPeerEndsAtTheDeadline) {
   ExpectReconnect();
 }
 
+// A count beyond any real settings or rights list is refused as an oversized list is: the
+// exchange fails before anything is kept for it, and the connection is dropped.
+TEST_P(KelpdWire, OversizedCountsAreRefused) {
+  struct Row {
+    char const* name;
+    std::function<std::unique_ptr<RvClientProtocol>()> make;
+    std::size_t requestSize;
+    std::function<bool(RvClientProtocol&)> empty;
+  } const rows[] = {
+      {"ConfigRead", [] { return std::unique_ptr<RvClientProtocol>(new RvConfigClient(7, "app", 100, false)); },
+       8 + kHead.size(), [](RvClientProtocol& p) { return As<RvConfigClient>(p).GetParams().empty(); }},
+      {"Rights", [] { return std::unique_ptr<RvClientProtocol>(new RvRightsClient(7, "app", {}, 100)); },
+       8 + kHead.size(), [](RvClientProtocol& p) { return As<RvRightsClient>(p).GetRights().empty(); }},
+  };
+  std::string const counts[] = {Bytes({0, 1, 0, 1}), Bytes({0xff, 0xff, 0xff, 0xff})};
+  for (Row const& row : rows) {
+    for (std::string const& count : counts) {
+      SCOPED_TRACE(std::string(row.name) + " " + HexBytes(count));
+      std::unique_ptr<RvClientProtocol> client = row.make();
+      std::future<bool> run = client_.Start(*client, InMilliseconds(5000));
+      peer_->Read(row.requestSize);
+      // One pair follows, so a reader that takes the count as it stands finds bytes to read.
+      peer_->Write(kAccepted + count + Bytes({0, 0, 0, 1, 'k', 0, 0, 0, 1, 'v'}));
+      try {
+        run.get();
+        ADD_FAILURE() << "accepted";
+      } catch (base::RvException const& e) {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("over the limit")) << e.what();
+      }
+      EXPECT_TRUE(row.empty(*client));
+      ExpectReconnect();
+    }
+  }
+}
+
 // The peer drops the idle connection: the pool notices, connects again, and the next
 // request goes over the new connection.
 TEST_P(KelpdWire, PeerClosingIdleConnectionIsReplaced) {
