@@ -1,5 +1,9 @@
 // Every client message, sent through a persistent client session, against a peer that speaks plain POSIX sockets and hand-written bytes.
 #include "base/RvException.h"
+#include "base/RvDeadline.h"
+#include "base/RvTime.h"
+#include "ipc/RvIpcFactory.h"
+#include "ipc/RvSingleton.h"
 #include "ipc/kelpd/RvAgentStatus.h"
 #include "ipc/kelpd/RvConfig.h"
 #include "ipc/kelpd/RvConfigStore.h"
@@ -9,9 +13,11 @@
 #include "ipc/kelpd/RvSubscribe.h"
 #include "ipc/kelpd/RvVirstat.h"
 #include "ipc/kelpd/RvVirstatEx.h"
+#include "ipc/rv_pool_persistent/RvPersistentClientPoolManager.h"
 #include "ipc/tests/KelpdTestSupport.h"
 #include "ipc/tests/RawPeer.h"
 #include "ipc/tests/TransportFixtures.h"
+#include "test_support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +25,8 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 namespace ravlo {
 namespace ipc {
@@ -291,6 +299,62 @@ TEST_P(KelpdWire, OversizedCountsAreRefused) {
       ExpectReconnect();
     }
   }
+}
+
+// Answers a configuration read with as many pairs as an answer may hold, each with a value of
+// one MiB (far more than can pass before any deadline of a test), until the client hangs up
+// or twenty seconds have passed; the milliseconds from `start` until then. A client still
+// reading after that is cut off, so that it ends.
+long long AnswerWithoutEnd(RawPeer& peer, std::chrono::steady_clock::time_point start) {
+  peer.Read(8 + kHead.size());
+  peer.Write(kAccepted + Bytes({0, 1, 0, 0}));
+  std::string const pair = Bytes({0, 0, 0, 1, 'k', 0, 0x10, 0, 0}) + std::string(1 << 20, 'v');
+  bool hungUp = false;
+  try {
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) peer.Write(pair);
+  } catch (std::runtime_error const&) {
+    hungUp = true;
+  }
+  long long const elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  if (!hungUp) peer.Drop();
+  return elapsed;
+}
+
+// A peer that never stops sending cannot hold a call past its deadline, although every read
+// finds its bytes waiting (always so over TCP, whose buffers let the peer stay ahead).
+TEST_P(KelpdWire, EndlessAnswerEndsAtTheDeadline) {
+  RvConfigClient client(7, "app", 100, false);
+  auto const start = std::chrono::steady_clock::now();
+  std::future<bool> run = client_.Start(client, InMilliseconds(500));
+  long long const elapsed = AnswerWithoutEnd(*peer_, start);
+  EXPECT_THROW(run.get(), RvTimedOut);
+  EXPECT_LT(elapsed, 10000);
+  ExpectReconnect();
+}
+
+// A persistent client pool that hands its connection out only once the caller's deadline has
+// passed, as a pool busy until then would.
+class LatePool : public RvPersistentClientPoolManager {
+public:
+  using RvPersistentClientPoolManager::RvPersistentClientPoolManager;
+  boost::shared_ptr<RvIPC> GetReady(base::RvDeadline const& deadline) override {
+    zu_test::wait_until([&deadline] { return !(base::RvTime() < deadline); });
+    return RvPersistentClientPoolManager::GetReady(base::kDeadlineInfinite);
+  }
+};
+
+// A deadline that runs out while the caller waits for its connection still holds for the
+// exchange: it does not turn into no limit on the way.
+TEST(KelpdDeadline, DeadlinePassedWhileWaitingForTheConnectionHoldsForTheExchange) {
+  RawPeer peer;
+  SessionOnPeer client(peer, new LatePool(*patterns::RvSingleton<RvIpcFactory>::instance()));
+  RvConfigClient config(7, "app", 100, false);
+  auto const start = std::chrono::steady_clock::now();
+  std::future<bool> run = client.Start(config, InMilliseconds(300));
+  long long const elapsed = AnswerWithoutEnd(peer, start);
+  EXPECT_THROW(run.get(), RvTimedOut);
+  EXPECT_LT(elapsed, 10000);
 }
 
 // The peer drops the idle connection: the pool notices, connects again, and the next

@@ -1,7 +1,9 @@
 #include "base/RvDeadline.h"
 #include "base/RvException.h"
 #include "ipc/RvClientSession.h"
+#include "ipc/RvIPC.h"
 #include "ipc/RvIpcFactory.h"
+#include "ipc/RvServerSession.h"
 #include "ipc/RvSingleton.h"
 #include "ipc/rv_pool_persistent/RvPersistentClientPoolManager.h"
 #include "ipc/rv_pool_persistent/RvPersistentServerPoolManager.h"
@@ -14,11 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <future>
 #include <iterator>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 #include <pthread.h>
 
@@ -463,6 +468,56 @@ TEST(PersistentServerPool, PartialOpenToleratesAnAddressThatCannotListen) {
   EXPECT_TRUE(log.Contains("can`t create a listening connection at local:" + dir.file("missing/agent.sock")));
   RvPersistentServerPoolManager pool(Factory());
   EXPECT_FALSE(pool.Open(addresses, ConnSettings(0), false));
+}
+
+// A client that never stops sending holds a server thread only until the end of its slice,
+// although every read finds its bytes waiting.
+TEST(PersistentServerPool, EndlessRequestIsCutAtTheSlice) {
+  // TCP: its buffers let the client stay ahead of the reader, so bytes are always waiting.
+  std::string const address = "inet:" + std::to_string(FreePort()) + "@127.0.0.1";
+  std::atomic<bool> called{false};
+  RvConfigStoreServer store([&called](RvConfigStoreServer::Request const&) {
+    called = true;
+    return true;
+  });
+  RvServerSession session(new RvPersistentServerPoolManager(Factory()));
+  session.Register(&store);
+  ASSERT_TRUE(session.Open(address, ConnSettings(0)));
+  boost::shared_ptr<RvIPC> const client = ConnectTo(address);
+  std::atomic<bool> stop{false};
+  std::thread streamer([&] {
+    base::RvTimeout const limit(5, base::RvTimeout::SECONDS);
+    auto const start = steady_clock::now();
+    // Application 7 "app", process 100; as many pairs as a request may hold, each with a
+    // value of one MiB.
+    std::string const head = Bytes({0, 0, 0x20, 0x0E, 0, 0, 0, 7, 0, 0, 0, 3, 'a', 'p', 'p', 0, 0, 0, 100, 0, 1, 0, 0});
+    std::string const pair = Bytes({0, 0, 0, 1, 'k', 0, 0x10, 0, 0}) + std::string(1 << 20, 'v');
+    try {
+      client->Send(head, limit);
+      while (!stop && steady_clock::now() - start < std::chrono::seconds(20)) client->Send(pair, limit);
+    } catch (std::exception const&) {
+      // The server hung up.
+    }
+  });
+  std::chrono::steady_clock::duration held{};
+  std::string ended;
+  for (int slice = 0; slice < 40 && ended.empty(); ++slice) {
+    auto const start = steady_clock::now();
+    try {
+      session.Execute(nullptr, InMilliseconds(500));
+      ended = "served";
+    } catch (base::RvThreadCanceled const&) {
+      // A slice that found no request ready.
+    } catch (std::exception const& e) {
+      ended = e.what();
+    }
+    held = steady_clock::now() - start;
+  }
+  stop = true;
+  streamer.join();
+  EXPECT_NE(std::string::npos, ended.find("timed out")) << ended;
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(held).count(), 10000);
+  EXPECT_FALSE(called);
 }
 
 // A server thread whose deadline has passed gives up instead of waiting without a limit.
