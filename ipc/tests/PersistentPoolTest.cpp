@@ -5,6 +5,8 @@
 #include "ipc/RvIpcFactory.h"
 #include "ipc/RvServerSession.h"
 #include "ipc/RvSingleton.h"
+#include "ipc/RvUnixSocket.h"
+#include "ipc/RvUnixSocketAddress.h"
 #include "ipc/rv_pool_persistent/RvPersistentClientPoolManager.h"
 #include "ipc/rv_pool_persistent/RvPersistentServerPoolManager.h"
 #include "ipc/tests/HeldPool.h"
@@ -13,17 +15,24 @@
 #include "ipc/tests/SessionFixtures.h"
 #include "ipc/tests/TransportFixtures.h"
 #include "test_support/agent_double.h"
+#include "test_support/server_threads.h"
 
+#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <list>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <pthread.h>
 
@@ -518,6 +527,93 @@ TEST(PersistentServerPool, EndlessRequestIsCutAtTheSlice) {
   EXPECT_NE(std::string::npos, ended.find("timed out")) << ended;
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(held).count(), 10000);
   EXPECT_FALSE(called);
+}
+
+// What a process out of descriptors does to a server pool's accepts, for as long as `on` is set.
+struct Shortage {
+  std::atomic<bool> on{false};
+  std::atomic<int> attempts{0};
+};
+
+// A Unix-domain listener whose accept fails with EMFILE during a shortage; the peer stays
+// waiting, as it does then.
+class ShortListener : public RvUnixSocket {
+public:
+  explicit ShortListener(std::shared_ptr<Shortage> shortage) : shortage_(std::move(shortage)) {}
+  boost::shared_ptr<RvIPC> Accept(int backlog, base::RvTimeout const& timeout) override {
+    if (shortage_->on) {
+      ++shortage_->attempts;
+      throw base::RvSystemError("Socket::Accept", EMFILE);
+    }
+    return RvUnixSocket::Accept(backlog, timeout);
+  }
+
+private:
+  std::shared_ptr<Shortage> shortage_;
+};
+
+// A persistent server pool that listens through ShortListeners.
+class ShortOfDescriptorsPool : public RvPersistentServerPoolManager {
+public:
+  ShortOfDescriptorsPool(RvIpcFactory const& factory, std::shared_ptr<Shortage> shortage)
+      : RvPersistentServerPoolManager(factory), shortage_(std::move(shortage)) {}
+
+protected:
+  void _CreateDonorPool(std::list<std::string>::const_iterator first,
+                        std::list<std::string>::const_iterator last) override {
+    for (; first != last; ++first) {
+      boost::shared_ptr<RvIPC> listener(new ShortListener(shortage_));
+      listener->SetLocalAddress(Factory().CreateAddress(*first));
+      listener->SetRemoteAddress(boost::make_shared<RvUnixSocketAddress>(std::string()));
+      listener->SetServerRole(true);
+      listener->Create();
+      listener->Listen(m_listen_backlog);
+      boost::lock_guard<boost::mutex> lock(m_donor_mutex);
+      m_donor.push_back(listener);
+    }
+  }
+
+private:
+  std::shared_ptr<Shortage> shortage_;
+};
+
+// Out of descriptors, the server pool cannot accept a waiting peer: it pauses before it tries
+// again instead of spinning, reports each spell once, and serves the peer once descriptors
+// are free again.
+TEST(PersistentServerPool, OutOfDescriptorsPausesAndReportsOncePerSpell) {
+  zu_test::temp_dir_t dir;
+  zu_test::temp_dir_t logDir;
+  LogFile log(logDir);
+  std::string const address = "local:" + dir.file("agent.sock");
+  std::shared_ptr<Shortage> const shortage = std::make_shared<Shortage>();
+  RvAgentStatusServer status([] { return RvAgentStatusServer::Answer(3, 4); });
+  RvServerSession session(new ShortOfDescriptorsPool(Factory(), shortage));
+  session.Register(&status);
+  // The slices bound the wait for a request; an exchange gets time of its own.
+  session.SetServerTimeout(base::RvTimeout(10, base::RvTimeout::SECONDS));
+  ASSERT_TRUE(session.Open(address, ConnSettings(0)));
+  zu_test::server_threads_t threads(session, 1);
+  base::RvTimeout const limit(10, base::RvTimeout::SECONDS);
+  for (std::size_t spell = 1; spell <= 2; ++spell) {
+    SCOPED_TRACE("spell " + std::to_string(spell));
+    shortage->on = true;
+    int const before = shortage->attempts;
+    boost::shared_ptr<RvIPC> const peer = ConnectTo(address);
+    peer->Send(Bytes({0, 0, 0x20, 0x11}), limit);
+    ASSERT_TRUE(WaitFor([&] { return shortage->attempts > before; }));
+    // The spell goes on for a while: a pool that does not pause tries thousands of times.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    int const attempts = shortage->attempts - before;
+    shortage->on = false;
+    std::string answer(16, '\0');
+    ASSERT_TRUE(peer->Receive(answer, limit));
+    EXPECT_EQ(HexBytes(Bytes({0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 4})), HexBytes(answer));
+    // A pause of a fifth of a second leaves room for about six attempts.
+    EXPECT_LE(attempts, 12);
+    EXPECT_EQ(spell, Count(log.Text(), "can`t establishes new connection")) << log.Text().substr(0, 4000);
+  }
+  threads.stop();
+  EXPECT_TRUE(threads.failures().empty());
 }
 
 // A server thread whose deadline has passed gives up instead of waiting without a limit.
