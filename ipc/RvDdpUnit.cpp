@@ -1,6 +1,7 @@
 #include "ipc/RvDdpUnit.h"
 
 #include "base/RvException.h"
+#include "base/RvTime.h"
 #include "base/RvTimeout.h"
 #include "ipc/RvIPC.h"
 #include "ipc/detail/log_text.h"
@@ -62,6 +63,13 @@ bool RvDdpUnit::SetDeadline(RvDeadline const& deadline) {
 }
 
 RvTimeout RvDdpUnit::Remaining() const { return detail::TimeLeft(deadline_); }
+
+RvTimeout RvDdpUnit::ReadTime(char const* where) const {
+  if (deadline_.IsInfinite()) return base::kTimeoutInfinite;
+  base::RvTime const now;
+  if (!(now < deadline_)) throw base::RvTimedOut(where, deadline_);
+  return deadline_ - now;
+}
 
 bool RvDdpUnit::Clear() {
   buffer_.clear();
@@ -189,7 +197,7 @@ unsigned int RvDdpUnit::GetInt32() {
   if (!transport_) throw RvParameterError("DdpUnit::GetInt32", "connection", "null");
   std::uint32_t wire = 0;
   int count = sizeof wire;
-  if (!transport_->Receive(reinterpret_cast<char*>(&wire), &count, Remaining())) {
+  if (!transport_->Receive(reinterpret_cast<char*>(&wire), &count, ReadTime("DdpUnit::GetInt32"))) {
     throw RvException("GetInt32: Receive");
   }
   return ntohl(wire);
@@ -199,7 +207,7 @@ unsigned long long RvDdpUnit::GetInt64() {
   if (!transport_) throw RvParameterError("DdpUnit::GetInt64", "connection", "null");
   unsigned long long wire = 0;
   int count = sizeof wire;
-  if (!transport_->Receive(reinterpret_cast<char*>(&wire), &count, Remaining())) {
+  if (!transport_->Receive(reinterpret_cast<char*>(&wire), &count, ReadTime("DdpUnit::GetInt64"))) {
     throw RvException("GetInt64: Receive");
   }
   return htonl64(wire);
@@ -215,7 +223,7 @@ std::string RvDdpUnit::GetString() {
   if (length == 0) return std::string();
   std::string text(length, '\0');
   int count = static_cast<int>(length);
-  if (!transport_->Receive(&text[0], &count, Remaining())) {
+  if (!transport_->Receive(&text[0], &count, ReadTime("DdpUnit::GetString"))) {
     throw RvException("RvDdpUnit::GetString: error in receiving string with length " + std::to_string(length));
   }
   return text;
@@ -242,14 +250,14 @@ bool RvDdpUnit::GetBuffer(char* buffer, unsigned int count) {
     throw RvParameterError(where, "count", std::to_string(count));
   }
   int received = static_cast<int>(count);
-  return transport_->Receive(buffer, &received, Remaining());
+  return transport_->Receive(buffer, &received, ReadTime("DdpUnit::GetBuffer"));
 }
 
 bool RvDdpUnit::GetBuffer(std::string& bytes) {
   if (!transport_) {
     throw RvParameterError("DdpUnit::GetBuffer(" + std::to_string(bytes.size()) + ")", "connection", "null");
   }
-  return transport_->Receive(bytes, Remaining());
+  return transport_->Receive(bytes, ReadTime("DdpUnit::GetBuffer"));
 }
 
 std::string const& RvDdpUnit::GetLocalAddressAsString() const {

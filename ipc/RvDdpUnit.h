@@ -68,6 +68,10 @@ public:
 private:
   // The time left until the deadline; none at all once a finite deadline has passed.
   base::RvTimeout Remaining() const;
+  // The time a read may wait. A finite deadline that has passed ends the read with RvTimedOut
+  // before it takes anything, even bytes already queued: the wait for readiness is skipped
+  // while bytes keep coming, so this is where a peer that never stops sending is stopped.
+  base::RvTimeout ReadTime(char const* where) const;
   // Stat, announce the size and stream the file; `where` names the operation in errors.
   void SendWholeFile(std::string const& path, char const* where, std::string const& logText);
   // Drops a connection whose peer announced more than the ceilings allow.

@@ -41,6 +41,14 @@ void ReadTypedResponse(ipc::RvPDU& response, std::string const& client, std::int
   if (code != kResponseAccepted) throw RvException(client + "::ParseResponse - invalid response code");
 }
 
+std::uint32_t ReadCount(ipc::RvPDU& unit, std::string const& where) {
+  std::uint32_t const count = unit.GetInt32();
+  if (count <= kMaxAnnouncedEntries) return count;
+  if (boost::shared_ptr<ipc::RvIPC> const transport = unit.GetTransport()) transport->Close();
+  throw RvException(where + ": announced count " + std::to_string(count) + " is over the limit of " +
+                    std::to_string(kMaxAnnouncedEntries));
+}
+
 void WriteTypedResponse(ipc::RvPDU& response, bool accepted, std::string const& server) {
   if (!response.AddInt32(kResponseType) ||
       !response.AddInt32(static_cast<std::uint32_t>(accepted ? kResponseAccepted : kResponseRefused))) {

@@ -40,6 +40,17 @@ struct RvRequestHead {
   static RvRequestHead Read(ipc::RvPDU& request);
 };
 
+// The most settings pairs or right ids a peer may announce: real settings hold a few hundred
+// keys and the rights a few dozen ids, while a count taken as it stands would let a broken or
+// hostile peer grow the map for as long as it keeps sending.
+std::uint32_t const kMaxAnnouncedEntries = 65536u;
+
+// Reads the count of the entries that follow. One above kMaxAnnouncedEntries is refused as an
+// oversized list is: the connection, whose remaining bytes can no longer be trusted, is closed
+// and RvException "<where>: announced count <n> is over the limit of <max>" is thrown before
+// anything is read or kept for the entries.
+std::uint32_t ReadCount(ipc::RvPDU& unit, std::string const& where);
+
 // Reads the type and the code of a typed response into `code` (stored before it is checked).
 // A type other than 2 throws RvException "<client>::invalid response type -><type>" (signed);
 // a code other than 1 throws "<client>::ParseResponse - invalid response code". `client` is the

@@ -2,6 +2,7 @@
 
 #include "base/RvDeadline.h"
 #include "base/RvException.h"
+#include "base/RvTimeout.h"
 #include "ipc/RvIPC.h"
 #include "ipc/RvIpcFactory.h"
 #include "ipc/RvPoolUtility.h"
@@ -26,10 +27,19 @@ using log4cxx::Level;
 namespace {
 int const kReadable = POLLIN | POLLHUP;
 int const kBroken = POLLERR | POLLHUP | POLLNVAL;
+// The longest a thread waits for a connection before it looks at the listeners again. Closing
+// a listener does not wake a thread that polls it, so a pool closed under waiting threads
+// (by the session's Close or destruction) is noticed within one slice.
+base::RvTimeout const kWaitSlice(250, base::RvTimeout::MILLISECONDS);
 }  // namespace
 
 RvOnDemandServerPoolManager::RvOnDemandServerPoolManager(RvIpcFactory const& factory)
-    : RvOnDemandPoolManager(factory), m_backlog(64) {}
+    : RvOnDemandPoolManager(factory), m_backlog(64) {
+  // One connection wakes every thread that waits on its listener. Those that lose the race
+  // for it go back to the wait in slices instead of waiting in the accept, where nothing
+  // would end their wait until the next peer came.
+  m_accept_timeout = base::kTimeoutNowait;
+}
 
 RvOnDemandServerPoolManager::~RvOnDemandServerPoolManager() {
   boost::lock_guard<boost::mutex> lock(m_listening_mutex);
@@ -107,8 +117,11 @@ boost::shared_ptr<RvIPC> RvOnDemandServerPoolManager::GetReady_(base::RvDeadline
       if (m_listening.empty()) break;
       AddEvents(m_listening, kReadable, list);
     }
-    std::size_t const ready = SelectReady(list, detail::TimeLeft(deadline), true);
+    base::RvTimeout const left = detail::TimeLeft(deadline);
+    bool const lastSlice = left <= kWaitSlice;
+    std::size_t const ready = SelectReady(list, lastSlice ? left : kWaitSlice, true);
     if (ready == static_cast<std::size_t>(-1)) {
+      if (!lastSlice) continue;
       RVIPC_LOG(Level::INFO, "ODSP-Manager::GetReady is timed out (deadline=", deadline.AsString(), ")");
       throw base::RvTimedOut("ODSP-Manager::GetReady", deadline);
     }
@@ -126,7 +139,11 @@ boost::shared_ptr<RvIPC> RvOnDemandServerPoolManager::GetReady_(base::RvDeadline
     if (record.revents & POLLIN) {
       RVIPC_LOG(Level::DEBUG, "ODSP-Manager::GetReady - a new connection is ready to be established by ",
                 record.connection->AsString());
-      return RvPoolUtility::CreateServerConnection(this, record.connection);
+      try {
+        return RvPoolUtility::CreateServerConnection(this, record.connection);
+      } catch (base::RvTimedOut const&) {
+        // Another thread took the connection first.
+      }
     }
   }
   RVIPC_LOG(Level::WARN, "ODSP-Manager::GetReady - no listening connections");

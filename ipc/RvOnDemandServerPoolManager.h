@@ -7,8 +7,9 @@ namespace ravlo {
 namespace ipc {
 
 // An on-demand pool that owns one listening connection per address and accepts one
-// connection per request. Several threads may wait on the same listeners; the ones that lose
-// the race for an incoming connection wait in the accept for the next.
+// connection per request. Several threads may wait on the same listeners, each in slices so
+// that a close of the pool reaches them; the ones that lose the race for an incoming
+// connection go back to that wait.
 class RvOnDemandServerPoolManager : public RvOnDemandPoolManager {
 public:
   explicit RvOnDemandServerPoolManager(RvIpcFactory const& factory);

@@ -238,8 +238,12 @@ bool RvSession::Execute(RvProtocol* protocol, RvDeadline const& deadline) {
   InFlight const in_flight(m_counter);
   _CheckProtoCondition(protocol);
 
-  // The copy turns a deadline that has already passed into no limit.
-  RvDeadline connect_deadline(deadline);
+  // The copy turns a deadline that has already passed into no limit. It is made once: a
+  // deadline that runs out while the caller waits for a connection still holds for the
+  // exchange, which a second copy would run without a limit. Assignment keeps the moment.
+  RvDeadline const call_deadline(deadline);
+  RvDeadline connect_deadline;
+  connect_deadline = call_deadline;
   RvTimeout const connect_timeout = GetConnectTimeout();
   if (!connect_timeout.IsInfinite()) {
     RvDeadline const limit(connect_timeout);
@@ -288,8 +292,8 @@ bool RvSession::Execute(RvProtocol* protocol, RvDeadline const& deadline) {
 
   try {
     RvTimeout const execute_timeout = GetExecuteTimeout_();
-    RvDeadline const exchange_deadline =
-        execute_timeout.IsInfinite() ? RvDeadline(deadline) : RvDeadline(execute_timeout);
+    RvDeadline exchange_deadline(execute_timeout);
+    if (execute_timeout.IsInfinite()) exchange_deadline = call_deadline;
     bool result;
     {
       InUse const in_use(*this, connection);

@@ -5,6 +5,7 @@
 #include "ipc/RvIpcError.h"
 #include "ipc/RvSocketAddress.h"
 #include "ipc/detail/log_text.h"
+#include "ipc/detail/resource_error.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -50,11 +51,6 @@ bool IsClientAcceptError(int error) {
     case ENETUNREACH: return true;
     default: return false;
   }
-}
-
-// The process is short of descriptors or memory: the listener stays open for a later call.
-bool IsResourceAcceptError(int error) {
-  return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
 }
 
 // Closes a descriptor that this scope still owns.
@@ -486,8 +482,14 @@ boost::shared_ptr<RvIPC> RvSocket::Accept(int backlog, RvTimeout const& timeout)
       RVIPC_LOG(Level::WARN, "accept at ", AsString(), " dropped a client: ", ErrorText(error));
       continue;
     }
+    if (detail::IsResourceError(error)) {
+      // The listener stays open for a later call; the caller, which decides about that call,
+      // reports the shortage, once rather than at every attempt.
+      RVIPC_LOG(Level::DEBUG, "accept at ", AsString(), " failed: ", ErrorText(error));
+      throw RvSystemError("Socket::Accept", error);
+    }
     RVIPC_LOG(Level::ERROR, "accept at ", AsString(), " failed: ", ErrorText(error));
-    if (!IsResourceAcceptError(error)) Close();
+    Close();
     throw RvSystemError("Socket::Accept", error);
   }
 }

@@ -1,5 +1,6 @@
 #include "test_support/agent_double.h"
 
+#include "base/RvTimeout.h"
 #include "ipc/RvIpcFactory.h"
 #include "ipc/RvServerSession.h"
 #include "ipc/RvSingleton.h"
@@ -42,6 +43,9 @@ agent_double_t::agent_double_t(const std::string& address, const agent_handlers_
            &config_, &store_, &rights_, &status_, &subscribe_, &iam_, &virstat_, &virstat_ex_, &globalstat_}) {
     if (!session_->Register(protocol)) throw std::runtime_error("agent double: register refused");
   }
+  // The slices bound the wait for a request. A request taken late in a slice still gets time
+  // of its own to be read, and a peer that stops inside its request holds a thread no longer.
+  session_->SetServerTimeout(ravlo::base::RvTimeout(1, ravlo::base::RvTimeout::SECONDS));
   if (!session_->Open(address, settings)) throw std::runtime_error("agent double: cannot listen on " + address);
   threads_.reset(new server_threads_t(*session_, threads));
 }

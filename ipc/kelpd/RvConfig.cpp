@@ -42,7 +42,7 @@ bool RvConfigClient::BuildRequest(ipc::RvPDU* request) {
 bool RvConfigClient::ParseResponse(ipc::RvPDU* response) {
   return LoggedParse([&] {
     ReadTypedResponse(*response, "ConfigClient", m_response_code);
-    std::uint32_t const count = response->GetInt32();
+    std::uint32_t const count = ReadCount(*response, "ConfigClient::ParseResponse");
     for (std::uint32_t i = 0; i < count; ++i) {
       std::string key = response->GetString();
       m_params[key] = response->GetString();

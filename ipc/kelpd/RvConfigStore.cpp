@@ -52,7 +52,7 @@ bool RvConfigStoreServer::BuildResponse(ipc::RvPDU* request, ipc::RvPDU* respons
   return LoggedBuild([&] {
     int const fd = RequestDescriptor(*request);
     RvRequestHead head = RvRequestHead::Read(*request);
-    std::uint32_t const count = request->GetInt32();
+    std::uint32_t const count = ReadCount(*request, "ConfigStoreServer::BuildResponse");
     std::string const peer = request->GetRemoteAddressAsString();
     std::map<std::string, std::string> params;
     for (std::uint32_t i = 0; i < count; ++i) {

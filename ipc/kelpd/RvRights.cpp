@@ -35,7 +35,7 @@ bool RvRightsClient::BuildRequest(ipc::RvPDU* request) {
 bool RvRightsClient::ParseResponse(ipc::RvPDU* response) {
   return LoggedParse([&] {
     ReadTypedResponse(*response, "RightsClient", m_response_code);
-    std::uint32_t const count = response->GetInt32();
+    std::uint32_t const count = ReadCount(*response, "RightsClient::ParseResponse");
     for (std::uint32_t i = 0; i < count; ++i) {
       std::uint32_t const id = response->GetInt32();
       m_rights[id] = response->GetBool();
@@ -63,7 +63,7 @@ bool RvRightsServer::BuildResponse(ipc::RvPDU* request, ipc::RvPDU* response) {
   return LoggedBuild([&] {
     int const fd = RequestDescriptor(*request);
     RvRequestHead head = RvRequestHead::Read(*request);
-    std::uint32_t const count = request->GetInt32();
+    std::uint32_t const count = ReadCount(*request, "RightsServer::BuildResponse");
     std::vector<std::uint32_t> ids;
     for (std::uint32_t i = 0; i < count; ++i) ids.push_back(request->GetInt32());
     std::string const peer = request->GetRemoteAddressAsString();

@@ -9,6 +9,7 @@
 #include "ipc/RvPoolUtility.h"
 #include "ipc/detail/idle_probe.h"
 #include "ipc/detail/log_text.h"
+#include "ipc/detail/resource_error.h"
 
 #include <algorithm>
 #include <exception>
@@ -24,6 +25,8 @@ using log4cxx::Level;
 namespace {
 
 short const kPollBroken = POLLERR | POLLHUP | POLLNVAL;
+// How long accepting pauses when the process is out of descriptors or memory.
+base::RvTimeout const kAcceptPause(200, base::RvTimeout::MILLISECONDS);
 
 }  // namespace
 
@@ -34,7 +37,7 @@ void RvPersistentServerPoolManager::Stat::Print(std::ofstream& file, int period)
 }
 
 RvPersistentServerPoolManager::RvPersistentServerPoolManager(RvIpcFactory const& factory)
-    : RvPersistentPoolManager(factory) {
+    : RvPersistentPoolManager(factory), m_short_of_resources(false) {
   m_name = "(Server)";
   m_announce_released = false;
 }
@@ -138,7 +141,20 @@ bool RvPersistentServerPoolManager::RemoveClose_(boost::shared_ptr<RvIPC>& conne
   return true;
 }
 
+bool RvPersistentServerPoolManager::AcceptPaused_() const {
+  return m_short_of_resources && base::RvTime() < m_accept_again;
+}
+
+void RvPersistentServerPoolManager::CorrectEstablishedTimeout_(base::RvTimeout& timeout) {
+  base::RvTime const now;
+  if (!m_short_of_resources || !(now < m_accept_again)) return;
+  base::RvTimeout const left = m_accept_again - now;
+  if (left < timeout) timeout = left;
+}
+
 bool RvPersistentServerPoolManager::_AddDonorPool(RvEventList& list) {
+  // A listener with a peer waiting would be ready at once: the pause would be a spin.
+  if (AcceptPaused_()) return false;
   unsigned const maximum = GetMaxIpc();
   if (maximum != 0) {
     std::size_t held = 0;
@@ -175,10 +191,27 @@ void RvPersistentServerPoolManager::_ProcessDonorPool(event const& record) {
     connection = RvPoolUtility::CreateServerConnection(this, listener);
   } catch (base::RvThreadCanceled const&) {
     RVIPC_LOG(Level::DEBUG, "catch stop thread..");
+  } catch (base::RvSystemError const& e) {
+    if (!detail::IsResourceError(e.ErrorCode())) {
+      RVIPC_LOG(Level::ERROR, "can`t establishes new connection - ", e.what(), " by ", listener->AsString());
+      return;
+    }
+    // The peer stays in the backlog; once descriptors or memory come free it is accepted.
+    if (!m_short_of_resources) {
+      RVIPC_LOG(Level::ERROR, "can`t establishes new connection - ", e.what(), " by ", listener->AsString(),
+                "; accepting again after a pause");
+    }
+    m_short_of_resources = true;
+    m_accept_again = base::RvTime(kAcceptPause);
+    return;
   } catch (std::exception const& e) {
     RVIPC_LOG(Level::ERROR, "can`t establishes new connection - ", e.what(), " by ", listener->AsString());
   }
   if (!connection) return;
+  if (m_short_of_resources) {
+    m_short_of_resources = false;
+    RVIPC_LOG(Level::INFO, "accepting new connections again by ", listener->AsString());
+  }
   if (m_settings.IsStat()) {
     boost::lock_guard<boost::mutex> lock(m_server_stat_mutex);
     ++m_server_stat.created;

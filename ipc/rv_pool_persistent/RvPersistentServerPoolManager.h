@@ -1,4 +1,5 @@
 #pragma once
+#include "base/RvTime.h"
 #include "ipc/rv_pool_persistent/RvPersistentPoolManager.h"
 
 #include <boost/thread/mutex.hpp>
@@ -49,6 +50,8 @@ protected:
   void _ProcessDonorPool(event const& record) override;
   void _ProcessEstablishedPool(event const& record) override;
   bool IsNeedRecall() override;
+  // Ends the maintainer's poll when a pause of accepting is over.
+  void CorrectEstablishedTimeout_(base::RvTimeout& timeout) override;
   // One listening connection per address of the range.
   virtual void _CreateDonorPool(std::list<std::string>::const_iterator first,
                                 std::list<std::string>::const_iterator last);
@@ -57,10 +60,17 @@ protected:
   bool RemoveClose_(boost::shared_ptr<RvIPC>& connection);
 
 private:
+  // True while accepting pauses after a failure for want of descriptors or memory.
+  bool AcceptPaused_() const;
+
   Pool m_ready;
   boost::mutex m_ready_mutex;
   boost::mutex m_server_stat_mutex;
   Stat m_server_stat;
+  // A spell of accepts failing for want of descriptors or memory, and when to try again; used
+  // by the maintain thread only.
+  bool m_short_of_resources;
+  base::RvTime m_accept_again;
 };
 
 }  // namespace ipc

@@ -357,13 +357,49 @@ TEST_F(DdpUnit, FailedPushKeepsTheBytes) {
   EXPECT_EQ(chunk.size(), writer_.Serialize().size());
 }
 
-// A passed deadline still takes bytes already queued, and otherwise does not wait at all.
-TEST_F(DdpUnit, PassedDeadlineNeverWaits) {
+// A passed deadline ends every read, also one whose bytes are queued already: a peer that
+// never stops sending must not hold the reader past its deadline. The bytes stay unread.
+TEST_F(DdpUnit, PassedDeadlineEndsEveryRead) {
+  struct Case {
+    char const* name;
+    std::string wire;
+    std::function<void(RvDdpUnit&)> read;
+  };
+  char buffer[4];
+  Case const rows[] = {
+      {"Int32", Bytes("\0\0\0\x09", 4), [](RvDdpUnit& u) { u.GetInt32(); }},
+      {"Bool", Bytes("\0\0\0\x01", 4), [](RvDdpUnit& u) { u.GetBool(); }},
+      {"Int64", Bytes("\0\0\0\0\0\0\0\x09", 8), [](RvDdpUnit& u) { u.GetInt64(); }},
+      {"String", Bytes("\0\0\0\x01q", 5), [](RvDdpUnit& u) { u.GetString(); }},
+      {"Vector", Bytes("\0\0\0\x01\0\0\0\x01q", 9),
+       [](RvDdpUnit& u) {
+         std::vector<std::string> list;
+         u.GetVector(list);
+       }},
+      {"Buffer", Bytes("abcd", 4), [&buffer](RvDdpUnit& u) { u.GetBuffer(buffer, 4); }},
+      {"BufferString", Bytes("abcd", 4),
+       [](RvDdpUnit& u) {
+         std::string text(4, '\0');
+         u.GetBuffer(text);
+       }},
+  };
   RvDeadline const passed(base::kTimeoutNowait);
   while (!(passed < RvTime())) {}
+  for (Case const& row : rows) {
+    SCOPED_TRACE(row.name);
+    zu_test::temp_dir_t dir;
+    test::ConnectedPair pair = test::ConnectUnix(dir.file("p.sock"));
+    RvDdpUnit unit;
+    unit.SetTransport(pair.server);
+    unit.SetDeadline(passed);
+    pair.client->Send(row.wire, kLimit);
+    EXPECT_THROW(row.read(unit), RvTimedOut);
+    std::string queued(row.wire.size(), '\0');
+    ASSERT_TRUE(pair.server->Receive(queued, kLimit));
+    EXPECT_EQ(test::HexBytes(row.wire), test::HexBytes(queued));
+  }
+  // Nothing queued: no wait either.
   reader_.SetDeadline(passed);
-  PeerWrites(Bytes("\0\0\0\x09", 4), false);
-  EXPECT_EQ(9u, reader_.GetInt32());
   EXPECT_THROW(reader_.GetInt32(), RvTimedOut);
 }
 

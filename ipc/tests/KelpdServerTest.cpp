@@ -2,6 +2,7 @@
 #include "base/RvException.h"
 #include "base/RvTimeout.h"
 #include "ipc/RvDdpUnit.h"
+#include "ipc/RvIpcError.h"
 #include "ipc/kelpd/RvAgentStatus.h"
 #include "ipc/kelpd/RvConfig.h"
 #include "ipc/kelpd/RvConfigStore.h"
@@ -100,6 +101,58 @@ TEST_F(KelpdServer, ConfigStoreKeepsLaterDuplicate) {
       Serve(server, kHead + Bytes({0, 0, 0, 2, 0, 0, 0, 1, 'k', 0, 0, 0, 1, '1', 0, 0, 0, 1, 'k', 0, 0, 0, 1, '2'})));
   EXPECT_EQ((std::map<std::string, std::string>{{"k", "2"}}), got);
   EXPECT_EQ(HexBytes(Bytes({0, 0, 0, 2, 0, 0, 0, 2})), Answer());
+}
+
+// A count beyond any real settings or rights list is refused as an oversized list is: before
+// anything is read or kept for it and before the callback, the connection dropped.
+TEST(KelpdServerCounts, OversizedCountsAreRefusedBeforeTheCallback) {
+  zu_test::temp_dir_t logDir;
+  LogFile log(logDir);
+  bool called = false;
+  RvConfigStoreServer store([&](RvConfigStoreServer::Request const&) {
+    called = true;
+    return true;
+  });
+  RvRightsServer rights([&](RvRightsServer::Request const&) {
+    called = true;
+    return RvRightsServer::Answer(true, {});
+  });
+  struct Case {
+    char const* name;
+    RvServerProtocol& server;
+    std::string count;
+  } const rows[] = {
+      {"StoreOneOverTheLimit", store, Bytes({0, 1, 0, 1})},
+      {"StoreFourGiB", store, Bytes({0xff, 0xff, 0xff, 0xff})},
+      {"RightsOneOverTheLimit", rights, Bytes({0, 1, 0, 1})},
+      {"RightsFourGiB", rights, Bytes({0xff, 0xff, 0xff, 0xff})},
+  };
+  for (Case const& row : rows) {
+    SCOPED_TRACE(row.name);
+    zu_test::temp_dir_t dir;
+    ConnectedPair pair = ConnectUnix(dir.file("c.sock"));
+    RvDdpUnit request;
+    RvDdpUnit response;
+    request.SetTransport(pair.server);
+    request.SetDeadline(InMilliseconds(2000));
+    // One entry follows, so a reader that takes the count as it stands finds bytes to read.
+    pair.client->Send(kHead + row.count + Bytes({0, 0, 0, 1, 'k', 0, 0, 0, 1, 'v'}), RvTimeout(2, RvTimeout::SECONDS));
+    try {
+      row.server.BuildResponse(&request, &response);
+      ADD_FAILURE() << "accepted";
+    } catch (RvIpcError const& e) {
+      ADD_FAILURE() << "transport error instead of a protocol error: " << e.what();
+    } catch (base::RvException const& e) {
+      EXPECT_NE(std::string::npos, std::string(e.what()).find("over the limit")) << e.what();
+    }
+    EXPECT_FALSE(called);
+    EXPECT_EQ("", HexBytes(response.Serialize()));
+    EXPECT_EQ(-1, pair.server->GetFileHandle());
+  }
+  EXPECT_EQ(65536u, kMaxAnnouncedEntries);
+  EXPECT_TRUE(
+      log.Contains("in build response to client: RightsServer::BuildResponse: announced count 65537 is over "
+                   "the limit of 65536"));
 }
 
 TEST_F(KelpdServer, RightsAnswerInIdOrder) {

@@ -1,5 +1,9 @@
 // Every client message, sent through a persistent client session, against a peer that speaks plain POSIX sockets and hand-written bytes.
 #include "base/RvException.h"
+#include "base/RvDeadline.h"
+#include "base/RvTime.h"
+#include "ipc/RvIpcFactory.h"
+#include "ipc/RvSingleton.h"
 #include "ipc/kelpd/RvAgentStatus.h"
 #include "ipc/kelpd/RvConfig.h"
 #include "ipc/kelpd/RvConfigStore.h"
@@ -9,9 +13,11 @@
 #include "ipc/kelpd/RvSubscribe.h"
 #include "ipc/kelpd/RvVirstat.h"
 #include "ipc/kelpd/RvVirstatEx.h"
+#include "ipc/rv_pool_persistent/RvPersistentClientPoolManager.h"
 #include "ipc/tests/KelpdTestSupport.h"
 #include "ipc/tests/RawPeer.h"
 #include "ipc/tests/TransportFixtures.h"
+#include "test_support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +25,8 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 namespace ravlo {
 namespace ipc {
@@ -256,6 +264,97 @@ TEST_P(KelpdWire, StalledPeerEndsAtTheDeadline) {
   EXPECT_GE(elapsed, std::chrono::milliseconds(350));
   EXPECT_LT(elapsed, std::chrono::seconds(4));
   ExpectReconnect();
+}
+
+// A count beyond any real settings or rights list is refused as an oversized list is: the
+// exchange fails before anything is kept for it, and the connection is dropped.
+TEST_P(KelpdWire, OversizedCountsAreRefused) {
+  struct Row {
+    char const* name;
+    std::function<std::unique_ptr<RvClientProtocol>()> make;
+    std::size_t requestSize;
+    std::function<bool(RvClientProtocol&)> empty;
+  } const rows[] = {
+      {"ConfigRead", [] { return std::unique_ptr<RvClientProtocol>(new RvConfigClient(7, "app", 100, false)); },
+       8 + kHead.size(), [](RvClientProtocol& p) { return As<RvConfigClient>(p).GetParams().empty(); }},
+      {"Rights", [] { return std::unique_ptr<RvClientProtocol>(new RvRightsClient(7, "app", {}, 100)); },
+       8 + kHead.size(), [](RvClientProtocol& p) { return As<RvRightsClient>(p).GetRights().empty(); }},
+  };
+  std::string const counts[] = {Bytes({0, 1, 0, 1}), Bytes({0xff, 0xff, 0xff, 0xff})};
+  for (Row const& row : rows) {
+    for (std::string const& count : counts) {
+      SCOPED_TRACE(std::string(row.name) + " " + HexBytes(count));
+      std::unique_ptr<RvClientProtocol> client = row.make();
+      std::future<bool> run = client_.Start(*client, InMilliseconds(5000));
+      peer_->Read(row.requestSize);
+      // One pair follows, so a reader that takes the count as it stands finds bytes to read.
+      peer_->Write(kAccepted + count + Bytes({0, 0, 0, 1, 'k', 0, 0, 0, 1, 'v'}));
+      try {
+        run.get();
+        ADD_FAILURE() << "accepted";
+      } catch (base::RvException const& e) {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("over the limit")) << e.what();
+      }
+      EXPECT_TRUE(row.empty(*client));
+      ExpectReconnect();
+    }
+  }
+}
+
+// Answers a configuration read with as many pairs as an answer may hold, each with a value of
+// one MiB (far more than can pass before any deadline of a test), until the client hangs up
+// or twenty seconds have passed; the milliseconds from `start` until then. A client still
+// reading after that is cut off, so that it ends.
+long long AnswerWithoutEnd(RawPeer& peer, std::chrono::steady_clock::time_point start) {
+  peer.Read(8 + kHead.size());
+  peer.Write(kAccepted + Bytes({0, 1, 0, 0}));
+  std::string const pair = Bytes({0, 0, 0, 1, 'k', 0, 0x10, 0, 0}) + std::string(1 << 20, 'v');
+  bool hungUp = false;
+  try {
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) peer.Write(pair);
+  } catch (std::runtime_error const&) {
+    hungUp = true;
+  }
+  long long const elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  if (!hungUp) peer.Drop();
+  return elapsed;
+}
+
+// A peer that never stops sending cannot hold a call past its deadline, although every read
+// finds its bytes waiting (always so over TCP, whose buffers let the peer stay ahead).
+TEST_P(KelpdWire, EndlessAnswerEndsAtTheDeadline) {
+  RvConfigClient client(7, "app", 100, false);
+  auto const start = std::chrono::steady_clock::now();
+  std::future<bool> run = client_.Start(client, InMilliseconds(500));
+  long long const elapsed = AnswerWithoutEnd(*peer_, start);
+  EXPECT_THROW(run.get(), RvTimedOut);
+  EXPECT_LT(elapsed, 10000);
+  ExpectReconnect();
+}
+
+// A persistent client pool that hands its connection out only once the caller's deadline has
+// passed, as a pool busy until then would.
+class LatePool : public RvPersistentClientPoolManager {
+public:
+  using RvPersistentClientPoolManager::RvPersistentClientPoolManager;
+  boost::shared_ptr<RvIPC> GetReady(base::RvDeadline const& deadline) override {
+    zu_test::wait_until([&deadline] { return !(base::RvTime() < deadline); });
+    return RvPersistentClientPoolManager::GetReady(base::kDeadlineInfinite);
+  }
+};
+
+// A deadline that runs out while the caller waits for its connection still holds for the
+// exchange: it does not turn into no limit on the way.
+TEST(KelpdDeadline, DeadlinePassedWhileWaitingForTheConnectionHoldsForTheExchange) {
+  RawPeer peer;
+  SessionOnPeer client(peer, new LatePool(*patterns::RvSingleton<RvIpcFactory>::instance()));
+  RvConfigClient config(7, "app", 100, false);
+  auto const start = std::chrono::steady_clock::now();
+  std::future<bool> run = client.Start(config, InMilliseconds(300));
+  long long const elapsed = AnswerWithoutEnd(peer, start);
+  EXPECT_THROW(run.get(), RvTimedOut);
+  EXPECT_LT(elapsed, 10000);
 }
 
 // The peer drops the idle connection: the pool notices, connects again, and the next

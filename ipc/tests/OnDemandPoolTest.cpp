@@ -17,12 +17,18 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <list>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace ravlo {
 namespace ipc {
@@ -187,6 +193,110 @@ TEST(OnDemandServerPool, ServerWithoutProtocolsRefusesBeforeTakingAConnection) {
     EXPECT_STREQ(e.what(), "server: supported protocols were not been defined");
   }
 }
+
+// Serving threads that each call Execute without a deadline until the session turns them away.
+// Everything they touch lives here, so that a rig whose threads hang can be left behind alive.
+class ServingRig {
+public:
+  ServingRig(std::string const& address, int threads)
+      : session_(new RvServerSession(new RvOnDemandServerPoolManager(Factory()))) {
+    session_->Register(&protocol_);
+    session_->Open(address, ConnSettings(0));
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Serve(); });
+  }
+  ~ServingRig() { Join(); }
+  ServingRig(ServingRig const&) = delete;
+  ServingRig& operator=(ServingRig const&) = delete;
+
+  RvServerSession& session() { return *session_; }
+  // Once the session is closed, every thread leaves at its next call.
+  void Join() {
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+  }
+  void DeleteSession() { session_.reset(); }
+  // Execute calls that came back other than by the session's close.
+  int Returned() const { return returned_; }
+  // Lets threads that never came back go on without their owner.
+  void Abandon() {
+    for (std::thread& thread : threads_) thread.detach();
+    threads_.clear();
+  }
+
+private:
+  void Serve() {
+    for (;;) {
+      try {
+        session_->Execute(nullptr, base::kDeadlineInfinite);
+      } catch (base::RvThreadCanceled const&) {
+        return;
+      } catch (std::exception const&) {}
+      ++returned_;
+    }
+  }
+
+  test::AddOneServer protocol_;
+  std::unique_ptr<RvServerSession> session_;
+  std::atomic<int> returned_{0};
+  std::vector<std::thread> threads_;
+};
+
+// Runs `call` on a thread of its own; false when it has not returned within `bound`. A call
+// that hangs is left running, so what it uses must outlive the test.
+bool ReturnsWithin(std::chrono::seconds bound, std::function<void()> const& call) {
+  std::shared_ptr<std::promise<void>> const done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  std::thread([done, call] {
+    try {
+      call();
+    } catch (...) {}
+    done->set_value();
+  }).detach();
+  return finished.wait_for(bound) == std::future_status::ready;
+}
+
+struct ServingThreads {
+  char const* name;
+  int threads;
+};
+
+void PrintTo(ServingThreads const& row, std::ostream* out) { *out << row.name; }
+
+class OnDemandServerShutdown : public ::testing::TestWithParam<ServingThreads> {};
+
+// One client wakes every serving thread; those that lose the race for it must not be left
+// waiting where Close and destruction cannot reach them. Both return within the 5 s grace
+// (plus a margin for a loaded machine), however many threads serve.
+TEST_P(OnDemandServerShutdown, CloseAndDeleteReturnWithinTheGrace) {
+  std::chrono::seconds const bound(10);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    zu_test::temp_dir_t dir;
+    std::string const address = "local:" + dir.file("served.sock");
+    std::unique_ptr<ServingRig> rig(new ServingRig(address, GetParam().threads));
+    boost::shared_ptr<RvIPC> const client = Factory().CreateIPC(std::string(), address);
+    ASSERT_TRUE(client->Connect(true, RvTimeout(5, RvTimeout::SECONDS)));
+    client->Close();
+    ASSERT_TRUE(test::WaitFor([&] { return rig->Returned() > 0; }));
+    ServingRig* const raw = rig.get();
+    if (!ReturnsWithin(bound, [raw] { raw->session().Close(); })) {
+      rig.release()->Abandon();
+      FAIL() << "Close has not returned";
+    }
+    rig->Join();
+    if (!ReturnsWithin(bound, [raw] { raw->DeleteSession(); })) {
+      rig.release()->Abandon();
+      FAIL() << "delete has not returned";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OnDemandServerShutdown,
+                         ::testing::Values(ServingThreads{"OneThread", 1}, ServingThreads{"TwoThreads", 2},
+                                           ServingThreads{"FourThreads", 4}, ServingThreads{"EightThreads", 8}),
+                         [](::testing::TestParamInfo<ServingThreads> const& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace ipc

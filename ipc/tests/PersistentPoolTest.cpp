@@ -1,8 +1,12 @@
 #include "base/RvDeadline.h"
 #include "base/RvException.h"
 #include "ipc/RvClientSession.h"
+#include "ipc/RvIPC.h"
 #include "ipc/RvIpcFactory.h"
+#include "ipc/RvServerSession.h"
 #include "ipc/RvSingleton.h"
+#include "ipc/RvUnixSocket.h"
+#include "ipc/RvUnixSocketAddress.h"
 #include "ipc/rv_pool_persistent/RvPersistentClientPoolManager.h"
 #include "ipc/rv_pool_persistent/RvPersistentServerPoolManager.h"
 #include "ipc/tests/HeldPool.h"
@@ -11,14 +15,24 @@
 #include "ipc/tests/SessionFixtures.h"
 #include "ipc/tests/TransportFixtures.h"
 #include "test_support/agent_double.h"
+#include "test_support/server_threads.h"
 
+#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <list>
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
 
 #include <pthread.h>
 
@@ -463,6 +477,143 @@ TEST(PersistentServerPool, PartialOpenToleratesAnAddressThatCannotListen) {
   EXPECT_TRUE(log.Contains("can`t create a listening connection at local:" + dir.file("missing/agent.sock")));
   RvPersistentServerPoolManager pool(Factory());
   EXPECT_FALSE(pool.Open(addresses, ConnSettings(0), false));
+}
+
+// A client that never stops sending holds a server thread only until the end of its slice,
+// although every read finds its bytes waiting.
+TEST(PersistentServerPool, EndlessRequestIsCutAtTheSlice) {
+  // TCP: its buffers let the client stay ahead of the reader, so bytes are always waiting.
+  std::string const address = "inet:" + std::to_string(FreePort()) + "@127.0.0.1";
+  std::atomic<bool> called{false};
+  RvConfigStoreServer store([&called](RvConfigStoreServer::Request const&) {
+    called = true;
+    return true;
+  });
+  RvServerSession session(new RvPersistentServerPoolManager(Factory()));
+  session.Register(&store);
+  ASSERT_TRUE(session.Open(address, ConnSettings(0)));
+  boost::shared_ptr<RvIPC> const client = ConnectTo(address);
+  std::atomic<bool> stop{false};
+  std::thread streamer([&] {
+    base::RvTimeout const limit(5, base::RvTimeout::SECONDS);
+    auto const start = steady_clock::now();
+    // Application 7 "app", process 100; as many pairs as a request may hold, each with a
+    // value of one MiB.
+    std::string const head = Bytes({0, 0, 0x20, 0x0E, 0, 0, 0, 7, 0, 0, 0, 3, 'a', 'p', 'p', 0, 0, 0, 100, 0, 1, 0, 0});
+    std::string const pair = Bytes({0, 0, 0, 1, 'k', 0, 0x10, 0, 0}) + std::string(1 << 20, 'v');
+    try {
+      client->Send(head, limit);
+      while (!stop && steady_clock::now() - start < std::chrono::seconds(20)) client->Send(pair, limit);
+    } catch (std::exception const&) {
+      // The server hung up.
+    }
+  });
+  std::chrono::steady_clock::duration held{};
+  std::string ended;
+  for (int slice = 0; slice < 40 && ended.empty(); ++slice) {
+    auto const start = steady_clock::now();
+    try {
+      session.Execute(nullptr, InMilliseconds(500));
+      ended = "served";
+    } catch (base::RvThreadCanceled const&) {
+      // A slice that found no request ready.
+    } catch (std::exception const& e) {
+      ended = e.what();
+    }
+    held = steady_clock::now() - start;
+  }
+  stop = true;
+  streamer.join();
+  EXPECT_NE(std::string::npos, ended.find("timed out")) << ended;
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(held).count(), 10000);
+  EXPECT_FALSE(called);
+}
+
+// What a process out of descriptors does to a server pool's accepts, for as long as `on` is set.
+struct Shortage {
+  std::atomic<bool> on{false};
+  std::atomic<int> attempts{0};
+};
+
+// A Unix-domain listener whose accept fails with EMFILE during a shortage; the peer stays
+// waiting, as it does then.
+class ShortListener : public RvUnixSocket {
+public:
+  explicit ShortListener(std::shared_ptr<Shortage> shortage) : shortage_(std::move(shortage)) {}
+  boost::shared_ptr<RvIPC> Accept(int backlog, base::RvTimeout const& timeout) override {
+    if (shortage_->on) {
+      ++shortage_->attempts;
+      throw base::RvSystemError("Socket::Accept", EMFILE);
+    }
+    return RvUnixSocket::Accept(backlog, timeout);
+  }
+
+private:
+  std::shared_ptr<Shortage> shortage_;
+};
+
+// A persistent server pool that listens through ShortListeners.
+class ShortOfDescriptorsPool : public RvPersistentServerPoolManager {
+public:
+  ShortOfDescriptorsPool(RvIpcFactory const& factory, std::shared_ptr<Shortage> shortage)
+      : RvPersistentServerPoolManager(factory), shortage_(std::move(shortage)) {}
+
+protected:
+  void _CreateDonorPool(std::list<std::string>::const_iterator first,
+                        std::list<std::string>::const_iterator last) override {
+    for (; first != last; ++first) {
+      boost::shared_ptr<RvIPC> listener(new ShortListener(shortage_));
+      listener->SetLocalAddress(Factory().CreateAddress(*first));
+      listener->SetRemoteAddress(boost::make_shared<RvUnixSocketAddress>(std::string()));
+      listener->SetServerRole(true);
+      listener->Create();
+      listener->Listen(m_listen_backlog);
+      boost::lock_guard<boost::mutex> lock(m_donor_mutex);
+      m_donor.push_back(listener);
+    }
+  }
+
+private:
+  std::shared_ptr<Shortage> shortage_;
+};
+
+// Out of descriptors, the server pool cannot accept a waiting peer: it pauses before it tries
+// again instead of spinning, reports each spell once, and serves the peer once descriptors
+// are free again.
+TEST(PersistentServerPool, OutOfDescriptorsPausesAndReportsOncePerSpell) {
+  zu_test::temp_dir_t dir;
+  zu_test::temp_dir_t logDir;
+  LogFile log(logDir);
+  std::string const address = "local:" + dir.file("agent.sock");
+  std::shared_ptr<Shortage> const shortage = std::make_shared<Shortage>();
+  RvAgentStatusServer status([] { return RvAgentStatusServer::Answer(3, 4); });
+  RvServerSession session(new ShortOfDescriptorsPool(Factory(), shortage));
+  session.Register(&status);
+  // The slices bound the wait for a request; an exchange gets time of its own.
+  session.SetServerTimeout(base::RvTimeout(10, base::RvTimeout::SECONDS));
+  ASSERT_TRUE(session.Open(address, ConnSettings(0)));
+  zu_test::server_threads_t threads(session, 1);
+  base::RvTimeout const limit(10, base::RvTimeout::SECONDS);
+  for (std::size_t spell = 1; spell <= 2; ++spell) {
+    SCOPED_TRACE("spell " + std::to_string(spell));
+    shortage->on = true;
+    int const before = shortage->attempts;
+    boost::shared_ptr<RvIPC> const peer = ConnectTo(address);
+    peer->Send(Bytes({0, 0, 0x20, 0x11}), limit);
+    ASSERT_TRUE(WaitFor([&] { return shortage->attempts > before; }));
+    // The spell goes on for a while: a pool that does not pause tries thousands of times.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    int const attempts = shortage->attempts - before;
+    shortage->on = false;
+    std::string answer(16, '\0');
+    ASSERT_TRUE(peer->Receive(answer, limit));
+    EXPECT_EQ(HexBytes(Bytes({0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 4})), HexBytes(answer));
+    // A pause of a fifth of a second leaves room for about six attempts.
+    EXPECT_LE(attempts, 12);
+    EXPECT_EQ(spell, Count(log.Text(), "can`t establishes new connection")) << log.Text().substr(0, 4000);
+  }
+  threads.stop();
+  EXPECT_TRUE(threads.failures().empty());
 }
 
 // A server thread whose deadline has passed gives up instead of waiting without a limit.

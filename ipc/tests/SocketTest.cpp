@@ -197,7 +197,11 @@ TEST_P(Socket, AcceptTimesOutWithoutClients) {
 }
 
 // Running out of descriptors is no fault of the listener: it stays open for the next call.
+// The caller decides about that call and reports the shortage, once for a spell of failed
+// attempts: the socket adds no error of its own to every attempt.
 TEST_P(Socket, AcceptKeepsTheListenerWhenDescriptorsRunOut) {
+  zu_test::temp_dir_t logDir;
+  test::LogFile log(logDir);
   std::string const spec = pair_.client->GetRemoteAddressAsString();
   boost::shared_ptr<RvIPC> client = patterns::RvSingleton<RvIpcFactory>::instance()->CreateIPC(std::string(), spec);
   ASSERT_TRUE(client->Connect(true, kLimit));
@@ -227,6 +231,8 @@ TEST_P(Socket, AcceptKeepsTheListenerWhenDescriptorsRunOut) {
   ASSERT_TRUE(server);
   client->Send(std::string("k"), kLimit);
   EXPECT_EQ("k", ReceiveOn(*server, 1));
+  EXPECT_TRUE(log.Contains("accept at ")) << log.Text();
+  EXPECT_FALSE(log.Contains(" ipc ERROR ")) << log.Text();
 }
 
 TEST_P(Socket, ConnectWithoutRemoteAddressThrows) {
