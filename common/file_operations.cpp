@@ -11,35 +11,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <random>
 #include <system_error>
 
 namespace file_operations {
 namespace {
 
 [[noreturn]] void fail(const std::string& path, int error_number) { throw zu::zu_error_t("", path, error_number); }
-
-// Closes the descriptor it holds when it goes out of scope.
-class fd_holder_t {
-public:
-  explicit fd_holder_t(int fd) : fd_(fd) {}
-  ~fd_holder_t() { reset(); }
-  fd_holder_t(const fd_holder_t&) = delete;
-  fd_holder_t& operator=(const fd_holder_t&) = delete;
-  int get() const { return fd_; }
-  // Closes now and gives close's own result: a late write error shows up here.
-  int reset() {
-    int result = 0;
-    if (fd_ >= 0) result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
-private:
-  int fd_;
-};
 
 // stat with links followed; false for a path that is not there, error otherwise.
 bool stat_existing(const std::string& path, struct stat& st) {
@@ -191,20 +173,81 @@ void copy_file(const std::string& source, const std::string& target) {
   }
 }
 
-void rename_file(const std::string& source, const std::string& target, bool replace) {
+int fd_holder_t::reset(int fd) {
+  int result = 0;
+  if (fd_ >= 0) result = ::close(fd_);
+  fd_ = fd;
+  return result;
+}
+
+int open_folder(const std::string& path) {
+  if (path.empty() || path[0] != '/') fail(path, EINVAL);
+  fd_holder_t folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) fail(path, errno);
+  // Names still to walk, the next one first; a followed link puts its own in front.
+  std::deque<std::string> names;
+  const auto push_front_names = [&names](const std::string& text) {
+    std::vector<std::string> parts;
+    std::string::size_type start = 0;
+    while (start <= text.size()) {
+      std::string::size_type end = text.find('/', start);
+      if (end == std::string::npos) end = text.size();
+      if (end > start) parts.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    names.insert(names.begin(), parts.begin(), parts.end());
+  };
+  push_front_names(path);
+  std::string walked;  // for messages: where the walk is, as the user would read it
+  int links = 0;
+  while (!names.empty()) {
+    const std::string name = names.front();
+    names.pop_front();
+    if (name == ".") continue;
+    walked += "/" + name;
+    const int next = ::openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next >= 0) {
+      folder.reset(next);
+      continue;
+    }
+    const int error_number = errno;
+    struct stat st;
+    if ((error_number != ELOOP && error_number != ENOTDIR) ||
+        ::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode))
+      fail(walked, error_number);
+    // The rule the kernel's protected links apply in shared folders, here everywhere.
+    if (st.st_uid != 0 && st.st_uid != ::geteuid())
+      throw zu::zu_error_t("", gettext("a link that belongs to another user is in the way: ") + walked);
+    if (++links > 40) fail(walked, ELOOP);
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 1, '\0');
+    const ssize_t length = ::readlinkat(folder.get(), name.c_str(), &target[0], target.size());
+    if (length < 0) fail(walked, errno);
+    if (static_cast<std::size_t>(length) >= target.size()) fail(walked, ENAMETOOLONG);  // changed under us
+    target.resize(static_cast<std::size_t>(length));
+    if (!target.empty() && target[0] == '/') {
+      folder.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (folder.get() < 0) fail(walked, errno);
+    }
+    push_front_names(target);
+  }
+  return folder.release();
+}
+
+void rename_at(int source_folder, const std::string& source, int target_folder, const std::string& target,
+               bool replace) {
   if (replace) {
-    if (::rename(source.c_str(), target.c_str()) != 0) fail(source, errno);
+    if (::renameat(source_folder, source.c_str(), target_folder, target.c_str()) != 0) fail(source, errno);
     return;
   }
-  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (::renameat2(source_folder, source.c_str(), target_folder, target.c_str(), RENAME_NOREPLACE) == 0) return;
   int error_number = errno;
   if (error_number == EINVAL || error_number == ENOSYS || error_number == ENOTSUP) {
     // A file system without the no-replace rename: a hard link fails on an existing
     // name just the same, and the old name then goes.
-    if (::link(source.c_str(), target.c_str()) == 0) {
-      if (::unlink(source.c_str()) == 0) return;
+    if (::linkat(source_folder, source.c_str(), target_folder, target.c_str(), 0) == 0) {
+      if (::unlinkat(source_folder, source.c_str(), 0) == 0) return;
       error_number = errno;
-      ::unlink(target.c_str());
+      ::unlinkat(target_folder, target.c_str(), 0);
       fail(source, error_number);
     }
     error_number = errno;
@@ -212,24 +255,50 @@ void rename_file(const std::string& source, const std::string& target, bool repl
   fail(source, error_number);
 }
 
-void copy_into_place(int from, const std::string& target, bool replace, const std::function<void(int)>& prepare) {
+void rename_file(const std::string& source, const std::string& target, bool replace) {
+  rename_at(AT_FDCWD, source, AT_FDCWD, target, replace);
+}
+
+void copy_into_place(int from, int folder, const std::string& name, bool replace,
+                     const std::function<void(int)>& finish, const std::function<void(const std::string&)>& note) {
+  // The name is made here rather than by mkstemp, so that the caller can note it
+  // before the file exists: a crash then never leaves a file nobody knows of.
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+  fd_holder_t to;
+  std::string temp;
+  for (int attempt = 0; to.get() < 0; ++attempt) {
+    temp = "." + name + ".";
+    for (int i = 0; i < 6; ++i) temp += letters[pick(random)];
+    if (note) note(temp);
+    to.reset(::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (to.get() < 0 && (errno != EEXIST || attempt >= 100)) fail(name, errno);
+  }
+  try {
+    if (::lseek(from, 0, SEEK_SET) != 0) fail(name, errno);
+    if (!copy_contents(from, to.get())) fail(name, errno);
+    if (finish) finish(to.get());
+    if (to.reset() != 0) fail(name, errno);
+    try {
+      rename_at(folder, temp, folder, name, replace);
+    } catch (const zu::zu_error_t& e) {
+      fail(name, e.error_number());
+    }
+  } catch (...) {
+    to.reset();
+    ::unlinkat(folder, temp.c_str(), 0);
+    throw;
+  }
+}
+
+void copy_into_place(int from, const std::string& target, bool replace, const std::function<void(int)>& finish) {
   const std::string::size_type slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string pattern = folder + "/." + name + ".XXXXXX";
-  fd_holder_t to(::mkostemp(&pattern[0], O_CLOEXEC));
-  if (to.get() < 0) fail(target, errno);
-  const std::string temp = pattern;
-  try {
-    if (::lseek(from, 0, SEEK_SET) != 0) fail(target, errno);
-    if (prepare) prepare(to.get());
-    if (!copy_contents(from, to.get()) || to.reset() != 0) fail(target, errno);
-    rename_file(temp, target, replace);
-  } catch (...) {
-    to.reset();
-    ::unlink(temp.c_str());
-    throw;
-  }
+  fd_holder_t dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) fail(target, errno);
+  copy_into_place(from, dir.get(), name, replace, finish);
 }
 
 void move_file(const std::string& source, const std::string& target) {

@@ -47,15 +47,54 @@ void copy_file(const std::string& source, const std::string& target);
 // and the target never holds part of the file.
 void move_file(const std::string& source, const std::string& target);
 
+// Owns an open descriptor and closes it when it goes.
+class fd_holder_t {
+public:
+  explicit fd_holder_t(int fd = -1) : fd_(fd) {}
+  ~fd_holder_t() { reset(); }
+  fd_holder_t(const fd_holder_t&) = delete;
+  fd_holder_t& operator=(const fd_holder_t&) = delete;
+  int get() const { return fd_; }
+  // Closes now and gives close's own result: a late write error shows up here.
+  int reset(int fd = -1);
+  // Gives the descriptor up without closing it.
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+private:
+  int fd_;
+};
+
+// Opens the absolute folder `path` one name at a time and gives its descriptor. A
+// symbolic link on the way is followed only when root or this process's user owns it:
+// a link that another user may change must not lead a privileged panel into a folder
+// of that user's choice. A refused link, a name that is no folder or a missing one
+// throws zu_error_t.
+int open_folder(const std::string& path);
+
 // Writes the contents of the open regular file `from` (read from its start) to a new
-// temporary file beside `target`, which takes `target`'s name only once it is whole
-// and on disk: `target` never holds part of the file. `prepare`, when given, gets the
-// temporary file's descriptor first (to set its mode and owner). An existing target
-// is replaced only with `replace`. On failure nothing is left behind.
+// private file (mode 0600, this process's user) in the open folder `folder`, which
+// takes the name `name` only once it is whole and on disk: `name` never holds part of
+// the file. `finish`, when given, gets the temporary file's descriptor after the
+// content (to set its owner and mode, which so never reach a partial file). `note`,
+// when given, learns the temporary file's name before the file is made, so that a
+// caller can find it after a crash. An existing target is replaced only with
+// `replace`. On failure nothing is left behind.
+void copy_into_place(int from, int folder, const std::string& name, bool replace,
+                     const std::function<void(int)>& finish = std::function<void(int)>(),
+                     const std::function<void(const std::string&)>& note = std::function<void(const std::string&)>());
+// The same, with the folder of `target` opened as it stands.
 void copy_into_place(int from, const std::string& target, bool replace,
-                     const std::function<void(int)>& prepare = std::function<void(int)>());
+                     const std::function<void(int)>& finish = std::function<void(int)>());
 
 // Renames `source` to `target`; an existing target is replaced only with `replace`.
 void rename_file(const std::string& source, const std::string& target, bool replace);
+// The same between names in open folders (AT_FDCWD for the working folder); errors
+// name `source`.
+void rename_at(int source_folder, const std::string& source, int target_folder, const std::string& target,
+               bool replace);
 
 }  // namespace file_operations

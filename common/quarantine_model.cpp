@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -100,15 +101,14 @@ std::vector<std::string> split_items(const std::string& text) {
 bool read_bounded(const std::string& path, std::string& contents) {
   // Non-blocking, so that a FIFO put in place of an information file cannot hang the
   // panel in open; it is refused below as not a regular file.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // Never through a link: one there would let the entry claim any original path.
+  file_operations::fd_holder_t file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const int fd = file.get();
   if (fd < 0) return false;
-  struct holder_t {
-    int fd;
-    ~holder_t() { ::close(fd); }
-  } holder{fd};
   struct stat info;
   if (::fstat(fd, &info) != 0) throw zu_error_t("", tr("cannot get information for file ") + path, errno);
   if (!S_ISREG(info.st_mode)) throw zu_error_t("", path + " " + tr("is not a regular file"));
+  if (info.st_uid != ::geteuid()) throw zu_error_t("", path + " " + tr("belongs to another user"));
   char buffer[65536];
   for (;;) {
     ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -160,23 +160,26 @@ bool has_parent_component(const std::string& path) {
   return false;
 }
 
-// Closes the descriptor it holds when it goes out of scope.
-struct fd_t {
-  int fd;
-  ~fd_t() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-// Gives the open file the recorded mode and owner. A failure is reported on standard
-// error only: an ordinary user cannot give a file away.
+// Gives the open file the recorded owner, then the recorded mode: a change of owner
+// clears the set-user-ID and set-group-ID bits, for root as for anybody. A failure is
+// reported on standard error only: an ordinary user cannot give a file away.
 void apply_recorded(int fd, const std::string& path, const qu_file_t::qu_file_status_t& status) {
   struct stat info;
   if (::fstat(fd, &info) != 0) throw zu_error_t("", tr("cannot get information for file ") + path, errno);
-  if ((status.mode & 07777) != (info.st_mode & 07777) && ::fchmod(fd, status.mode & 07777) != 0)
-    alert(tr("cannot perform 'chmod' for ") + path + " - " + system_text(errno));
   if ((status.uid != info.st_uid || status.gid != info.st_gid) && ::fchown(fd, status.uid, status.gid) != 0)
     alert(tr("cannot perform 'chown' for ") + path + " - " + system_text(errno));
+  if (::fstat(fd, &info) != 0) throw zu_error_t("", tr("cannot get information for file ") + path, errno);
+  if ((status.mode & 07777) != (info.st_mode & 07777) && ::fchmod(fd, status.mode & 07777) != 0)
+    alert(tr("cannot perform 'chmod' for ") + path + " - " + system_text(errno));
+}
+
+// Whether an information file may be read: only a regular file of this user is. The
+// reader checks again on the file it opens; this answer marks the entry as damaged for
+// the page. A missing file is no damage: the entry then only lacks its information.
+bool info_file_acceptable(const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR;
+  return S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
 }
 
 // Opens a stored file for reading, refusing a symbolic link or anything but a regular
@@ -266,6 +269,7 @@ qu_file_t::qu_file_t(const std::string& path, bool in_quarantine) : current_path
   }
   status.quarantine_name = path;
   set_default_info(path, false);
+  damaged_info = !info_file_acceptable(get_info_file_name());
   try {
     set_info_from_file(get_info_file_name());
   } catch (const std::exception& e) {
@@ -338,8 +342,8 @@ void qu_file_t::set_info_from_file(const std::string& path) {
 }
 
 void qu_file_t::apply_info() {
-  fd_t file{open_stored(current_path)};
-  apply_recorded(file.fd, current_path, status);
+  file_operations::fd_holder_t file(open_stored(current_path));
+  apply_recorded(file.get(), current_path, status);
 }
 
 quarantine_model_t::quarantine_model_t(const std::string& directory, std::uint32_t mode, std::uint32_t uid,
@@ -387,51 +391,82 @@ void quarantine_model_t::to_quarantine(qu_file_t& record, bool copy) {
   if (::mkdir(directory_.c_str(), 0700) != 0 && errno != EEXIST) throw zu_error_t("", directory_, errno);
 
   const std::string target = file_operations::get_new_filename(status.original_name, directory_);
-  std::string candidate = target;
-  for (unsigned n = 1;; ++n) {
-    // Names ending like an information file or a partial copy would neither be listed
-    // nor stay apart from the files of another entry; nor may the partial copy's name
-    // be taken by an entry an older panel stored there.
-    if (!is_info_file_name(candidate) && !is_partial_name(candidate) &&
-        !file_operations::file_or_link_exists(candidate + partial_suffix() + qu_file_t::info_suffix())) {
-      if (!file_operations::file_or_link_exists(candidate)) break;
-      struct stat info;
-      if (::lstat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-        qu_file_t existing(candidate, true);
-        if (existing.status.original_name == status.original_name &&
-            (status.state != "temp" || existing.status.state == "temp"))
-          break;
-      }
-    }
-    candidate = target + "(" + std::to_string(n) + ")";
-  }
+  std::string fresh, replaced;
+  choose_names(target, status, fresh, replaced);
 
-  // The file reaches its name in the quarantine only once it is whole and its
-  // information file is written, and the user's file goes only after that: an
-  // interruption leaves at most a partial copy, which the next refresh removes, and
-  // never loses the file.
-  const std::string partial = candidate + partial_suffix();
+  // The new entry is made under a free name, never over the entry it replaces: its
+  // file reaches that name only once it is whole and its information file is written,
+  // so it appears whole or not at all. The entry it replaces and the user's file go
+  // only after that: an interruption leaves at most a partial copy, which the next
+  // refresh removes, or both entries whole, and never loses the file.
+  const std::string partial = fresh + partial_suffix();
   ::unlink(partial.c_str());
   struct stat source_info;
   const bool linked = !copy && ::lstat(record.current_path.c_str(), &source_info) == 0 &&
                       S_ISREG(source_info.st_mode) && ::link(record.current_path.c_str(), partial.c_str()) == 0;
   if (!linked) file_operations::copy_file(record.current_path, partial);
   const std::string previous_name = status.quarantine_name;
-  status.quarantine_name = candidate;
+  status.quarantine_name = fresh;
   try {
     // A hard link shares the user's file: its mode changes only once that name is gone.
     if (!linked) protect(partial);
     create_info_file(record);
-    if (::rename(partial.c_str(), candidate.c_str()) != 0) throw zu_error_t("", candidate, errno);
+    file_operations::rename_file(partial, fresh, false);
   } catch (...) {
     ::unlink(partial.c_str());
+    ::unlink(record.get_info_file_name().c_str());
     status.quarantine_name = previous_name;
     throw;
   }
+  // Its stored file first: an information file alone is no entry, and the next refresh
+  // removes it.
+  if (!replaced.empty()) {
+    if (::unlink(replaced.c_str()) != 0 && errno != ENOENT) alert(replaced + " - " + system_text(errno));
+    ::unlink((replaced + qu_file_t::info_suffix()).c_str());
+  }
   if (!copy) {
     if (::unlink(record.current_path.c_str()) != 0 && errno != ENOENT) throw zu_error_t("", record.current_path, errno);
-    record.current_path = candidate;
-    if (linked) protect(candidate);
+    record.current_path = fresh;
+    if (linked) protect(fresh);
+  }
+}
+
+// The first free name of the row target, target(1), target(2) ... and the first entry
+// of that row that the new one takes over: one of the same original, unless a backup
+// copy would take over a moved entry. The search goes past free names, since a
+// replaced entry leaves a gap; entries of other originals are never touched.
+void quarantine_model_t::choose_names(const std::string& target, const qu_file_t::qu_file_status_t& status,
+                                      std::string& fresh, std::string& replaced) const {
+  const std::string base = zu_utils::base_name(target);
+  unsigned highest = 0;
+  for (auto const& path : file_operations::get_file_list(directory_)) {
+    const std::string name = zu_utils::base_name(path);
+    if (name.size() < base.size() + 3 || name.compare(0, base.size() + 1, base + "(") != 0 || name.back() != ')')
+      continue;
+    const std::string digits = name.substr(base.size() + 1, name.size() - base.size() - 2);
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    highest = std::max(highest, static_cast<unsigned>(std::stoul(digits)));
+  }
+  fresh.clear();
+  replaced.clear();
+  for (unsigned n = 0; fresh.empty() || (replaced.empty() && n <= highest); ++n) {
+    const std::string candidate = n == 0 ? target : target + "(" + std::to_string(n) + ")";
+    // Names ending like an information file or a partial copy would neither be listed
+    // nor stay apart from the files of another entry; nor may the partial copy's name
+    // be taken by an entry an older panel stored there.
+    if (is_info_file_name(candidate) || is_partial_name(candidate) ||
+        file_operations::file_or_link_exists(candidate + partial_suffix() + qu_file_t::info_suffix()))
+      continue;
+    struct stat info;
+    if (::lstat(candidate.c_str(), &info) != 0) {
+      if (fresh.empty()) fresh = candidate;
+      continue;
+    }
+    if (!replaced.empty() || !S_ISREG(info.st_mode)) continue;
+    qu_file_t existing(candidate, true);
+    if (existing.status.original_name == status.original_name &&
+        (status.state != "temp" || existing.status.state == "temp"))
+      replaced = candidate;
   }
 }
 
@@ -457,35 +492,122 @@ void quarantine_model_t::restore(qu_file_t& record, bool replace_existing) {
   // path is taken.
   if (original[0] != '/' || has_line_break(original) || has_parent_component(original))
     throw zu_error_t("", tr("invalid original name: ") + quoted(original));
+  const std::string name = zu_utils::base_name(original);
+  if (name.empty() || name == "/" || name == ".")
+    throw zu_error_t("", tr("invalid original name: ") + quoted(original));
   const std::string stored = record.status.quarantine_name;
   check_inside(stored);
+  remove_noted_leftovers();
 
-  fd_t file{open_stored(stored)};
+  file_operations::fd_holder_t file(open_stored(stored));
+  // Every folder on the way is taken as it stands now, and the file is made relative to
+  // the last one: nothing changed on the way afterwards can redirect the write.
+  const std::string where = zu_utils::dir_name(original);
+  file_operations::fd_holder_t folder(file_operations::open_folder(where));
   struct stat info;
-  bool file_there = ::lstat(original.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  const bool file_there =
+      ::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode);
   if (file_there && !replace_existing) throw zu_error_t("", tr("a file already exists at ") + original);
 
   // The recorded mode and owner go to the restored file only, through the descriptor
   // opened above. Across file systems the copy is made beside the original and takes
-  // its name once whole, so the user's path never holds part of the file.
+  // its name once whole, so the user's path never holds part of the file; its
+  // temporary name is noted first, so that what a crash leaves there goes at the next
+  // refresh.
   bool moved = false;
   try {
-    file_operations::rename_file(stored, original, replace_existing);
+    file_operations::rename_at(AT_FDCWD, stored, folder.get(), name, replace_existing);
     moved = true;
   } catch (const zu_error_t& e) {
     if (e.error_number() != EXDEV) throw;
   }
+  const qu_file_t::qu_file_status_t& status = record.status;
   if (moved) {
-    apply_recorded(file.fd, original, record.status);
+    apply_recorded(file.get(), original, status);
   } else {
-    const qu_file_t::qu_file_status_t& status = record.status;
-    file_operations::copy_into_place(file.fd, original, replace_existing,
-                                     [&original, &status](int to) { apply_recorded(to, original, status); });
+    const std::string note = note_name(stored);
+    try {
+      file_operations::copy_into_place(
+          file.get(), folder.get(), name, replace_existing,
+          [&original, &status](int to) { apply_recorded(to, original, status); },
+          [this, &note, &where, &status](const std::string& temp) {
+            write_note(note, (where == "/" ? "" : where) + "/" + temp, status.uid);
+          });
+    } catch (...) {
+      ::unlink(note.c_str());
+      throw;
+    }
+    ::unlink(note.c_str());
     if (::unlink(stored.c_str()) != 0) alert(stored + " - " + system_text(errno));
   }
 
   record.current_path = original;
   ::unlink(record.get_info_file_name().c_str());
+}
+
+// Named as the information file of an entry called ".", which cannot exist: no entry,
+// information file or partial copy ever takes this name, and listings pass over it.
+std::string quarantine_model_t::notes_folder() const { return directory_ + "/." + qu_file_t::info_suffix(); }
+
+std::string quarantine_model_t::note_name(const std::string& stored) const {
+  return notes_folder() + "/" + zu_utils::base_name(stored);
+}
+
+// A note is the temporary file's full path and the owner the restore gives it, one
+// line each. It is on disk before the file is made; one cut short names no file.
+void quarantine_model_t::write_note(const std::string& note, const std::string& temp, std::uint32_t owner) const {
+  if (::mkdir(notes_folder().c_str(), 0700) != 0 && errno != EEXIST) throw zu_error_t("", notes_folder(), errno);
+  const std::string text = temp + "\n" + std::to_string(owner) + "\n";
+  file_operations::fd_holder_t file(::open(note.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (file.get() < 0 || ::write(file.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+      ::fsync(file.get()) != 0 || file.reset() != 0)
+    throw zu_error_t("", tr("cannot note the restore in ") + note, errno);
+}
+
+void quarantine_model_t::remove_noted_leftovers() const {
+  std::vector<std::string> notes;
+  try {
+    notes = file_operations::get_file_list(notes_folder());
+  } catch (const std::exception&) {
+    return;  // no restore was ever cut short
+  }
+  for (auto const& note : notes) {
+    std::string text;
+    try {
+      if (!read_bounded(note, text)) continue;
+    } catch (const std::exception& e) {
+      alert(e.what());
+      continue;
+    }
+    const std::string::size_type first = text.find('\n');
+    const std::string path = text.substr(0, first);
+    const std::string owner = first == std::string::npos ? std::string() : text.substr(first + 1);
+    const std::string name = zu_utils::base_name(path);
+    bool done = true;
+    // Only a complete note names a file that was made; an interrupted one is just dropped.
+    if (path.size() > 1 && path[0] == '/' && name.size() > 1 && name[0] == '.' && owner.size() > 1 &&
+        owner.back() == '\n' && owner.find_first_not_of("0123456789") == owner.size() - 1 && owner.size() <= 11) {
+      const unsigned long noted_owner = std::stoul(owner);
+      try {
+        file_operations::fd_holder_t folder(file_operations::open_folder(zu_utils::dir_name(path)));
+        struct stat info;
+        // Only a regular file of ours: this user's, or the one the restore gave it to.
+        if (::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            info.st_nlink == 1 && (info.st_uid == ::geteuid() || info.st_uid == noted_owner) &&
+            ::unlinkat(folder.get(), name.c_str(), 0) != 0) {
+          alert(path + " - " + system_text(errno));
+          done = false;
+        }
+      } catch (const zu_error_t& e) {
+        // A folder that is gone took the file with it.
+        if (e.error_number() != ENOENT && e.error_number() != ENOTDIR) {
+          alert(e.what());
+          done = false;
+        }
+      }
+    }
+    if (done) ::unlink(note.c_str());
+  }
 }
 
 void quarantine_model_t::remove(qu_file_t& record) {
@@ -521,6 +643,7 @@ qu_file_list_t quarantine_model_t::get_file_list() const {
 }
 
 void quarantine_model_t::remove_incomplete() const {
+  remove_noted_leftovers();
   std::vector<std::string> paths;
   try {
     paths = file_operations::get_file_list(directory_);
@@ -565,12 +688,13 @@ void quarantine_model_t::create_info_file(const qu_file_t& record) const {
 void quarantine_model_t::write_whole(const std::string& path, const std::string& text) const {
   const std::string partial = path + partial_suffix();
   ::unlink(partial.c_str());
-  fd_t file{::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
-  if (file.fd < 0) throw zu_error_t("", tr("cannot write information file"), errno);
+  file_operations::fd_holder_t file(
+      ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (file.get() < 0) throw zu_error_t("", tr("cannot write information file"), errno);
   const char* data = text.data();
   std::size_t left = text.size();
   while (left > 0) {
-    const ssize_t written = ::write(file.fd, data, left);
+    const ssize_t written = ::write(file.get(), data, left);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       const int error_number = written < 0 ? errno : EIO;
@@ -580,11 +704,9 @@ void quarantine_model_t::write_whole(const std::string& path, const std::string&
     data += written;
     left -= static_cast<std::size_t>(written);
   }
-  bool done = ::fsync(file.fd) == 0;
+  bool done = ::fsync(file.get()) == 0;
   int error_number = errno;
-  const int fd = file.fd;
-  file.fd = -1;
-  if (::close(fd) != 0 && done) {
+  if (file.reset() != 0 && done) {
     done = false;
     error_number = errno;
   }

@@ -74,6 +74,9 @@ public:
   qu_file_status_t status;
   std::string current_path;
   std::uint64_t file_size = 0;
+  // The information file beside the stored file is there but was not read: a link,
+  // not a regular file, or another user's. The record keeps the stored file's values.
+  bool damaged_info = false;
 };
 
 typedef std::vector<boost::shared_ptr<qu_file_t>> qu_file_list_t;
@@ -94,17 +97,18 @@ public:
   // Stores a copy marked "temp".
   void make_backup(qu_file_t& record);
   // Moves the stored file back to original_name, which must be absolute and hold no
-  // ".." component. A file standing there is replaced only with `replace_existing`;
-  // otherwise the restore is refused and nothing changes. A stored file that is a
-  // symbolic link is refused; the recorded mode and owner go to the restored file.
+  // ".." component; on the way there only links of root or of this user are followed.
+  // A file standing there is replaced only with `replace_existing`; otherwise the
+  // restore is refused and nothing changes. A stored file that is a symbolic link is
+  // refused; the recorded owner and mode go to the restored file.
   void restore(qu_file_t& record, bool replace_existing = false);
   // Deletes the stored file and its information file.
   void remove(qu_file_t& record);
   // All entries, in the order of the directory listing; a failed listing gives none.
   // Partial copies and symbolic links are no entries.
   qu_file_list_t get_file_list() const;
-  // Removes what interrupted operations left: partial copies, and information files
-  // whose stored file is gone.
+  // Removes what interrupted operations left: partial copies, information files whose
+  // stored file is gone, and the temporary files of restores cut short, wherever noted.
   void remove_incomplete() const;
   // Writes the record's information file whole.
   void create_info_file(const qu_file_t& record) const;
@@ -121,7 +125,15 @@ public:
 private:
   // Throws unless the path names an entry directly inside the quarantine directory.
   void check_inside(const std::string& path) const;
+  void choose_names(const std::string& target, const qu_file_t::qu_file_status_t& status, std::string& fresh,
+                    std::string& replaced) const;
   void protect(const std::string& path) const;
+  // Notes of restores under way, one per entry, naming the temporary file each makes
+  // in the user's folder.
+  std::string notes_folder() const;
+  std::string note_name(const std::string& stored) const;
+  void write_note(const std::string& note, const std::string& temp, std::uint32_t owner) const;
+  void remove_noted_leftovers() const;
   void write_whole(const std::string& path, const std::string& text) const;
 
   std::string directory_;

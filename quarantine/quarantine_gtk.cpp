@@ -132,7 +132,7 @@ public:
     }
   }
 
-  void add(const qu_file_t::qu_file_status_t& status) {
+  void add(const qu_file_t::qu_file_status_t& status, bool damaged) {
     if (log_admits(level_verbose)) logger_t::default_logger_instance().log(level_verbose, "report:" + status.report);
     GtkTreeIter top;
     gtk_tree_store_append(store.get(), &top, nullptr);
@@ -155,6 +155,7 @@ public:
                        zu_utils::format("%.1f %s", size.first, size.second.c_str()).c_str(), size_column,
                        static_cast<guint64>(bytes), time_column,
                        zu_utils::get_format_local_time("%Y/%m/%d %H:%M:%S ", status.time).c_str(), -1);
+    if (damaged) gtk_tree_store_set(store.get(), &top, status_column, gettext("damaged information file"), -1);
     select_first();
   }
 
@@ -213,7 +214,7 @@ quarantine_gtk_t::quarantine_gtk_t(GtkTreeView* view, GtkMenu* menu)
 
 void quarantine_gtk_t::clear() { impl_->clear(); }
 
-void quarantine_gtk_t::add(const qu_file_t::qu_file_status_t& status) { impl_->add(status); }
+void quarantine_gtk_t::add(const qu_file_t::qu_file_status_t& status, bool damaged) { impl_->add(status, damaged); }
 
 std::vector<std::string> quarantine_gtk_t::get_selected() const { return impl_->get_selected(); }
 

@@ -34,8 +34,9 @@ public:
   quarantine_gtk_t(GtkTreeView* view, GtkMenu* menu);
 
   void clear();
-  // Adds one entry as a top row with its member rows, then selects the first row.
-  void add(const qu_file_t::qu_file_status_t& status);
+  // Adds one entry as a top row with its member rows, then selects the first row. An
+  // entry whose information file was refused says so in its status.
+  void add(const qu_file_t::qu_file_status_t& status, bool damaged = false);
   // The stored names of the selected rows, in tree order.
   std::vector<std::string> get_selected() const;
 

@@ -274,7 +274,7 @@ void zu_quarantine_t::impl::refresh() {
   qu_file_list_t const list = s.get_file_list();
   stats_->clear();
   for (auto const& record : list) {
-    tree_->add(record->status);
+    tree_->add(record->status, record->damaged_info);
     stats_->add(report::entry_info_t(report::entry_virus, report::virus_type_of_word(record->status.type)));
   }
   stats_->set_quarantine_size(get_qu_size(list));

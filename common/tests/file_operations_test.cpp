@@ -9,11 +9,14 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -254,6 +257,99 @@ TEST_F(CrossDeviceMove, FailedCopyRemovesPartialTargetAndKeepsSource) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: wrong error text";
   EXPECT_FALSE(fo::file_or_link_exists(remote("dst")));
   EXPECT_EQ(read_file(local_ / "src"), data);
+}
+
+// The walk to a folder takes links of root and of this user as the kernel would, and
+// refuses every other kind of trouble with the path in its message.
+TEST_F(FileOperations, OpensAFolderThroughTrustedLinksOnly) {
+  ASSERT_EQ(::mkdir(at("real").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(at("real/sub").c_str(), 0700), 0);
+  write_file(at("real/marker"), "here");
+  write_file(at("plain"), "");
+  ASSERT_EQ(::symlink(at("real").c_str(), at("absolute").c_str()), 0);
+  ASSERT_EQ(::symlink("real/sub/..", at("relative").c_str()), 0);
+  ASSERT_EQ(::symlink("relative", at("chain").c_str()), 0);
+  ASSERT_EQ(::symlink("loop", at("loop").c_str()), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::symlink(at("real").c_str(), at("strangers").c_str()), 0);
+    ASSERT_EQ(::lchown(at("strangers").c_str(), 54321, 54321), 0);
+  }
+  const struct {
+    const char* name;
+    const char* path;   // below the sandbox
+    const char* error;  // part of the message; none: opens "real"
+  } rows[] = {
+      {"plain folder", "real", nullptr},
+      {"own absolute link", "absolute", nullptr},
+      {"own relative link with ..", "relative", nullptr},
+      {"link to a link", "chain/sub/..", nullptr},
+      {"another user's link", "strangers", "a link that belongs to another user is in the way: "},
+      {"link behind another user's link", "strangers/sub", "a link that belongs to another user is in the way: "},
+      {"missing folder", "gone/sub", std::strerror(ENOENT)},
+      {"file in the way", "plain/sub", std::strerror(ENOTDIR)},
+      {"loop of links", "loop", std::strerror(ELOOP)},
+  };
+  for (auto const& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (std::strncmp(row.path, "strangers", 9) == 0 && !root) {
+      std::cout << "[  SKIPPED ] " << row.name << ": only root can make a link of another user" << std::endl;
+      continue;
+    }
+    if (row.error == nullptr) {
+      fo::fd_holder_t folder(fo::open_folder(at(row.path)));
+      struct stat marker;
+      EXPECT_EQ(::fstatat(folder.get(), "marker", &marker, 0), 0);
+    } else {
+      const std::string message = error_of([&] { ::close(fo::open_folder(at(row.path))); });
+      EXPECT_NE(message.find(row.error), std::string::npos) << message;
+      EXPECT_NE(message.find(dir_.path()), std::string::npos) << message;
+    }
+  }
+  EXPECT_EQ(error_of([] { fo::open_folder("relative/path"); }),
+            "relative/path - " + std::string(std::strerror(EINVAL)));
+}
+
+// The private temporary file gets its final owner and mode only once its content is
+// whole, and its name is known to the caller before it exists.
+TEST_F(FileOperations, CopyIntoPlaceFinishesAWholeFileAndNamesItFirst) {
+  const std::string data(200 * 1024, 'c');
+  write_file(at("src"), data);
+  fo::fd_holder_t from(::open(at("src").c_str(), O_RDONLY));
+  fo::fd_holder_t folder(::open(dir_.path().c_str(), O_PATH | O_DIRECTORY));
+  std::vector<std::string> noted;
+  bool finished = false;
+  fo::copy_into_place(
+      from.get(), folder.get(), "dst", false,
+      [&](int to) {
+        struct stat st;
+        ASSERT_EQ(::fstat(to, &st), 0);
+        EXPECT_EQ(st.st_size, static_cast<off_t>(data.size())) << "finished before the content was whole";
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_FALSE(fo::file_or_link_exists(at("dst")));
+        finished = true;
+      },
+      [&](const std::string& name) {
+        EXPECT_FALSE(fo::file_or_link_exists(at(name))) << "noted after it was made";
+        noted.push_back(name);
+      });
+  EXPECT_TRUE(finished);
+  ASSERT_EQ(noted.size(), 1u);
+  EXPECT_EQ(noted[0].compare(0, 5, ".dst."), 0) << noted[0];
+  EXPECT_FALSE(fo::file_or_link_exists(at(noted[0])));
+  EXPECT_EQ(read_file(at("dst")), data);
+
+  // a refused target leaves neither it changed nor the temporary file
+  write_file(at("taken"), "old");
+  noted.clear();
+  EXPECT_EQ(error_of([&] {
+              fo::copy_into_place(from.get(), folder.get(), "taken", false, std::function<void(int)>(),
+                                  [&](const std::string& name) { noted.push_back(name); });
+            }),
+            "taken - " + std::string(std::strerror(EEXIST)));
+  EXPECT_EQ(read_file(at("taken")), "old");
+  EXPECT_FALSE(fo::file_or_link_exists(at(noted.at(0))));
 }
 
 }  // namespace

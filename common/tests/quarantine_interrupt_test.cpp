@@ -3,6 +3,7 @@
 // the page would offer that is not whole.
 #include "common/quarantine_model.h"
 
+#include "common/file_operations.h"
 #include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -31,7 +34,13 @@ using zu::quarantine_model_t;
 using zu_test::read_file;
 using zu_test::temp_dir_t;
 
-const int runs = 60;
+// Kills per case. Kept modest for every test run; ZU_KILL_RUNS raises it (to the
+// hundreds) when the crash behaviour itself is under study.
+int runs() {
+  const char* text = std::getenv("ZU_KILL_RUNS");
+  const int wanted = text != nullptr ? std::atoi(text) : 0;
+  return wanted > 0 ? wanted : 60;
+}
 
 bool exists(const std::string& path) {
   struct stat info;
@@ -103,8 +112,49 @@ private:
 };
 
 // Runs `operation` in a child process; with a delay, kills it with SIGKILL once the
-// delay has passed. Gives the child's wait status.
-int run_child(const std::function<void()>& operation, const std::chrono::microseconds* kill_after) {
+// delay has passed since the child began the operation (so that the fork's own cost
+// does not move the kills out of the operation), or, with `armed`, since `armed` first
+// held. Gives the child's wait status and, when it finishes, how long the operation ran.
+int run_child(const std::function<void()>& operation, const std::chrono::microseconds* kill_after,
+              std::chrono::microseconds* took = nullptr, const std::function<bool()>& armed = nullptr) {
+  int channel[2];
+  if (::pipe(channel) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(channel[0]);
+    const auto start = std::chrono::steady_clock::now();
+    if (::write(channel[1], "s", 1) != 1) ::_exit(2);
+    try {
+      operation();
+    } catch (...) {
+      ::_exit(1);
+    }
+    const long long micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    if (::write(channel[1], &micros, sizeof micros) != sizeof micros) ::_exit(2);
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  char started = 0;
+  int status = 0;
+  bool reaped = false;
+  if (::read(channel[0], &started, 1) == 1 && kill_after != nullptr) {
+    while (armed && !armed() && !reaped) reaped = ::waitpid(pid, &status, WNOHANG) == pid;
+    if (!reaped) {
+      std::this_thread::sleep_for(*kill_after);
+      ::kill(pid, SIGKILL);
+    }
+  }
+  long long micros = 0;
+  if (took != nullptr && ::read(channel[0], &micros, sizeof micros) == sizeof micros)
+    *took = std::chrono::microseconds(micros);
+  ::close(channel[0]);
+  if (!reaped) ::waitpid(pid, &status, 0);
+  return status;
+}
+
+// How long `armed` holds while the operation runs undisturbed; 0 when it never does.
+std::chrono::microseconds armed_time_of(const std::function<void()>& operation, const std::function<bool()>& armed) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     try {
@@ -114,21 +164,68 @@ int run_child(const std::function<void()>& operation, const std::chrono::microse
     }
     ::_exit(0);
   }
-  if (kill_after != nullptr) {
-    std::this_thread::sleep_for(*kill_after);
-    ::kill(pid, SIGKILL);
-  }
   int status = 0;
-  ::waitpid(pid, &status, 0);
-  return status;
+  bool reaped = false;
+  while (!armed() && !reaped) reaped = ::waitpid(pid, &status, WNOHANG) == pid;
+  const auto start = std::chrono::steady_clock::now();
+  while (!reaped && armed()) {}
+  const auto took = std::chrono::steady_clock::now() - start;
+  if (!reaped) ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the operation itself fails";
+  return reaped ? std::chrono::microseconds(0) : std::chrono::duration_cast<std::chrono::microseconds>(took);
 }
 
 // How long the operation takes when nothing stops it.
 std::chrono::microseconds duration_of(const std::function<void()>& operation) {
-  const auto start = std::chrono::steady_clock::now();
-  const int status = run_child(operation, nullptr);
+  std::chrono::microseconds took(0);
+  const int status = run_child(operation, nullptr, &took);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the operation itself fails";
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  return took;
+}
+
+// The nanoseconds a process has run on a processor so far; 0 when unknown.
+long long run_time_of(pid_t pid) {
+  long long nanos = 0;
+  std::ifstream("/proc/" + std::to_string(pid) + "/schedstat") >> nanos;
+  return nanos;
+}
+
+// Runs `operation` in a child that is stopped again and again, as often as the machine
+// allows: each time it stands still, `inspect` sees on disk exactly what a kill at that
+// moment would leave. The child is killed at the stop numbered `kill_at` (0: never).
+// True when it was killed before it ended.
+bool stopped_again_and_again(const std::function<void()>& operation, const std::function<void()>& inspect,
+                             int kill_at) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    try {
+      operation();
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  for (int stop = 1;; ++stop) {
+    ::kill(pid, SIGSTOP);
+    if (::waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) break;
+    inspect();
+    if (stop == kill_at) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return true;
+    }
+    // A stop sent at once would catch the child before it ran at all on a busy machine:
+    // it goes on for a few microseconds of its own time first.
+    const long long ran = run_time_of(pid);
+    ::kill(pid, SIGCONT);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+    siginfo_t info{};
+    while (run_time_of(pid) < ran + 3000 + (stop % 8) * 1000 && std::chrono::steady_clock::now() < give_up &&
+           ::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0) {}
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the operation itself fails";
+  return false;
 }
 
 class QuarantineInterrupted : public ::testing::Test {
@@ -150,38 +247,88 @@ protected:
     }
   }
 
-  // Runs `operation` `runs` times, each killed at a random moment of its usual
-  // duration, and checks what each kill left: the file whole at
-  // its place or as a whole entry, nothing partial offered or left over. `prepare`
-  // sets up each run; each run ends with the file back at its place and the
-  // quarantine empty. Gives the number of runs killed while they ran.
-  int killed_at_random(const std::string& original, const std::function<void()>& prepare,
-                       const std::function<void()>& operation) {
+  // Runs `operation` runs() times, each killed at a random moment of its usual
+  // duration; `prepare` sets up each run, `after` checks what the kill left and puts
+  // things back. With `armed`, every other run is killed at a random moment of the
+  // time that `armed` holds instead: a short step of the operation, which kills spread
+  // over all of it would seldom hit. Gives the number of runs killed while they ran.
+  int killed_at_random(const std::function<void()>& prepare, const std::function<void()>& operation,
+                       const std::function<void()>& after, const std::function<bool()>& armed = nullptr) {
     prepare();
     const auto full = duration_of(operation);
-    restore_all(original);
+    after();
+    std::chrono::microseconds step(0);
+    // a busy machine may hide a short step from one look
+    for (int attempt = 0; armed && attempt < 5 && step.count() == 0; ++attempt) {
+      prepare();
+      step = armed_time_of(operation, armed);
+      after();
+    }
+    if (armed && step.count() == 0)
+      std::cout << "the step to kill in was never seen: every run is killed anywhere" << std::endl;
     int interrupted = 0;
-    for (int run = 0; run < runs; ++run) {
+    for (int run = 0; run < runs(); ++run) {
       SCOPED_TRACE("run " + std::to_string(run));
       prepare();
-      const auto delay = std::chrono::microseconds(std::uniform_int_distribution<long>(0, full.count())(random));
-      if (WIFSIGNALED(run_child(operation, &delay))) ++interrupted;
-
-      const zu::qu_file_list_t list = store().get_file_list();
-      expect_only_whole_entries(list, original);
-      EXPECT_TRUE(exists(original) || list.size() == 1) << "the file is lost";
-      EXPECT_TRUE(!exists(original) || read_file(original) == content) << "part of the file at the user's path";
-      store().remove_incomplete();
-      EXPECT_FALSE(exists(qdir() + "/victim__partial"));
-      EXPECT_FALSE(exists(qdir() + "/victim__file_info__partial"));
-      EXPECT_TRUE(!exists(qdir() + "/victim__file_info") || exists(qdir() + "/victim")) << "information file alone";
-      restore_all(original);
+      const bool in_step = step.count() > 0 && run % 2 == 1;
+      const auto delay =
+          std::chrono::microseconds(std::uniform_int_distribution<long>(0, (in_step ? step : full).count())(random));
+      if (WIFSIGNALED(run_child(operation, &delay, nullptr, in_step ? armed : nullptr))) ++interrupted;
+      after();
       if (HasFailure()) break;
     }
     return interrupted;
   }
 
-  // Back to the start: the file at its place, the quarantine empty.
+  // What a kill may leave: the file whole at its place or as a whole entry, nothing
+  // partial offered, nothing left over after the next refresh. Each run ends with the
+  // file back at its place and the quarantine empty.
+  int killed_at_random(const std::string& original, const std::function<void()>& prepare,
+                       const std::function<void()>& operation, const std::function<bool()>& armed = nullptr) {
+    return killed_at_random(
+        prepare, operation,
+        [this, &original] {
+          const zu::qu_file_list_t list = store().get_file_list();
+          expect_only_whole_entries(list, original);
+          EXPECT_TRUE(exists(original) || list.size() == 1) << "the file is lost";
+          EXPECT_TRUE(!exists(original) || read_file(original) == content) << "part of the file at the user's path";
+          count_leftovers(original);
+          store().remove_incomplete();
+          EXPECT_FALSE(exists(qdir() + "/victim__partial"));
+          EXPECT_FALSE(exists(qdir() + "/victim__file_info__partial"));
+          EXPECT_TRUE(!exists(qdir() + "/victim__file_info") || exists(qdir() + "/victim")) << "information file alone";
+          EXPECT_TRUE(temporaries_beside(original).empty()) << "a temporary file stays in the user's folder";
+          restore_all(original);
+        },
+        armed);
+  }
+
+  // The hidden temporary files of a restore beside `original`.
+  static std::vector<std::string> temporaries_beside(const std::string& original) {
+    const std::string folder = original.substr(0, original.rfind('/'));
+    const std::string prefix = "." + original.substr(original.rfind('/') + 1) + ".";
+    std::vector<std::string> found;
+    for (auto const& path : file_operations::get_file_list(folder))
+      if (path.compare(folder.size() + 1, prefix.size(), prefix) == 0) found.push_back(path);
+    return found;
+  }
+
+  // Counts what a kill left beside the user's file before any refresh; a special mode
+  // on a file that is not whole is a fault of its own.
+  void count_leftovers(const std::string& original) {
+    for (auto const& path : temporaries_beside(original)) {
+      struct stat info {};
+      ::lstat(path.c_str(), &info);
+      ++leftovers;
+      if (info.st_mode & 07000) {
+        ++special_leftovers;
+        EXPECT_TRUE(read_file(path) == content)
+            << "mode " << std::oct << (info.st_mode & 07777) << " on a partial file";
+      }
+    }
+  }
+
+  // Back to the start: the file at its place with the mode it had, the quarantine empty.
   void restore_all(const std::string& original) {
     for (auto const& entry : store().get_file_list()) {
       if (exists(original))
@@ -191,10 +338,14 @@ protected:
     }
     ASSERT_TRUE(store().get_file_list().empty());
     ASSERT_TRUE(read_file(original) == content);
-    // a temporary copy cut short stays out of the user's way under a hidden name
-    const std::string folder = original.substr(0, original.rfind('/'));
-    std::system(("rm -f '" + folder + "'/.victim.*").c_str());
+    struct stat info {};
+    ::lstat(original.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 07777, original_mode);
   }
+
+  int leftovers = 0;
+  int special_leftovers = 0;
+  mode_t original_mode = 0644;
 
   void move_in_killed(const std::string& original) {
     const auto move_in = [this, &original] {
@@ -202,9 +353,10 @@ protected:
       store().to_quarantine(record, false);
     };
     write_file(original, content);
+    ::chmod(original.c_str(), original_mode);
     const int interrupted = killed_at_random(
         original, [] {}, move_in);
-    std::cout << "move-ins killed while running: " << interrupted << " of " << runs << std::endl;
+    std::cout << "move-ins killed while running: " << interrupted << " of " << runs() << std::endl;
   }
 };
 
@@ -223,14 +375,85 @@ TEST_F(QuarantineInterrupted, RestoreToAnotherFileSystem) {
   other_file_system_t other(tmp.path());
   if (other.path.empty()) GTEST_SKIP() << "no second file system: " << other.why;
   const std::string original = other.path + "/victim";
+  // A set-user-ID program: its mode must never reach a copy that is not whole.
+  original_mode = 04755;
   write_file(original, content);
+  ASSERT_EQ(::chmod(original.c_str(), original_mode), 0);
   const auto move_in = [this, &original] {
     qu_file_t record(original, false);
     store().to_quarantine(record, false);
   };
   const auto restore = [this] { store().restore(*store().get_file_list().at(0)); };
-  const int interrupted = killed_at_random(original, move_in, restore);
-  std::cout << "restores killed while running: " << interrupted << " of " << runs << std::endl;
+  // the copy into the user's folder, while its temporary file is there
+  const auto copying = [&original] { return !temporaries_beside(original).empty(); };
+  const int interrupted = killed_at_random(original, move_in, restore, copying);
+  std::cout << "restores killed while running: " << interrupted << " of " << runs() << ", temporary files left "
+            << leftovers << ", of them with a special mode " << special_leftovers << std::endl;
+}
+
+// A move-in that replaces an older entry of the same original shows either entry
+// whole, data and information together, and never loses the user's file.
+TEST_F(QuarantineInterrupted, ReplaceOfAnEntryOfTheSameOriginal) {
+  ASSERT_EQ(::mkdir((tmp / "a").c_str(), 0700), 0);
+  const std::string original = tmp / "a/victim";
+  // Moved in by a hard link, so the size of the file plays no part here.
+  const std::string newer = "newer content", older = "older content";
+  const auto move_in = [this, &original](const std::string& report) {
+    qu_file_t record(original, false);
+    record.status.report = report;
+    store().to_quarantine(record, false);
+  };
+  const auto prepare = [&] {
+    write_file(original, older);
+    move_in("older");
+    write_file(original, newer);
+  };
+  // Entries whose data and information disagree, and whether the newer file is kept.
+  const auto mismatches = [&](bool& newer_kept) {
+    int found = 0;
+    newer_kept = exists(original) && read_file(original) == newer;
+    ::testing::internal::CaptureStderr();
+    const zu::qu_file_list_t list = store().get_file_list();
+    ::testing::internal::GetCapturedStderr();
+    for (auto const& entry : list) {
+      const std::string data = read_file(entry->status.quarantine_name);
+      const bool is_older = entry->status.report == "older" && data == older;
+      const bool is_newer = entry->status.report == "newer" && data == newer;
+      if (!is_older && !is_newer) ++found;
+      newer_kept = newer_kept || is_newer;
+    }
+    return found;
+  };
+  // The steps between the two files of an entry are a few system calls long: the move-in
+  // is stopped as often as the machine allows, and every stop sees what a kill there
+  // would leave; the run is killed at one of them.
+  bool newer_kept = false;
+  int stops = 0, seen = 0, mismatched = 0, interrupted = 0;
+  prepare();
+  stopped_again_and_again([&] { move_in("newer"); }, [&] { ++stops; }, 0);
+  for (int run = 0; run < runs() && !HasFailure(); ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    store().remove_incomplete();
+    for (auto const& entry : store().get_file_list()) store().remove(*entry);
+    ::unlink(original.c_str());
+    prepare();
+    const int kill_at = std::uniform_int_distribution<int>(1, std::max(stops, 1))(random);
+    const bool killed = stopped_again_and_again([&] { move_in("newer"); },
+                                                [&] {
+                                                  ++seen;
+                                                  const int found = mismatches(newer_kept);
+                                                  mismatched += found;
+                                                  EXPECT_EQ(found, 0) << "stopped at step " << seen;
+                                                  EXPECT_TRUE(newer_kept) << "the user's file is lost";
+                                                },
+                                                kill_at);
+    interrupted += killed ? 1 : 0;
+    store().remove_incomplete();
+    EXPECT_EQ(mismatches(newer_kept), 0) << "after the next refresh";
+    EXPECT_TRUE(newer_kept) << "the user's file is lost";
+  }
+  std::cout << "replacing move-ins killed while running: " << interrupted << " of " << runs() << ", stops seen " << seen
+            << ", entries whose data and information disagree: " << mismatched << std::endl;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "common/quarantine_model.h"
 
+#include "common/file_operations.h"
+#include "test_support/env_guard.h"
 #include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +10,10 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iostream>
+#include <memory>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace {
@@ -121,26 +126,43 @@ TEST_F(QuarantineModel, CopyModeLeavesTheUserFileAlone) {
   EXPECT_EQ(stored.status.state, "temp");
 }
 
+// The stored content of every entry, by original name and state.
+std::map<std::string, std::string> contents_of(const zu::qu_file_list_t& list) {
+  std::map<std::string, std::string> result;
+  for (auto const& entry : list)
+    result[entry->status.original_name + (entry->status.state == "temp" ? " (backup)" : "")] =
+        read_file(entry->status.quarantine_name);
+  return result;
+}
+
 TEST_F(QuarantineModel, SameNameFromAnotherFolderGetsANumberedName) {
   move_in(tmp / "a/x", "from a");
   qu_file_t second = move_in(tmp / "b/x", "from b");
   EXPECT_EQ(second.status.quarantine_name, qdir() + "/x(1)");
-  // The same original again replaces its own entry and nothing else.
+  // The same original again replaces its own entry, with its information file, and
+  // nothing else; the new entry is made beside it before the old one goes.
   qu_file_t third = move_in(tmp / "b/x", "from b again");
-  EXPECT_EQ(third.status.quarantine_name, qdir() + "/x(1)");
+  EXPECT_EQ(third.status.quarantine_name, qdir() + "/x(2)");
+  EXPECT_FALSE(exists(qdir() + "/x(1)"));
+  EXPECT_FALSE(exists(qdir() + "/x(1)__file_info"));
   EXPECT_EQ(read_file(qdir() + "/x"), "from a");
-  EXPECT_EQ(read_file(qdir() + "/x(1)"), "from b again");
-  EXPECT_EQ(store().get_file_list().size(), 2u);
+  const std::map<std::string, std::string> expected{{tmp / "a/x", "from a"}, {tmp / "b/x", "from b again"}};
+  EXPECT_EQ(contents_of(store().get_file_list()), expected);
+  // and the gap it leaves is taken next, still replacing that original's entry
+  qu_file_t fourth = move_in(tmp / "b/x", "from b once more");
+  EXPECT_EQ(fourth.status.quarantine_name, qdir() + "/x(1)");
+  const std::map<std::string, std::string> after{{tmp / "a/x", "from a"}, {tmp / "b/x", "from b once more"}};
+  EXPECT_EQ(contents_of(store().get_file_list()), after);
 }
 
 TEST_F(QuarantineModel, BackupNeverReplacesAMovedEntry) {
   move_in(tmp / "a/x", "moved");
   qu_file_t backup = move_in(tmp / "a/x", "backup 1", "temp");
   EXPECT_EQ(backup.status.quarantine_name, qdir() + "/x(1)");
-  qu_file_t again = move_in(tmp / "a/x", "backup 2", "temp");
-  EXPECT_EQ(again.status.quarantine_name, qdir() + "/x(1)");
+  move_in(tmp / "a/x", "backup 2", "temp");
   EXPECT_EQ(read_file(qdir() + "/x"), "moved");
-  EXPECT_EQ(read_file(qdir() + "/x(1)"), "backup 2");
+  const std::map<std::string, std::string> expected{{tmp / "a/x", "moved"}, {tmp / "a/x (backup)", "backup 2"}};
+  EXPECT_EQ(contents_of(store().get_file_list()), expected);
 }
 
 TEST_F(QuarantineModel, StoredFileWithoutInformationCountsAsAnotherEntry) {
@@ -558,4 +580,144 @@ TEST_F(QuarantineModel, LeftoversOfInterruptedOperationsAreNoEntries) {
   EXPECT_EQ(read_file(qdir() + "/old(1)"), "new");
 }
 
+// A uid that no account uses, for files and links of "another user"; only root can
+// give a file to it.
+constexpr uid_t stranger = 54321;
+
+bool can_give_files_away() { return ::geteuid() == 0; }
+
+mode_t owner_of(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_uid;
+}
+
+// A folder of the original path replaced by a link after the file was moved in: the
+// restore follows it only when root or the panel's user owns it, and a refused one
+// writes nothing anywhere.
+TEST_F(QuarantineModel, RestoreFollowsOnlyLinksOfRootOrTheUser) {
+  const struct {
+    const char* name;
+    const char* target;  // of the link put in place of the folder "docs"
+    bool strangers;      // the link belongs to another user
+  } rows[] = {
+      {"own absolute link", nullptr, false},
+      {"own relative link with ..", "../elsewhere", false},
+      {"another user's link", nullptr, true},
+  };
+  for (auto const& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.strangers && !can_give_files_away()) {
+      std::cout << "[  SKIPPED ] " << row.name << ": only root can make a link of another user" << std::endl;
+      continue;
+    }
+    const std::string home = tmp / "home", docs = home + "/docs", elsewhere = tmp / "elsewhere";
+    ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(docs.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    move_in(docs + "/evil.bin", "threat");
+    ASSERT_EQ(::rmdir(docs.c_str()), 0);
+    ASSERT_EQ(::symlink(row.target != nullptr ? row.target : elsewhere.c_str(), docs.c_str()), 0);
+    if (row.strangers) {
+      ASSERT_EQ(::lchown(docs.c_str(), stranger, stranger), 0);
+    }
+
+    zu::qu_file_list_t list = store().get_file_list();
+    ASSERT_EQ(list.size(), 1u);
+    if (row.strangers) {
+      try {
+        store().restore(*list[0]);
+        ADD_FAILURE() << "restored through the link";
+      } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("another user"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(docs), std::string::npos) << e.what();
+      }
+      EXPECT_TRUE(file_operations::get_file_list(elsewhere).empty()) << "something was written in the linked folder";
+      EXPECT_EQ(read_file(qdir() + "/evil.bin"), "threat");
+      EXPECT_TRUE(exists(qdir() + "/evil.bin__file_info"));
+      store().remove(*list[0]);
+    } else {
+      store().restore(*list[0]);
+      EXPECT_EQ(read_file(elsewhere + "/evil.bin"), "threat");
+    }
+    zu_test::remove_tree(home);
+    zu_test::remove_tree(elsewhere);
+  }
+}
+
+// An information file that is a link, or another user's, could make an entry claim
+// any original path: it is not read, and the entry is listed as damaged.
+TEST_F(QuarantineModel, InformationFileOfSomebodyElseIsNotTrusted) {
+  const struct {
+    const char* name;
+    bool link;  // else another user's regular file
+  } rows[] = {{"link", true}, {"another user's file", false}};
+  for (auto const& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!row.link && !can_give_files_away()) {
+      std::cout << "[  SKIPPED ] " << row.name << ": only root can give a file to another user" << std::endl;
+      continue;
+    }
+    move_in(tmp / "a/x", "data");
+    const std::string info = qdir() + "/x__file_info", forged = tmp / "forged";
+    write_file(forged, "time = 1\noriginal_name = " + (tmp / "b/planted") + "\nmode = 33261\nuid = 0\ngid = 0\n");
+    if (row.link) {
+      ASSERT_EQ(::unlink(info.c_str()), 0);
+      ASSERT_EQ(::symlink(forged.c_str(), info.c_str()), 0);
+    } else {
+      ASSERT_EQ(::rename(forged.c_str(), info.c_str()), 0);
+      ASSERT_EQ(::chown(info.c_str(), stranger, stranger), 0);
+    }
+    ::testing::internal::CaptureStderr();
+    zu::qu_file_list_t list = store().get_file_list();
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_TRUE(list[0]->damaged_info);
+    EXPECT_EQ(list[0]->status.original_name, "");
+    EXPECT_EQ(list[0]->status.quarantine_name, qdir() + "/x");
+    EXPECT_THROW(store().restore(*list[0]), std::exception);
+    EXPECT_FALSE(exists(tmp / "b/planted"));
+    store().remove(*list[0]);
+    ::unlink(forged.c_str());
+  }
+  move_in(tmp / "a/x", "data");
+  EXPECT_FALSE(store().get_file_list().at(0)->damaged_info) << "an entry of ours is no damage";
+}
+
+// The recorded owner goes to the restored file before the recorded mode: a change of
+// owner clears the set-user-ID bit, on one file system as across two.
+TEST_F(QuarantineModel, RestoreKeepsSetUserIdUnderTheRecordedOwner) {
+  struct stat here {
+  }, shm{};
+  const bool other_fs = ::stat("/dev/shm", &shm) == 0 && ::stat(tmp.path().c_str(), &here) == 0 &&
+                        here.st_dev != shm.st_dev && ::access("/dev/shm", W_OK) == 0;
+  const uid_t owner = can_give_files_away() ? stranger : ::geteuid();
+  for (const bool across : {false, true}) {
+    SCOPED_TRACE(across ? "across file systems" : "on one file system");
+    if (across && !other_fs) {
+      std::cout << "[  SKIPPED ] across file systems: no second file system at /dev/shm" << std::endl;
+      continue;
+    }
+    std::string folder = tmp / "a";
+    std::unique_ptr<zu_test::temp_dir_t> remote;
+    if (across) {
+      zu_test::env_guard_t on_shm("TMPDIR", "/dev/shm");
+      remote.reset(new zu_test::temp_dir_t());
+      folder = remote->path();
+    }
+    const std::string path = folder + "/prog";
+    write_file(path, "program");
+    ASSERT_EQ(::chown(path.c_str(), owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 04755), 0);
+    qu_file_t record(path, false);
+    store().to_quarantine(record, false);
+    zu::qu_file_list_t list = store().get_file_list();
+    ASSERT_EQ(list.size(), 1u);
+    store().restore(*list[0]);
+    EXPECT_EQ(read_file(path), "program");
+    EXPECT_EQ(mode_of(path), 04755u);
+    EXPECT_EQ(owner_of(path), owner);
+    ::unlink(path.c_str());
+  }
+}
 }  // namespace

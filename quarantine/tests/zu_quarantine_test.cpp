@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -321,6 +322,40 @@ TEST_F(QuarantinePage, ActionButtonFollowsSelectionAndTheChosenAction) {
   gtk_button_clicked(GTK_BUTTON(w("action_button")));
   pump();
   EXPECT_TRUE(top_rows().empty());
+}
+
+// An entry whose information file is a link is shown as damaged, and a restore that
+// would go through another user's link is refused with the path in the journal and
+// nothing written.
+TEST_F(QuarantinePage, DamagedEntriesAndRefusedLinksAreShown) {
+  add(tmp / "a/x");
+  std::ofstream(tmp / "forged") << "time = 1\noriginal_name = " << (tmp / "b/planted") << "\n";
+  ASSERT_EQ(::unlink((tmp / "q/x__file_info").c_str()), 0);
+  ASSERT_EQ(::symlink((tmp / "forged").c_str(), (tmp / "q/x__file_info").c_str()), 0);
+  zu::zu_quarantine_t page(form_->xml());
+  show_page();
+  GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(w("quarantine_treeview")));
+  EXPECT_EQ(zu_test::column_texts(model, 3), (std::vector<std::string>{"damaged information file"}));
+  EXPECT_EQ(zu_test::column_texts(model, 4), (std::vector<std::string>{""}));
+
+  if (::geteuid() != 0) {
+    std::cout << "[  SKIPPED ] the refused link: only root can make a link of another user" << std::endl;
+    return;
+  }
+  ASSERT_EQ(::mkdir((tmp / "b/docs").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((tmp / "root_only").c_str(), 0700), 0);
+  add(tmp / "b/docs/evil.bin");
+  ASSERT_EQ(::rmdir((tmp / "b/docs").c_str()), 0);
+  ASSERT_EQ(::symlink((tmp / "root_only").c_str(), (tmp / "b/docs").c_str()), 0);
+  ASSERT_EQ(::lchown((tmp / "b/docs").c_str(), 54321, 54321), 0);
+  show_page();
+  select_only("evil.bin");
+  activate("restore_menuitem");
+  ASSERT_EQ(recorded().journal.size(), 1u);
+  EXPECT_EQ(recorded().journal[0],
+            "6|cannot restore a link that belongs to another user is in the way: " + (tmp / "b/docs"));
+  EXPECT_FALSE(exists(tmp / "root_only/evil.bin"));
+  EXPECT_TRUE(exists(tmp / "q/evil.bin"));
 }
 
 }  // namespace
