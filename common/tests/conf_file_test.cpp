@@ -275,7 +275,7 @@ TEST_F(ConfFileKeeps, ValueTextTheReaderCannotTakeUntilTheKeyIsSet) {
   zu::conf_file_t again(path);
   EXPECT_EQ(again.get_value("Monitor", "Exclude", std::string("d")).get_vector(), items_t{""});
   // a model writing back the empty value it read leaves the text alone
-  zu::conf_fields::write(again, "Monitor", "Path", std::string());
+  zu::conf_fields::write(again, "Monitor", "Path", std::string(), zu::conf_fields::origins_t());
   again.save(path, true);
   EXPECT_EQ(read_file(path), text);
   // a value the panel sets takes the key's line
