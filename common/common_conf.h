@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/conf_map.h"
+
 #include <boost/shared_ptr.hpp>
 
 #include <map>
@@ -10,8 +12,6 @@ struct agent_app_id_t;
 }
 
 namespace zu {
-
-class conf_map_if;
 
 // The common base of the settings models: owns the key map of one settings
 // file (wrapped in the central-protection overlay after add_agent) and runs the
@@ -46,6 +46,8 @@ protected:
 
   boost::shared_ptr<conf_map_if> map_;
   bool loaded_ = false;
+  // The values the string fields were read from, kept across files (conf_fields).
+  conf_storage_t origins_;
 };
 
 }  // namespace zu

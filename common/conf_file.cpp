@@ -190,7 +190,7 @@ void conf_file_t::load_from_stream(std::istream& in, const std::string& path) {
       const std::string storage_key = section + "/" + key;
       bool well_formed = true;
       storage_[storage_key] = conf_opt_value_t(conf_opt_value_t::get_vector_from_string(value, &well_formed));
-      read_[storage_key] = read_line_t{storage_[storage_key], section, line, well_formed};
+      read_[storage_key] = read_line_t{storage_[storage_key], section, line, well_formed, value != raw};
     }
   } catch (const std::exception& e) {
     throw std::logic_error("Error while parsing config " + path + " - " + e.what());
@@ -251,6 +251,13 @@ std::pair<std::string, std::string> conf_file_t::written_line(const std::string&
                                 gettext("cannot be read and is kept as it stands in the file"));
     return {read->second.section, read->second.line};
   }
+  // A value read from a text that names the user's home or name keeps that text in its
+  // own file while it holds what the text gave: written expanded, the file would stop
+  // following the user (another home, another login). Written elsewhere (a user's copy
+  // made from an installed file), it is the user's own value.
+  if (path == path_ && read != read_.end() && read->second.expanded &&
+      read->second.value.as_written() == value.as_written())
+    return {read->second.section, read->second.line};
   // A key stored without a section cannot be told apart on reading; it is written as
   // it always was. A section cut from a key at its slash may end in a blank, which
   // its header would lose.

@@ -12,7 +12,9 @@ namespace zu {
 // The key map of an INI-like settings file, loaded whole by the constructor and
 // written back whole by save (sorted sections and keys, no comments). Every value
 // is written so that it reads back the same; a file this writer wrote and nobody
-// changed is written back byte for byte.
+// changed is written back byte for byte. A value that names the user's home or
+// name keeps that text in its own file while nobody changes it, so the file goes on
+// following the user.
 class conf_file_t final : public conf_map_base {
 public:
   // Loads the file; throws zu_error_t when it cannot be opened.
@@ -37,6 +39,7 @@ private:
     std::string section;
     std::string line;
     bool well_formed;  // false: the value text did not read as a list and gave an empty value
+    bool expanded;     // the value text named "$HOME", "$USER" or "$REAL_NAME", expanded when read
   };
 
   std::pair<std::string, std::string> written_line(const std::string& storage_key, const std::string& section,

@@ -111,7 +111,7 @@ void guard_conf_t::init_config(const std::string& path) {
 void guard_conf_t::read_values(const conf_map_if& map) {
   const std::string real_number_key = "MaxFileSizeToScan";
   each_key(*this, [&](const char* key, auto& member, bool read) {
-    if (read && key != real_number_key) conf_fields::read(map, "", key, member);
+    if (read && key != real_number_key) conf_fields::read(map, "", key, member, origins_);
   });
   max_file_size_to_scan = truncated(map.get_value("", real_number_key, max_file_size_to_scan).get_double());
   zu_socket = "local:" + values::zu_socket();
@@ -120,7 +120,8 @@ void guard_conf_t::read_values(const conf_map_if& map) {
 }
 
 void guard_conf_t::write_values(conf_map_if& map) {
-  each_key(*this, [&](const char* key, const auto& member, bool) { conf_fields::write(map, "", key, member); });
+  each_key(*this,
+           [&](const char* key, const auto& member, bool) { conf_fields::write(map, "", key, member, origins_); });
   changed_ = snapshot_ && *snapshot_ != map.get_storage();
   if (!snapshot_) snapshot_.reset(new conf_storage_t);
   written_ = map.get_storage();

@@ -105,13 +105,14 @@ void scanner_conf_t::set_mandatory_values() {
 }
 
 void scanner_conf_t::read_values(const conf_map_if& map) {
-  each_key(*this,
-           [&](const char* section, const char* key, auto& member) { conf_fields::read(map, section, key, member); });
+  each_key(*this, [&](const char* section, const char* key, auto& member) {
+    conf_fields::read(map, section, key, member, origins_);
+  });
 }
 
 void scanner_conf_t::write_values(conf_map_if& map) {
   each_key(*this, [&](const char* section, const char* key, const auto& member) {
-    conf_fields::write(map, section, key, member);
+    conf_fields::write(map, section, key, member, origins_);
   });
 }
 

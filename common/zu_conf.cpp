@@ -136,7 +136,7 @@ void zu_conf_t::read_values(const conf_map_if& map) {
   each_key(*this, [&](const char* key, auto& member, bool) {
     // Reads as true whenever no file sets it.
     if (std::string(key) == "ShowCloseInfo") show_close_info = true;
-    if (!is_limit(key)) conf_fields::read(map, "", key, member);
+    if (!is_limit(key)) conf_fields::read(map, "", key, member, origins_);
   });
   read_limit(map, "QuarantineTimeout", quarantine_timeout);
   read_limit(map, "QuarantineSize", quarantine_size);
@@ -144,7 +144,7 @@ void zu_conf_t::read_values(const conf_map_if& map) {
 
 void zu_conf_t::write_values(conf_map_if& map) {
   each_key(*this, [&](const char* key, const auto& member, bool written) {
-    if (written) conf_fields::write(map, "", key, member);
+    if (written) conf_fields::write(map, "", key, member, origins_);
   });
 }
 

@@ -4,24 +4,43 @@
 #include "common/scanner_conf.h"
 #include "common/zu_conf.h"
 
+#include <initializer_list>
+
 namespace zu {
 
-void set_scanner_ini_values(const zu_conf_t& panel, const guard_conf_t& monitor, scanner_conf_t& ini) {
-  if (panel.use_proxy) {
-    ini.updater_proxy_server = panel.proxy_address + ":" + std::to_string(panel.proxy_port);
-    if (panel.use_proxy_auth) {
+namespace {
+
+bool any_edited(const std::set<std::string>& edited, std::initializer_list<const char*> keys) {
+  for (const char* key : keys)
+    if (edited.count(key) != 0) return true;
+  return false;
+}
+
+}  // namespace
+
+void set_scanner_ini_values(const zu_conf_t& panel, const guard_conf_t& monitor, const std::set<std::string>& edited,
+                            scanner_conf_t& ini) {
+  if (any_edited(edited, {"UseProxy", "ProxyAddress", "ProxyPort"}))
+    ini.updater_proxy_server = panel.use_proxy ? panel.proxy_address + ":" + std::to_string(panel.proxy_port) : "";
+  // A proxy without a login keeps the login the file names.
+  if (any_edited(edited, {"UseProxy", "UseProxyAuth", "ProxyUser"})) {
+    if (!panel.use_proxy)
+      ini.updater_proxy_login.clear();
+    else if (panel.use_proxy_auth)
       ini.updater_proxy_login = panel.proxy_user;
-      ini.updater_proxy_password = panel.proxy_pass;
-    }
-  } else {
-    ini.updater_proxy_server.clear();
-    ini.updater_proxy_login.clear();
-    ini.updater_proxy_password.clear();
   }
-  ini.scanner_max_file_size_to_extract = panel.scanner_max_file_size_to_scan;
-  ini.scanner_scan_timeout = panel.scanner_scan_file_timeout;
+  if (any_edited(edited, {"UseProxy", "UseProxyAuth", "ProxyPass"})) {
+    if (!panel.use_proxy)
+      ini.updater_proxy_password.clear();
+    else if (panel.use_proxy_auth)
+      ini.updater_proxy_password = panel.proxy_pass;
+  }
+  if (edited.count("ScannerMaxFileSizeToScan") != 0)
+    ini.scanner_max_file_size_to_extract = panel.scanner_max_file_size_to_scan;
+  if (edited.count("ScannerScanFileTimeout") != 0) ini.scanner_scan_timeout = panel.scanner_scan_file_timeout;
   // A monitor whose settings were never read has no time limit to pass on.
-  if (monitor.loaded()) ini.daemon_file_timeout = monitor.scan_file_timeout * 60;
+  if (edited.count("ScanFileTimeout") != 0 && monitor.loaded())
+    ini.daemon_file_timeout = monitor.scan_file_timeout * 60;
 }
 
 }  // namespace zu

@@ -34,6 +34,8 @@
 #include <cassert>
 #include <cstdint>
 #include <functional>
+#include <set>
+#include <string>
 
 namespace zu {
 
@@ -151,7 +153,7 @@ public:
   impl(const glade_xml_t* form, guard_conf_t& monitor, zu_conf_t& panel);
 
   void fill(const guard_conf_t& monitor, const zu_conf_t& panel, bool all);
-  void take_values();
+  std::set<std::string> take_values();
   void store();
   void reset();
   void apply_clicked();
@@ -302,10 +304,20 @@ void settings_t::impl::fill(const guard_conf_t& monitor, const zu_conf_t& panel,
       fields_[i].set(rows[i].access.read(monitor, panel));
 }
 
-void settings_t::impl::take_values() {
+// Only the rows the user changed go into the settings: a widget cannot show every
+// stored value (text that is not UTF-8 or holds a NUL, a number beyond its range, a
+// word its box does not list), and what it shows instead must not replace what the
+// user never touched. Gives the keys of the rows written.
+std::set<std::string> settings_t::impl::take_values() {
+  std::set<std::string> edited;
   std::vector<settings_field_t> const& rows = settings_fields();
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].access.write != nullptr) rows[i].access.write(fields_[i].get(), monitor_, panel_);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].access.write == nullptr || !fields_[i].widget->changed()) continue;
+    rows[i].access.write(fields_[i].get(), monitor_, panel_);
+    for (char const* key : rows[i].keys)
+      if (key != nullptr) edited.insert(key);
+  }
+  return edited;
 }
 
 void settings_t::impl::store() {
@@ -319,7 +331,7 @@ void settings_t::impl::reset() {
 }
 
 void settings_t::impl::apply_clicked() {
-  take_values();
+  std::set<std::string> const edited = take_values();
   if (period_->changed()) {
     std::pair<int, int> const period = period_->get_value();
     if (!store_crontab_updater(period.first, period.second)) {
@@ -332,7 +344,7 @@ void settings_t::impl::apply_clicked() {
   std::string const path = values::ravlo_dir() + "/ravlo32.ini";
   scanner_conf_t ini;
   ini.init_config(path);
-  set_scanner_ini_values(panel_, monitor_, ini);
+  set_scanner_ini_values(panel_, monitor_, edited, ini);
   ini.store_config(path, true);
   update_crontab_scanner(panel_.auto_scan, panel_.schedule);
   store();

@@ -81,8 +81,25 @@ TEST_F(ConfFile, ReadsLinesAsTheFormatSays) {
   }
 }
 
-TEST_F(ConfFile, ExpandsPatternsWhenReading) {
-  EXPECT_EQ(parsed_and_written("p = $HOME/.ravlo\n"), "p = " + home_.path() + "/.ravlo\n");
+// A pattern is expanded when read. Its own file keeps the text while the value is what
+// the text gave, so the file goes on following the user; a copy written elsewhere and a
+// value set anew hold the expanded path.
+TEST_F(ConfFile, ExpandsPatternsWhenReadingAndKeepsThemInTheirOwnFile) {
+  const std::string path = home_ / "in.conf";
+  const std::string text = "[S]\np=$HOME/.ravlo\nq = $USER,x\n";
+  write_file(path, text);
+  zu::conf_file_t file(path);
+  EXPECT_EQ(file.get_value("S", "p", std::string()).get_string(), home_.path() + "/.ravlo");
+  file.set_value("S", "q", file.get_value("S", "q", std::string()).get_vector());
+  file.save(path, true);
+  EXPECT_EQ(read_file(path), text);
+  file.save(home_ / "copy.conf", true);
+  EXPECT_EQ(read_file(home_ / "copy.conf"),
+            "[S]\np = " + home_.path() + "/.ravlo\nq = " +
+                conf_opt_value_t::get_string_from_vector(file.get_value("S", "q", std::string()).get_vector()) + "\n");
+  file.set_value("S", "p", home_.path() + "/other");
+  file.save(path, true);
+  EXPECT_EQ(read_file(path), "[S]\np = " + home_.path() + "/other\nq = $USER,x\n");
 }
 
 TEST_F(ConfFile, GivesDefaultsForMissingKeys) {
@@ -275,7 +292,7 @@ TEST_F(ConfFileKeeps, ValueTextTheReaderCannotTakeUntilTheKeyIsSet) {
   zu::conf_file_t again(path);
   EXPECT_EQ(again.get_value("Monitor", "Exclude", std::string("d")).get_vector(), items_t{""});
   // a model writing back the empty value it read leaves the text alone
-  zu::conf_fields::write(again, "Monitor", "Path", std::string());
+  zu::conf_fields::write(again, "Monitor", "Path", std::string(), zu::conf_fields::origins_t());
   again.save(path, true);
   EXPECT_EQ(read_file(path), text);
   // a value the panel sets takes the key's line

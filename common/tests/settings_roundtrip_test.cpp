@@ -1,5 +1,6 @@
 // Every value survives a store and a new read through each settings model, and a
 // file the panel wrote is written back byte for byte.
+#include "common/agent_app_id.h"
 #include "common/scanner_conf.h"
 #include "common/tests/conf_test_util.h"
 #include "common/tests/counting_guard_conf.h"
@@ -171,6 +172,97 @@ TEST_F(SettingsRoundTrip, ScannerIni) {
   ini_texts(again, [&i](std::string& member) { EXPECT_EQ(member, text(i++)); });
   again.store_config(ini_file(), true);
   EXPECT_EQ(read_file(ini_file()), written) << "written back byte for byte";
+}
+
+// Values of an installed file as it writes them, and as the user's file lacks them.
+struct installed_t {
+  const char* name;
+  const char* text;  // after "Key = "
+};
+const installed_t installed_values[] = {
+    {"Comma", "\"Dear admin, a virus was found\""},
+    {"SingleQuote", "it\\'s"},
+    {"DoubleQuotes", "\\\"hi\\\""},
+    {"Backslash", "C:\\\\Temp"},
+    {"Equals", "a=b"},
+    {"Hash", "#tag"},
+    {"Utf8",
+     "Gr\xc3\xbc\xc3\x9f"
+     "e"},
+    {"Empty", ""},
+    {"List", "a,b"},
+};
+
+// One settings model as start-up drives it: the installed file first, then the user's;
+// the string member under test, and the key's line in a written file.
+struct model_case_t {
+  const char* name;
+  const char* key;
+  const char* section;  // the installed file's header before the key, or empty
+  std::string (*load)(const std::string& installed, const std::string& user, const std::string& store_to);
+};
+
+std::string panel_load(const std::string& installed, const std::string& user, const std::string& store_to) {
+  zu::zu_conf_t conf(installed);
+  conf.init_config(user);
+  const std::string first = conf.sound_command;
+  // the overlay and a reload read the members again, over the same file
+  conf.add_agent(zu_agent::scanner_app_id(), "Scanner", {{"Scanner/ScannerExcludedPaths", ""}});
+  conf.update();
+  EXPECT_EQ(conf.sound_command, first) << "changed by a later read";
+  if (!store_to.empty()) conf.store_config(true);
+  return conf.sound_command;
+}
+
+std::string monitor_load(const std::string& installed, const std::string& user, const std::string& store_to) {
+  counting_guard_conf_t conf(installed);
+  if (store_to.empty()) {
+    conf.init_config(user);
+    return conf.mail_template;
+  }
+  zu_test::start_monitor(conf, user);
+  return conf.mail_template;
+}
+
+std::string ini_load(const std::string& installed, const std::string& user, const std::string& store_to) {
+  zu::scanner_conf_t conf;
+  conf.init_config(installed);
+  if (::access(user.c_str(), F_OK) == 0) conf.init_config(user);
+  const std::string first = conf.daemon_user;
+  conf.update();
+  EXPECT_EQ(conf.daemon_user, first) << "changed by a later read";
+  if (!store_to.empty()) conf.store_config(store_to, true);
+  return conf.daemon_user;
+}
+
+// A key the user's file lacks keeps the installed value: the member reads exactly as
+// from the installed file alone, through every later read, and start-up's store gives
+// the user's file the installed line byte for byte.
+TEST_F(SettingsRoundTrip, MissingKeyKeepsTheInstalledValue) {
+  ASSERT_EQ(::mkdir((home_ / ".ravlo").c_str(), 0700), 0);
+  const model_case_t models[] = {
+      {"Panel", "SoundCommand", "", &panel_load},
+      {"FileMonitor", "MailTemplate", "", &monitor_load},
+      {"ScannerIni", "User", "[Daemon]\n", &ini_load},
+  };
+  const std::string installed = home_ / "installed.conf";
+  for (const model_case_t& model : models) {
+    const std::string user = std::string(model.name) == "FileMonitor" ? monitor_file() : home_ / "user.conf";
+    for (const installed_t& value : installed_values) {
+      SCOPED_TRACE(std::string(model.name) + "/" + value.name);
+      const std::string line = std::string(model.key) + " = " + value.text + "\n";
+      write_file(installed, std::string(model.section) + "Level = alert\n" + line);
+      ::unlink(user.c_str());
+      testing::internal::CaptureStderr();
+      const std::string alone = model.load(installed, user, "");
+      write_file(user, std::string(model.section) + "Level = debug\n");
+      EXPECT_EQ(model.load(installed, user, user), alone);
+      const std::string errors = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(errors, "") << "the value parser complained";
+      const std::string written = read_file(user);
+      EXPECT_NE(written.find("\n" + line), std::string::npos) << written;
+    }
+  }
 }
 
 // A file kept through a link, starting with a byte-order mark, with a carriage return

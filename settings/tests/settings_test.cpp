@@ -102,18 +102,33 @@ double stepped(GtkAdjustment* range) {
   return value + 1 <= gtk_adjustment_get_upper(range) - gtk_adjustment_get_page_size(range) ? value + 1 : value - 1;
 }
 
-// The keys of a settings file's text, each with its line.
+// The keys of a settings file's text, each with its line; a key under a section header
+// is named "section/key".
 std::map<std::string, std::string> keyed_lines(const std::string& text) {
   std::map<std::string, std::string> lines;
   std::istringstream in(text);
+  std::string section;
   for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] == '[') {
+      section = line.substr(1, line.find(']') - 1) + "/";
+      continue;
+    }
     std::size_t const equals = line.find('=');
     if (equals == std::string::npos) continue;
     std::string key = line.substr(0, equals);
     key.erase(key.find_last_not_of(' ') + 1);
-    lines[key] = line;
+    lines[section + key] = line;
   }
   return lines;
+}
+
+// The text of a settings file without sections, each key of `values` set to its value.
+std::string with_values(const std::string& text, const std::map<std::string, std::string>& values) {
+  std::map<std::string, std::string> lines = keyed_lines(text);
+  for (auto const& value : values) lines[value.first] = value.first + " = " + value.second;
+  std::string out;
+  for (auto const& line : lines) out += line.second + "\n";
+  return out;
 }
 
 // The keys whose lines differ between two texts of a settings file.
@@ -165,9 +180,11 @@ protected:
     pump();
   }
   std::string file(const std::string& path) const { return zu_test::read_file(path); }
-  // Both files in their written form, with the one backup box agreeing in both, a
+  // The three files in their written form, with the one backup box agreeing in both, a
   // schedule within range and a row for every kind in the sounds table, and the window
-  // showing them: a store then rewrites only what was edited.
+  // showing them: a store then rewrites only what was edited. The scanner ini keeps
+  // values that disagree with the window's settings, which only an edit of their rows
+  // may replace.
   void store_written_form() {
     box.panel->quarantine_keep = box.monitor->quarantine_keep;
     box.panel->schedule = "3 12 30";
@@ -176,7 +193,70 @@ protected:
         "0:1:6:",           "0:0:7:"};
     box.panel->store_config(true);
     box.monitor->store_config(true);
+    zu::scanner_conf_t ini;
+    ini.init_config(box.ini_file());
+    ini.updater_proxy_login = "old-user";
+    ini.updater_proxy_password = "old-pass";
+    ini.scanner_max_file_size_to_extract = 5;
+    ini.store_config(box.ini_file(), true);
     settings->reset();
+  }
+  // Stores values in both files that the rows' widgets cannot show as they stand, reads
+  // the files again into the live settings, stores them in their written form and shows
+  // them: every row's keys keep their text unless that row is edited. A check box shows
+  // every truth value, so its rows keep what they hold.
+  void store_unshowable_values() {
+    std::string const not_utf8 = "caf\xe9";
+    settings_test::write_file(
+        box.panel_file(),
+        with_values(file(box.panel_file()), {{"ScannerInfectedFiles", "move"},
+                                             {"ScannerIncurableFiles", "move"},
+                                             {"ScannerSuspiciousFiles", "move"},
+                                             {"ScannerActionAdware", "move"},
+                                             {"ScannerActionDialers", "move"},
+                                             {"ScannerActionJokes", "move"},
+                                             {"ScannerActionHacktools", "move"},
+                                             {"ScannerActionRiskware", "move"},
+                                             {"ScannerExcludedPaths", "$HOME/odd,/proc"},
+                                             {"ScannerMaxFileSizeToScan", "-5"},
+                                             {"ScannerScanFileTimeout", "-5"},
+                                             {"QuarantineTimeout", "500"},
+                                             {"QuarantineSize", "500"},
+                                             {"UpdateType", "1"},
+                                             {"UpdateTimeout", "200001"},
+                                             {"ProxyAddress", not_utf8},
+                                             {"ProxyPort", "70000"},
+                                             {"ProxyUser", not_utf8},
+                                             {"ProxyPass",
+                                              "s\xe9"
+                                              "cret"},
+                                             {"ScanPathes", "$HOME"},
+                                             {"NotifyTimeout", "500"},
+                                             {"PlaySoundSince", "30"},
+                                             {"PlaySoundTo", "30"},
+                                             {"Sounds",
+                                              "1:1:0:$HOME/a.wav,0:1:1:,1:1:2:/snd/alarm.wav,0:0:3:/snd/off.wav,"
+                                              "1:0:4:/snd/b.wav,0:0:5:,0:1:6:,0:0:7:,1:1:9:/snd/no-kind.wav"},
+                                             {"SoundCommand", std::string("play\0 -q", 8)},
+                                             {"Schedule", "-5 12 30"}}));
+    settings_test::write_file(box.monitor_file(),
+                              with_values(file(box.monitor_file()), {{"InfectedFiles", "move"},
+                                                                     {"IncurableFiles", "move"},
+                                                                     {"SuspiciousFiles", "move"},
+                                                                     {"ActionAdware", "move"},
+                                                                     {"ActionDialers", "move"},
+                                                                     {"ActionJokes", "move"},
+                                                                     {"ActionHacktools", "move"},
+                                                                     {"ActionRiskware", "move"},
+                                                                     {"ExcludedPaths", "$HOME/odd,/proc"},
+                                                                     {"MaxFileSizeToScan", "-5"},
+                                                                     {"ScanFileTimeout", "40000000"}}));
+    box.panel->init_config(box.panel_file());
+    box.monitor->init_config(box.monitor_file());
+    box.panel->store_config(true);
+    box.monitor->store_config(true);
+    settings->reset();
+    pump();
   }
   // Edits a row's widget as a user would, to a value it does not show yet.
   void edit(const settings_field_t& row) {
@@ -315,11 +395,31 @@ std::set<std::string> also_written(const std::string& widget) {
   return {};
 }
 
+// The scanner ini keys made from a settings key of the window.
+std::set<std::string> ini_keys_of(const std::string& key) {
+  static std::map<std::string, std::set<std::string>> const keys = {
+      {"UseProxy", {"Updater/ProxyServer", "Updater/ProxyLogin", "Updater/ProxyPassword"}},
+      {"ProxyAddress", {"Updater/ProxyServer"}},
+      {"ProxyPort", {"Updater/ProxyServer"}},
+      {"UseProxyAuth", {"Updater/ProxyLogin", "Updater/ProxyPassword"}},
+      {"ProxyUser", {"Updater/ProxyLogin"}},
+      {"ProxyPass", {"Updater/ProxyPassword"}},
+      {"ScannerMaxFileSizeToScan", {"Scanner/MaxFileSizeToExtract"}},
+      {"ScannerScanFileTimeout", {"Scanner/ScanTimeout"}},
+      {"ScanFileTimeout", {"Daemon/FileTimeout"}},
+  };
+  auto const found = keys.find(key);
+  return found != keys.end() ? found->second : std::set<std::string>();
+}
+
 // Walks every row of the window's field table: its widgets are in the form and of the
-// type its view needs; an edit through the widget makes OK rewrite the row's keys and
-// no other; and a window built afresh on the written files shows every edit.
+// type its view needs; every row holds a stored value its widget cannot show as it
+// stands; an edit through the widget makes OK rewrite the row's keys and no other, in
+// each of the three files; and a window built afresh on the written files shows every
+// edit.
 TEST_F(SettingsWindow, EveryFieldWritesItsOwnKeysAndShowsThemWhenRead) {
   store_written_form();
+  store_unshowable_values();
   box.settings_peers().choose_path = [](const std::string&, int) { return std::string("/edited/path"); };
   std::set<std::string> bound;
   for (settings_field_t const& row : zu::settings_fields()) {
@@ -338,6 +438,7 @@ TEST_F(SettingsWindow, EveryFieldWritesItsOwnKeysAndShowsThemWhenRead) {
 
     std::string const panel_before = file(box.panel_file());
     std::string const monitor_before = file(box.monitor_file());
+    std::string const ini_before = file(box.ini_file());
     std::string const shown_before = shown(form, row);
     edit(row);
     ASSERT_NE(shown_before, shown(form, row)) << "the edit changed nothing";
@@ -354,6 +455,10 @@ TEST_F(SettingsWindow, EveryFieldWritesItsOwnKeysAndShowsThemWhenRead) {
     EXPECT_EQ(in_monitor, !monitor_keys.empty());
     for (std::string const& key : panel_keys) EXPECT_EQ(1u, allowed.count(key)) << "panel key " << key;
     for (std::string const& key : monitor_keys) EXPECT_EQ(1u, allowed.count(key)) << "monitor key " << key;
+    std::set<std::string> mirrored;
+    for (std::string const& key : allowed) mirrored.merge(ini_keys_of(key));
+    for (std::string const& key : rewritten(ini_before, file(box.ini_file())))
+      EXPECT_EQ(1u, mirrored.count(key)) << "scanner ini key " << key;
   }
   box.settings_peers().choose_path.clear();
 
@@ -431,8 +536,18 @@ TEST_F(SettingsWindow, ApplyWithoutScannerIniKeepsTheFilesAndStaysSensitive) {
   EXPECT_EQ(0, box.monitor->restarts);
 }
 
-TEST_F(SettingsWindow, KeepBackupWritesTheBoxIntoBothSettings) {
+// The one box stands for both QuarantineKeep keys: untouched, each keeps its own value
+// (the box shows the monitor's); edited, both take the box's.
+TEST_F(SettingsWindow, KeepBackupWritesTheBoxIntoBothSettingsWhenEdited) {
   set_entry("command_entry", "x");
+  click("apply_button");
+  EXPECT_TRUE(box.panel->quarantine_keep);
+  EXPECT_FALSE(box.monitor->quarantine_keep);
+  set_check("save_backup_checkbutton", true);
+  click("apply_button");
+  EXPECT_TRUE(box.panel->quarantine_keep);
+  EXPECT_TRUE(box.monitor->quarantine_keep);
+  set_check("save_backup_checkbutton", false);
   click("apply_button");
   EXPECT_FALSE(box.panel->quarantine_keep);
   EXPECT_FALSE(box.monitor->quarantine_keep);
