@@ -90,17 +90,22 @@ void consecutive_buffer_parser_t::operator()(const std::string& chunk) {
   }
 }
 
-void consecutive_buffer_parser_t::release_store(const std::string& record) {
-  if (log_admits(level_debug)) logger_t::default_logger_instance().log(level_debug, "report: '" + record + "'");
+void consecutive_buffer_parser_t::release_store(const std::string& text) {
+  if (log_admits(level_debug)) logger_t::default_logger_instance().log(level_debug, "report: '" + text + "'");
+  std::string record = text;
   std::vector<report::entry_t> entries;
   report::parse_report(entries, record);
-  if (entries.empty()) return;
-  if (entries.front().path.empty()) {
-    // A line that names no object cannot become a result; the user still learns of it.
-    std::string const line = record.substr(0, record.find('\n'));
-    scanner_pages().journal_write("Scanner", notify::errors, gettext("Error: unreadable scanner report line: ") + line);
-    return;
+  // A line that names no object cannot become a result; the user still learns of it, and
+  // the lines after it are reported as if it had not been there.
+  while (!entries.empty() && entries.front().path.empty()) {
+    std::string::size_type const end = record.find('\n');
+    scanner_pages().journal_write("Scanner", notify::errors,
+                                  gettext("Error: unreadable scanner report line: ") + record.substr(0, end));
+    record.erase(0, end == std::string::npos ? record.size() : end + 1);
+    entries.clear();
+    report::parse_report(entries, record);
   }
+  if (entries.empty()) return;
   if (log_admits(level_verbose))
     logger_t::default_logger_instance().log(
         level_verbose, "scanner:'" + entries[0].path + "' " + entries[0].message + " " + entries[0].rest);
