@@ -102,6 +102,10 @@ private:
   std::unique_ptr<sc_results_stats_t> stats_;
   zu_animation_t animation_;
   std::string last_checked_file_;
+  // The scanned count when the page last switched between scanning and idle. The
+  // Results page adds the count it is told to its total at each scan's end, so it must
+  // hear of this scan's objects only, not of every one since New scanning.
+  unsigned scan_start_ = 0;
   int shown_percent_ = -1;
   std::string scanning_text_;
   guint timer_id_ = 0;
@@ -143,11 +147,13 @@ sc_results_t::impl::impl(const glade_xml_t* form, boost::shared_ptr<sc_results_p
   if (list_->number_of_notifies() == 0) {
     list_->clear();
     stats_->clear();
+    scan_start_ = 0;
   }
 }
 
 void sc_results_t::impl::set_sensitive(bool sensitive) {
   log_at(level_debug, std::string("scanner results activated: ") + (sensitive ? "yes" : "no"));
+  scan_start_ = stats_->scanner_scanned();
   gtk_widget_set_visible(w("scanning_area"), sensitive);
   gtk_widget_set_visible(w("status_area"), !sensitive);
   gtk_widget_set_sensitive(w("new_scanning_button"), sensitive ? FALSE : TRUE);
@@ -211,7 +217,7 @@ void sc_results_t::impl::add(const file_result_t& result, const std::vector<repo
   // The Results page shows the running total; nothing is drawn between the entries, so
   // it learns the total once per result.
   if (word.empty() && !entries.empty())
-    guarded("sc_results::add", [&] { peers_->set_scanner_scanned(stats_->scanner_scanned()); });
+    guarded("sc_results::add", [&] { peers_->set_scanner_scanned(stats_->scanner_scanned() - scan_start_); });
   stats_->update_view();
   last_checked_file_ = result.path;
 }
@@ -286,6 +292,7 @@ void sc_results_t::impl::new_scanning() {
   gtk_label_set_text(GTK_LABEL(w("timer_label")), zu_utils::get_format_gm_time("%H:%M:%S", 0).c_str());
   list_->clear();
   stats_->clear();
+  scan_start_ = 0;
   std::unique_ptr<progress_dialog_t> dialog;
   if (rows.size() > rows_without_dialog)
     dialog.reset(new progress_dialog_t(
