@@ -78,8 +78,9 @@ void results_t::impl::add_new(const file_result_t& result, bool select) {
   for (report::entry_t& entry : entries) {
     do_main_iteraction_t::instance().do_all();
     try {
+      bool const with_threat = from_file_monitor || report::threat_acted_on(entry.info);
       entry.info = results_entry_info(copy.action, entry.info);
-      if (results_counts(copy.action, entry.info)) stats_->add(entry.info, from_file_monitor);
+      if (results_counts(copy.action, entry.info)) stats_->add(entry.info, with_threat);
     } catch (const std::exception& e) {
       log_at(level_alert, e.what());
     }

@@ -15,6 +15,7 @@
 #include "common/zu_values.h"
 #include "report_parser/report_parser.h"
 #include "results/file_result.h"
+#include "results/results_counting.h"
 #include "results/results_treeview.h"
 #include "results/sc_results_model.h"
 #include "results/sc_results_stats.h"
@@ -211,12 +212,16 @@ void sc_results_t::impl::add(const file_result_t& result, const std::vector<repo
     guarded("sc_results::add", [&] {
       boost::optional<report::entry_info_t> const info =
           sc_counted_info(word, entry, has_error, entry.path == last_checked_file_);
-      if (info) stats_->add(*info);
+      if (!info) return;
+      for (const report::entry_info_t& counted : results_counted_infos(*info, report::threat_acted_on(entry.info)))
+        stats_->add(counted);
     });
   }
   // The Results page shows the running total; nothing is drawn between the entries, so
-  // it learns the total once per result.
-  if (word.empty() && !entries.empty())
+  // it learns the total once per result. A result the scanner acted on is an object of
+  // the scan too, and a result the file actions give back changes no count: telling the
+  // count again is harmless.
+  if (!entries.empty())
     guarded("sc_results::add", [&] { peers_->set_scanner_scanned(stats_->scanner_scanned() - scan_start_); });
   stats_->update_view();
   last_checked_file_ = result.path;

@@ -43,10 +43,8 @@ file_result_t make_file_result(const std::string& record, const std::vector<repo
   result.report = record;
   // A threat the scanner acted on in a line of its own ("P infected with T", then
   // "P - cured!") is one entry of the action's type that still names the threat.
-  std::vector<report::entry_t>::const_iterator const threat =
-      std::find_if(entries.begin(), entries.end(), [](const report::entry_t& e) {
-        return e.info.type == report::entry_virus || e.info.virus != report::entry_virus_unknown;
-      });
+  std::vector<report::entry_t>::const_iterator const threat = std::find_if(
+      entries.begin(), entries.end(), [](const report::entry_t& e) { return report::names_threat(e.info); });
   result.infected = threat != entries.end();
   if (result.infected) result.virus_type = report::virus_type_word(threat->info.virus);
   result.time = std::time(nullptr);

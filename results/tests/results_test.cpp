@@ -166,6 +166,37 @@ TEST_F(Results, MonitorThreatCountsAsThreatBesideItsAction) {
   EXPECT_EQ(label("cured_label"), "1");
 }
 
+// The scanner tells its action on the line after the threat's; the two lines make one
+// entry of the action's type that keeps the threat's kind. It is a threat all the same,
+// and one neutralised.
+TEST_F(Results, ThreatTheScannerActedOnCountsAsThreatBesideItsAction) {
+  struct row_t {
+    const char* name;
+    const char* report;
+    const char* action;
+    const char* threats[4];  // infected, malicious, suspicious, neutralised
+  } const rows[] = {
+      {"Cured", "/s infected with EICAR\n/s - cured!\n\n", "cured", {"1", "0", "0", "1"}},
+      {"AdwareEradicated",
+       "/s contains an advertising software Ad\n/s - eradicated!\n\n",
+       "deleted",
+       {"0", "1", "0", "1"}},
+      // A threat the scanner could not cure is a threat and nothing more.
+      {"Incurable", "/s infected with EICAR\n/s - incurable\n\n", "", {"1", "0", "0", "0"}},
+  };
+  for (const row_t& row : rows) {
+    SCOPED_TRACE(row.name);
+    zu::results_t& page = open();
+    gtk_button_clicked(GTK_BUTTON(w("clear_button")));
+    file_result_t r = threat("/s", row.action);
+    r.report = row.report;
+    page.add_new(r, false);
+    const char* const labels[4] = {"infected_label", "malicious_label", "suspicious_label", "cured_label"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(label(labels[i]), row.threats[i]) << labels[i];
+    EXPECT_EQ(label("threats_label"), "1");
+  }
+}
+
 TEST_F(Results, ClearButtonEmptiesListFiguresAndMonitorAndReportsFirst) {
   peers_->running = true;
   peers_->hq = true;
