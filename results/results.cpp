@@ -122,5 +122,6 @@ void results_t::add_new(const file_result_t& result, bool select) { impl_->add_n
 int results_t::number_of_notifies() const { return impl_->number_of_notifies(); }
 void results_t::set_scanner_scanned(unsigned count) { impl_->stats().set_scanner_scanned(count); }
 void results_t::save_scanner_scanned() { impl_->stats().save_scanner_scanned(); }
+void results_t::save_now() { impl_->stats().save_now(); }
 
 }  // namespace zu

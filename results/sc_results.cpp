@@ -65,6 +65,7 @@ public:
   void scanner_finished();
   void scanner_terminated();
   int number_of_notifies() const { return list_->number_of_notifies(); }
+  void save_now() { stats_->save_now(); }
 
   boost::weak_ptr<impl> self;
 
@@ -419,5 +420,6 @@ void sc_results_t::add(const file_result_t& result) {
 void sc_results_t::scanner_finished() { impl_->scanner_finished(); }
 void sc_results_t::scanner_terminated() { impl_->scanner_terminated(); }
 int sc_results_t::number_of_notifies() const { return impl_->number_of_notifies(); }
+void sc_results_t::save_now() { impl_->save_now(); }
 
 }  // namespace zu
