@@ -35,6 +35,12 @@ entry_info_t::entry_info_t(entry_type_t t, entry_action_type_t a) : type(t), act
 
 entry_info_t::entry_info_t(entry_type_t t, entry_virus_type_t v) : type(t), virus(v) { assert(type == entry_virus); }
 
+bool names_threat(const entry_info_t& info) { return info.type == entry_virus || info.virus != entry_virus_unknown; }
+
+bool threat_acted_on(const entry_info_t& info) {
+  return info.type == entry_action && info.virus != entry_virus_unknown;
+}
+
 archive_t::archive_t(entry_t e, archive_t* p) : entry(std::move(e)), parent(p) {}
 
 invalid_line::invalid_line(std::string line) : line_(std::move(line)), text_("invalid line:'" + line_ + "'") {}

@@ -65,6 +65,13 @@ struct entry_info_t {
   entry_virus_type_t virus = entry_virus_unknown;
 };
 
+// Whether a parsed entry names a threat: a threat line, or an action line merged with
+// the threat's line before it ("P infected with T", then "P - cured!"), which keeps the
+// threat's kind beside the action.
+bool names_threat(const entry_info_t& info);
+// Whether a parsed entry is a threat the scanner acted on: an action that names one.
+bool threat_acted_on(const entry_info_t& info);
+
 // One parsed report line, or several merged lines about the same object.
 struct entry_t {
   unsigned level = 0;       // number of leading '>': depth inside the scanned object

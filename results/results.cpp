@@ -78,8 +78,9 @@ void results_t::impl::add_new(const file_result_t& result, bool select) {
   for (report::entry_t& entry : entries) {
     do_main_iteraction_t::instance().do_all();
     try {
+      bool const with_threat = from_file_monitor || report::threat_acted_on(entry.info);
       entry.info = results_entry_info(copy.action, entry.info);
-      if (results_counts(copy.action, entry.info)) stats_->add(entry.info, from_file_monitor);
+      if (results_counts(copy.action, entry.info)) stats_->add(entry.info, with_threat);
     } catch (const std::exception& e) {
       log_at(level_alert, e.what());
     }
@@ -121,5 +122,6 @@ void results_t::add_new(const file_result_t& result, bool select) { impl_->add_n
 int results_t::number_of_notifies() const { return impl_->number_of_notifies(); }
 void results_t::set_scanner_scanned(unsigned count) { impl_->stats().set_scanner_scanned(count); }
 void results_t::save_scanner_scanned() { impl_->stats().save_scanner_scanned(); }
+void results_t::save_now() { impl_->stats().save_now(); }
 
 }  // namespace zu

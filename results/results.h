@@ -25,6 +25,8 @@ public:
   int number_of_notifies() const;
   void set_scanner_scanned(unsigned count);
   void save_scanner_scanned();
+  // Writes the statistics at once if a save is waiting.
+  void save_now();
 
   class impl;
 

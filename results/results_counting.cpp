@@ -24,9 +24,9 @@ bool results_counts(const std::string& word, const report::entry_info_t& info) {
   return info.type == report::entry_virus || info.type == report::entry_action || info.type == report::entry_error;
 }
 
-std::vector<report::entry_info_t> results_counted_infos(const report::entry_info_t& info, bool from_file_monitor) {
+std::vector<report::entry_info_t> results_counted_infos(const report::entry_info_t& info, bool with_threat) {
   std::vector<report::entry_info_t> counted;
-  if (from_file_monitor && info.virus != report::entry_virus_unknown) {
+  if (with_threat && info.virus != report::entry_virus_unknown) {
     report::entry_info_t threat = info;
     threat.type = report::entry_virus;
     counted.push_back(threat);

@@ -25,10 +25,11 @@ report::entry_info_t results_entry_info(const std::string& word, report::entry_i
 // "not found": the file is gone).
 bool results_counts(const std::string& word, const report::entry_info_t& info);
 
-// What a counted entry adds to the page's counters: the entry, after a threat of its
-// kind when the entry is the file monitor's and names one. The monitor reports a
-// threat it acted on as the action alone, which must still count as a threat.
-std::vector<report::entry_info_t> results_counted_infos(const report::entry_info_t& info, bool from_file_monitor);
+// What a counted entry adds to a page's counters: the entry, after a threat of its kind
+// when `with_threat` and the entry names one. The file monitor reports a threat it acted
+// on as the action alone, and the scanner's line about its action merges into the
+// threat's line (report::threat_acted_on): each must still count as a threat.
+std::vector<report::entry_info_t> results_counted_infos(const report::entry_info_t& info, bool with_threat);
 
 // The scanner's total as the page's counters file keeps it, beside the counters; 0
 // when the file has none.

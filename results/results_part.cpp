@@ -14,6 +14,8 @@ int results_part_t::number_of_notifies() { return page_->number_of_notifies(); }
 
 void results_part_t::add_report(const std::string& archive) { page_->add_new(read_file_report(archive), true); }
 
+void results_part_t::save_now() { page_->save_now(); }
+
 file_result_t read_file_report(const std::string& archive) {
   std::istringstream in(archive);
   bounded_text_iarchive_t reader(in, 0);

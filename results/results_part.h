@@ -21,6 +21,7 @@ public:
   // Adds the report as a new, selected entry; an archive that cannot be read throws
   // and adds nothing.
   void add_report(const std::string& archive) override;
+  void save_now() override;
 
 private:
   boost::shared_ptr<results_t> page_;

@@ -5,6 +5,7 @@
 #include "common/gsignals_holder.h"
 #include "common/guarded.h"
 #include "common/restored.h"
+#include "common/save_soon.h"
 #include "common/stats_stripe.h"
 #include "common/zu_gtk_wrappers.h"
 #include "common/zu_log.h"
@@ -55,8 +56,11 @@ public:
   impl(const impl&) = delete;
   impl& operator=(const impl&) = delete;
 
-  void add(const report::entry_info_t& info, bool from_file_monitor);
+  void add(const report::entry_info_t& info, bool with_threat);
+  // Labels and, on every tenth call or when forced, stripes, with the monitor's count as
+  // last read. The file is written at once when forced, else within a second.
   void update_view(bool force);
+  void save_now() { saver_.flush(); }
   void clear();
   void set_scanner_scanned(unsigned count);
   void save_scanner_scanned();
@@ -68,7 +72,10 @@ private:
   // Sends what of `totals` the agent has not had; an exception leaves it unsent.
   void send_growth(unsent_stat_t& unsent, const global_stat_t& totals, const zu_agent::agent_app_id_t& app,
                    const char* name);
-  void read_monitor_count();
+  // Asks the monitor for its count; false when it does not run. A blocking request:
+  // made on the refresh timer, when the page is shown and on Clear, never per result.
+  bool read_monitor_count();
+  void save();
 
   static void on_show(GtkWidget*, gpointer data);
   static gboolean on_refresh_tick(gpointer data);
@@ -88,6 +95,8 @@ private:
   unsent_stat_t unsent_guard_;
   unsent_stat_t unsent_scanner_;
   guint refresh_source_ = 0;
+  // Results may arrive far faster than a disk takes a synced file.
+  save_soon_t saver_{[this] { save(); }};
   zu_timeout_t report_timer_;
   boost::signals2::scoped_connection report_connection_;
   gsignals_holder_t signals_;
@@ -114,6 +123,7 @@ results_stats_t::impl::impl(const glade_xml_t* form, const std::string& path, bo
     scanner_total_ = 0;
     log_at(level_alert, "invalid " + path_ + ":" + e.what());
   }
+  read_monitor_count();
   update_view(true);
 
   // The page's top widget: what the main window shows and hides for this component.
@@ -133,48 +143,63 @@ results_stats_t::impl::impl(const glade_xml_t* form, const std::string& path, bo
 results_stats_t::impl::~impl() {
   report_timer_.stop();
   if (refresh_source_ != 0) g_source_remove(refresh_source_);
+  save_now();
 }
 
 void results_stats_t::impl::on_show(GtkWidget*, gpointer data) {
-  guarded("", [data] { static_cast<impl*>(data)->update_view(true); });
+  impl* self = static_cast<impl*>(data);
+  guarded("", [self] {
+    self->read_monitor_count();
+    self->update_view(true);
+  });
 }
 
 gboolean results_stats_t::impl::on_refresh_tick(gpointer data) {
   impl* self = static_cast<impl*>(data);
   guarded("", [self] {
-    if (self->main_widget_ != nullptr && zu_gtk_widget_get_visibility(self->main_widget_) &&
-        self->peers_->monitor_status() == guard_api_t::status_running)
-      self->update_view(true);
+    if (self->main_widget_ == nullptr || !zu_gtk_widget_get_visibility(self->main_widget_)) return;
+    unsigned const shown = self->guard_scanned_;
+    // A monitor that stopped takes its count off the figures.
+    if (self->read_monitor_count() || self->guard_scanned_ != shown) self->update_view(true);
   });
   return TRUE;
 }
 
-void results_stats_t::impl::add(const report::entry_info_t& info, bool from_file_monitor) {
-  for (const report::entry_info_t& counted : results_counted_infos(info, from_file_monitor)) stats_.add(counted);
-}
-
-void results_stats_t::impl::read_monitor_count() {
-  guard_scanned_ = 0;
-  try {
-    if (peers_->monitor_status() == guard_api_t::status_running) guard_scanned_ = peers_->monitor_statistics().scanned;
-  } catch (const std::exception& e) {
-    // A monitor that does not answer has scanned nothing we can show.
-    log_at(level_alert, e.what());
-  }
-}
-
-void results_stats_t::impl::update_view(bool force) {
-  read_monitor_count();
-  results_figures_t const figures(scanner_figure(), guard_scanned_, stats_);
-  for (int f = 0; f < results_figures_t::figure_count; ++f)
-    gtk_label_set_text(GTK_LABEL(labels_[f]), std::to_string(figures.values[f]).c_str());
-
-  store_scanner_total(stats_, figures.values[results_figures_t::scanner]);
+void results_stats_t::impl::save() {
   try {
     file_->save();
   } catch (const std::exception& e) {
     log_at(level_alert, "cannot save " + path_ + ": " + e.what());
   }
+}
+
+void results_stats_t::impl::add(const report::entry_info_t& info, bool with_threat) {
+  for (const report::entry_info_t& counted : results_counted_infos(info, with_threat)) stats_.add(counted);
+}
+
+bool results_stats_t::impl::read_monitor_count() {
+  guard_scanned_ = 0;
+  try {
+    if (peers_->monitor_status() != guard_api_t::status_running) return false;
+    guard_scanned_ = peers_->monitor_statistics().scanned;
+    return true;
+  } catch (const std::exception& e) {
+    // A monitor that does not answer has scanned nothing we can show.
+    log_at(level_alert, e.what());
+    return false;
+  }
+}
+
+void results_stats_t::impl::update_view(bool force) {
+  results_figures_t const figures(scanner_figure(), guard_scanned_, stats_);
+  for (int f = 0; f < results_figures_t::figure_count; ++f)
+    gtk_label_set_text(GTK_LABEL(labels_[f]), std::to_string(figures.values[f]).c_str());
+
+  store_scanner_total(stats_, figures.values[results_figures_t::scanner]);
+  if (force)
+    saver_.now();
+  else
+    saver_.soon();
 
   ++refresh_;
   if (!force && refresh_ <= 9) return;
@@ -214,6 +239,7 @@ void results_stats_t::impl::clear() {
   } catch (const std::exception& e) {
     log_at(level_alert, e.what());
   }
+  read_monitor_count();
   update_view(true);
 }
 
@@ -264,10 +290,9 @@ results_stats_t::results_stats_t(const glade_xml_t* form, const std::string& pat
                                  boost::shared_ptr<results_peers_if> peers)
     : impl_(new impl(form, path, std::move(peers))) {}
 
-void results_stats_t::add(const report::entry_info_t& info, bool from_file_monitor) {
-  impl_->add(info, from_file_monitor);
-}
+void results_stats_t::add(const report::entry_info_t& info, bool with_threat) { impl_->add(info, with_threat); }
 void results_stats_t::update_view() { impl_->update_view(false); }
+void results_stats_t::save_now() { impl_->save_now(); }
 void results_stats_t::clear() { impl_->clear(); }
 void results_stats_t::set_scanner_scanned(unsigned count) { impl_->set_scanner_scanned(count); }
 void results_stats_t::save_scanner_scanned() { impl_->save_scanner_scanned(); }

@@ -21,10 +21,15 @@ public:
   results_stats_t(const glade_xml_t* form, const std::string& path);
   results_stats_t(const glade_xml_t* form, const std::string& path, boost::shared_ptr<results_peers_if> peers);
 
-  // A threat from the file monitor is counted as a threat even when an action made
-  // it an action entry, which is counted too.
-  void add(const report::entry_info_t& info, bool from_file_monitor);
+  // With `with_threat` (a threat of the file monitor, or one the scanner acted on), a
+  // threat is counted as a threat even when an action made it an action entry, which is
+  // counted too.
+  void add(const report::entry_info_t& info, bool with_threat);
+  // Labels at once; the monitor's count as last read (the page asks the monitor on a
+  // timer, never per result); the file within a second.
   void update_view();
+  // Writes the file at once if a save is waiting.
+  void save_now();
   // Sends what the agent has not had yet, then zeroes every figure and the monitor's.
   void clear();
   // The running scan's count so far; shown at once, stored at the next refresh.

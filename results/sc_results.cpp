@@ -15,6 +15,7 @@
 #include "common/zu_values.h"
 #include "report_parser/report_parser.h"
 #include "results/file_result.h"
+#include "results/results_counting.h"
 #include "results/results_treeview.h"
 #include "results/sc_results_model.h"
 #include "results/sc_results_stats.h"
@@ -64,6 +65,7 @@ public:
   void scanner_finished();
   void scanner_terminated();
   int number_of_notifies() const { return list_->number_of_notifies(); }
+  void save_now() { stats_->save_now(); }
 
   boost::weak_ptr<impl> self;
 
@@ -102,6 +104,10 @@ private:
   std::unique_ptr<sc_results_stats_t> stats_;
   zu_animation_t animation_;
   std::string last_checked_file_;
+  // The scanned count when the page last switched between scanning and idle. The
+  // Results page adds the count it is told to its total at each scan's end, so it must
+  // hear of this scan's objects only, not of every one since New scanning.
+  unsigned scan_start_ = 0;
   int shown_percent_ = -1;
   std::string scanning_text_;
   guint timer_id_ = 0;
@@ -143,11 +149,13 @@ sc_results_t::impl::impl(const glade_xml_t* form, boost::shared_ptr<sc_results_p
   if (list_->number_of_notifies() == 0) {
     list_->clear();
     stats_->clear();
+    scan_start_ = 0;
   }
 }
 
 void sc_results_t::impl::set_sensitive(bool sensitive) {
   log_at(level_debug, std::string("scanner results activated: ") + (sensitive ? "yes" : "no"));
+  scan_start_ = stats_->scanner_scanned();
   gtk_widget_set_visible(w("scanning_area"), sensitive);
   gtk_widget_set_visible(w("status_area"), !sensitive);
   gtk_widget_set_sensitive(w("new_scanning_button"), sensitive ? FALSE : TRUE);
@@ -205,13 +213,17 @@ void sc_results_t::impl::add(const file_result_t& result, const std::vector<repo
     guarded("sc_results::add", [&] {
       boost::optional<report::entry_info_t> const info =
           sc_counted_info(word, entry, has_error, entry.path == last_checked_file_);
-      if (info) stats_->add(*info);
+      if (!info) return;
+      for (const report::entry_info_t& counted : results_counted_infos(*info, report::threat_acted_on(entry.info)))
+        stats_->add(counted);
     });
   }
   // The Results page shows the running total; nothing is drawn between the entries, so
-  // it learns the total once per result.
-  if (word.empty() && !entries.empty())
-    guarded("sc_results::add", [&] { peers_->set_scanner_scanned(stats_->scanner_scanned()); });
+  // it learns the total once per result. A result the scanner acted on is an object of
+  // the scan too, and a result the file actions give back changes no count: telling the
+  // count again is harmless.
+  if (!entries.empty())
+    guarded("sc_results::add", [&] { peers_->set_scanner_scanned(stats_->scanner_scanned() - scan_start_); });
   stats_->update_view();
   last_checked_file_ = result.path;
 }
@@ -286,6 +298,7 @@ void sc_results_t::impl::new_scanning() {
   gtk_label_set_text(GTK_LABEL(w("timer_label")), zu_utils::get_format_gm_time("%H:%M:%S", 0).c_str());
   list_->clear();
   stats_->clear();
+  scan_start_ = 0;
   std::unique_ptr<progress_dialog_t> dialog;
   if (rows.size() > rows_without_dialog)
     dialog.reset(new progress_dialog_t(
@@ -407,5 +420,6 @@ void sc_results_t::add(const file_result_t& result) {
 void sc_results_t::scanner_finished() { impl_->scanner_finished(); }
 void sc_results_t::scanner_terminated() { impl_->scanner_terminated(); }
 int sc_results_t::number_of_notifies() const { return impl_->number_of_notifies(); }
+void sc_results_t::save_now() { impl_->save_now(); }
 
 }  // namespace zu

@@ -82,6 +82,8 @@ public:
   void scanner_terminated();
   // Rows still waiting for the user's decision.
   int number_of_notifies() const;
+  // Writes the statistics at once if a save is waiting.
+  void save_now();
 
   class impl;
 

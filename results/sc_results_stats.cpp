@@ -2,6 +2,7 @@
 
 #include "common/glade_xml.h"
 #include "common/restored.h"
+#include "common/save_soon.h"
 #include "common/stats_stripe.h"
 #include "common/zu_log.h"
 #include "report_parser/report_stats.h"
@@ -34,20 +35,12 @@ const row_widgets_t rows[sc_stripe_count] = {
 class sc_results_stats_t::impl {
 public:
   impl(const glade_xml_t* form, const std::string& path);
-  ~impl() {
-    if (save_source_ == 0) return;
-    g_source_remove(save_source_);
-    save();
-  }
+  ~impl() { saver_.flush(); }
   impl(const impl&) = delete;
   impl& operator=(const impl&) = delete;
 
   void update_view(bool force);
   void save();
-  // A scan reports far faster than a disk takes a synced file: while results arrive the
-  // file is rewritten once a second at most, and at once on a forced refresh.
-  void save_soon();
-  static gboolean save_due(gpointer data);
 
   const glade_xml_t* form_;
   report::report_stats_t stats_;
@@ -56,7 +49,9 @@ public:
   std::vector<stats_stripe_t> stripes_;
   unsigned refresh_ = 0;
   std::string path_;
-  guint save_source_ = 0;  // a save waiting for its turn
+  // A scan reports far faster than a disk takes a synced file: while results arrive the
+  // file is rewritten once a second at most, and at once on a forced refresh.
+  save_soon_t saver_{[this] { save(); }};
 };
 
 void sc_results_stats_t::impl::save() {
@@ -65,17 +60,6 @@ void sc_results_stats_t::impl::save() {
   } catch (const std::exception& e) {
     log_at(level_alert, "cannot save " + path_ + ": " + e.what());
   }
-}
-
-void sc_results_stats_t::impl::save_soon() {
-  if (save_source_ == 0) save_source_ = g_timeout_add(1000, &impl::save_due, this);
-}
-
-gboolean sc_results_stats_t::impl::save_due(gpointer data) {
-  impl* me = static_cast<impl*>(data);
-  me->save_source_ = 0;
-  me->save();
-  return FALSE;
 }
 
 sc_results_stats_t::impl::impl(const glade_xml_t* form, const std::string& path) : form_(form), path_(path) {
@@ -99,13 +83,10 @@ void sc_results_stats_t::impl::update_view(bool force) {
   std::vector<unsigned> const values = sc_figures(stats_);
   for (int r = 0; r < sc_stripe_count; ++r)
     gtk_label_set_text(GTK_LABEL(labels_[r]), std::to_string(values[r]).c_str());
-  if (force) {
-    if (save_source_ != 0) g_source_remove(save_source_);
-    save_source_ = 0;
-    save();
-  } else {
-    save_soon();
-  }
+  if (force)
+    saver_.now();
+  else
+    saver_.soon();
   ++refresh_;
   if (!force && refresh_ < 10) return;
   refresh_ = 0;
@@ -119,6 +100,7 @@ sc_results_stats_t::sc_results_stats_t(const glade_xml_t* form, const std::strin
 
 void sc_results_stats_t::add(const report::entry_info_t& info) { impl_->stats_.add(info); }
 void sc_results_stats_t::update_view() { impl_->update_view(false); }
+void sc_results_stats_t::save_now() { impl_->saver_.flush(); }
 
 void sc_results_stats_t::clear() {
   impl_->stats_ = report::report_stats_t();

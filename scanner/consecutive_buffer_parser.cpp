@@ -43,10 +43,8 @@ file_result_t make_file_result(const std::string& record, const std::vector<repo
   result.report = record;
   // A threat the scanner acted on in a line of its own ("P infected with T", then
   // "P - cured!") is one entry of the action's type that still names the threat.
-  std::vector<report::entry_t>::const_iterator const threat =
-      std::find_if(entries.begin(), entries.end(), [](const report::entry_t& e) {
-        return e.info.type == report::entry_virus || e.info.virus != report::entry_virus_unknown;
-      });
+  std::vector<report::entry_t>::const_iterator const threat = std::find_if(
+      entries.begin(), entries.end(), [](const report::entry_t& e) { return report::names_threat(e.info); });
   result.infected = threat != entries.end();
   if (result.infected) result.virus_type = report::virus_type_word(threat->info.virus);
   result.time = std::time(nullptr);
@@ -90,17 +88,22 @@ void consecutive_buffer_parser_t::operator()(const std::string& chunk) {
   }
 }
 
-void consecutive_buffer_parser_t::release_store(const std::string& record) {
-  if (log_admits(level_debug)) logger_t::default_logger_instance().log(level_debug, "report: '" + record + "'");
+void consecutive_buffer_parser_t::release_store(const std::string& text) {
+  if (log_admits(level_debug)) logger_t::default_logger_instance().log(level_debug, "report: '" + text + "'");
+  std::string record = text;
   std::vector<report::entry_t> entries;
   report::parse_report(entries, record);
-  if (entries.empty()) return;
-  if (entries.front().path.empty()) {
-    // A line that names no object cannot become a result; the user still learns of it.
-    std::string const line = record.substr(0, record.find('\n'));
-    scanner_pages().journal_write("Scanner", notify::errors, gettext("Error: unreadable scanner report line: ") + line);
-    return;
+  // A line that names no object cannot become a result; the user still learns of it, and
+  // the lines after it are reported as if it had not been there.
+  while (!entries.empty() && entries.front().path.empty()) {
+    std::string::size_type const end = record.find('\n');
+    scanner_pages().journal_write("Scanner", notify::errors,
+                                  gettext("Error: unreadable scanner report line: ") + record.substr(0, end));
+    record.erase(0, end == std::string::npos ? record.size() : end + 1);
+    entries.clear();
+    report::parse_report(entries, record);
   }
+  if (entries.empty()) return;
   if (log_admits(level_verbose))
     logger_t::default_logger_instance().log(
         level_verbose, "scanner:'" + entries[0].path + "' " + entries[0].message + " " + entries[0].rest);

@@ -7,6 +7,7 @@
 #include "common/zu_log.h"
 #include "common/zu_translate.h"
 #include "common/zu_values.h"
+#include "report_parser/entry_type.h"
 #include "results/file_result.h"
 #include "scanner/consecutive_buffer_parser.h"
 #include "scanner/console_scanner.h"
@@ -163,7 +164,8 @@ void scanner_api_t::impl::file_result_handler(const file_result_t& original,
   if (result.infected) {
     std::string names;
     for (const report::entry_t& entry : entries) {
-      if (entry.info.type != report::entry_virus || entry.rest.empty()) continue;
+      // A threat the scanner acted on is named too: its entry is the action's.
+      if (!report::names_threat(entry.info) || entry.rest.empty()) continue;
       if (names.find(entry.rest) != std::string::npos) continue;
       if (!names.empty()) names += ", ";
       names += entry.rest;

@@ -8,6 +8,8 @@
 //   a path ending in ".incurable"   an infected line, then "<path> - incurable"
 //   a path ending in ".error"       "<path> - read error!"
 //   a path ending in ".slow"        waits as many seconds as the file holds, then "<path> - Ok"
+//   a path ending in ".says"        each line the file holds, with the path put in after
+//                                   the line's leading '>'s (" - Ok" says "<path> - Ok")
 //   "/exit/<n>"                     ends the program with exit code n
 //   "/signal/<n>"                   ends the program with signal n
 //   "/lines/<n>"                    n clean lines "/line/<i> - Ok" at once
@@ -54,6 +56,13 @@ void report(const std::string& line) {
     std::cout << line << " infected with Test.Incurable\n" << line << " - incurable\n";
   } else if (ends_with(line, ".error")) {
     std::cout << line << " - read error!\n";
+  } else if (ends_with(line, ".says")) {
+    std::ifstream lines(line);
+    std::string said;
+    while (std::getline(lines, said)) {
+      std::string::size_type const name_at = std::min(said.find_first_not_of('>'), said.size());
+      std::cout << said.substr(0, name_at) << line << said.substr(name_at) << "\n";
+    }
   } else if (ends_with(line, ".slow")) {
     // What came before reaches the panel while this one takes its time.
     std::cout << std::flush;

@@ -54,6 +54,7 @@ class results_late_t : public results_if {
 public:
   int number_of_notifies() override { return part().number_of_notifies(); }
   void add_report(const std::string& archive) override { part().add_report(archive); }
+  void save_now() override { part().save_now(); }
 
 private:
   static results_part_t& part() {

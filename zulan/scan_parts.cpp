@@ -132,6 +132,7 @@ class sc_results_part_t : public results_if {
 public:
   int number_of_notifies() override { return sc_results()->number_of_notifies(); }
   void add_report(const std::string& archive) override { sc_results()->add(read_file_report(archive)); }
+  void save_now() override { sc_results()->save_now(); }
 };
 
 }  // namespace

@@ -96,6 +96,17 @@ std::string no_cure_again(const std::string& name) {
   return "report";
 }
 
+// Whether a cure run left a threat. A threat the run acted on itself ("P infected with T",
+// then "P - cured!") is one entry of the action's type: when the run acted on every
+// threat it named, none is left.
+bool still_threatened(const std::vector<report::entry_t>& entries) {
+  auto const has = [&entries](bool (*pred)(const report::entry_t&)) {
+    return std::any_of(entries.begin(), entries.end(), pred);
+  };
+  return has([](const report::entry_t& e) { return e.info.type == report::entry_virus; }) ||
+         !has([](const report::entry_t& e) { return report::threat_acted_on(e.info); });
+}
+
 }  // namespace
 
 const zu::zu_conf_t& panel_env_t::conf() { return *zu::zu_main()->conf(); }
@@ -225,7 +236,7 @@ void cure_result_handler(const file_result_t& result, const std::vector<report::
     r.action = "deleted";
     journal_done(r, report_word("deleted"));
     action_stats().removed.push_back(r.path);
-  } else if (r.infected) {
+  } else if (r.infected && still_threatened(entries)) {
     if (r.virus_type != "infected" || entries.front().info.type == report::entry_archive)
       apply_action_by_name(r, no_cure_again(get_action_name_from_virus_type("incurable")));
   } else {

@@ -48,6 +48,9 @@ public:
   // Reads one file result from its text archive and adds it as a new entry; a bad
   // archive throws.
   virtual void add_report(const std::string& archive) = 0;
+  // Writes at once what the list keeps waiting to be written: the panel ends without
+  // running destructors.
+  virtual void save_now() {}
 };
 
 // The settings window; GTK thread only.

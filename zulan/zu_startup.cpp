@@ -8,6 +8,7 @@
 #include "common/file_operations.h"
 #include "common/glade_xml.h"
 #include "common/guard_conf.h"
+#include "common/guarded.h"
 #include "common/scanner_conf.h"
 #include "common/storable_map.h"
 #include "common/zu_conf.h"
@@ -400,6 +401,8 @@ void zu_main_t::quit_without_asking() {
   try {
     app.scanner().terminate();
   } catch (const std::exception&) {}
+  // The statistics the pages save once a second at most: the last changes go now.
+  for (results_if* page : {&app.results(), &app.sc_results()}) guarded("quit", [page] { page->save_now(); });
   if (app.hooks_.finish_session) app.hooks_.finish_session();
   _exit(0);
 }

@@ -24,6 +24,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -37,8 +39,14 @@ using zu::file_result_t;
 // given, and an agent that records what it is sent.
 class fake_peers_t : public zu::results_peers_if {
 public:
-  int monitor_status() override { return running ? zu::guard_api_t::status_running : zu::guard_api_t::status_stopped; }
-  zu::guard_api_t::statistics_t monitor_statistics() override { return monitor; }
+  int monitor_status() override {
+    ++monitor_requests;
+    return running ? zu::guard_api_t::status_running : zu::guard_api_t::status_stopped;
+  }
+  zu::guard_api_t::statistics_t monitor_statistics() override {
+    ++monitor_requests;
+    return monitor;
+  }
   void clear_monitor_stats() override {
     ++clears;
     monitor = zu::guard_api_t::statistics_t();
@@ -54,10 +62,17 @@ public:
   bool running = false;
   bool hq = false;
   int clears = 0;
+  // Requests to the monitor; each blocks the GTK thread in the panel.
+  int monitor_requests = 0;
   zu::guard_api_t::statistics_t monitor;
   std::vector<std::pair<std::string, zu::global_stat_t>> sent;
   std::vector<std::pair<std::string, std::size_t>> records_sent;
 };
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 file_result_t threat(const std::string& path, const std::string& action,
                      file_result_t::event_src_t source = file_result_t::event_src_scanner) {
@@ -166,6 +181,37 @@ TEST_F(Results, MonitorThreatCountsAsThreatBesideItsAction) {
   EXPECT_EQ(label("cured_label"), "1");
 }
 
+// The scanner tells its action on the line after the threat's; the two lines make one
+// entry of the action's type that keeps the threat's kind. It is a threat all the same,
+// and one neutralised.
+TEST_F(Results, ThreatTheScannerActedOnCountsAsThreatBesideItsAction) {
+  struct row_t {
+    const char* name;
+    const char* report;
+    const char* action;
+    const char* threats[4];  // infected, malicious, suspicious, neutralised
+  } const rows[] = {
+      {"Cured", "/s infected with EICAR\n/s - cured!\n\n", "cured", {"1", "0", "0", "1"}},
+      {"AdwareEradicated",
+       "/s contains an advertising software Ad\n/s - eradicated!\n\n",
+       "deleted",
+       {"0", "1", "0", "1"}},
+      // A threat the scanner could not cure is a threat and nothing more.
+      {"Incurable", "/s infected with EICAR\n/s - incurable\n\n", "", {"1", "0", "0", "0"}},
+  };
+  for (const row_t& row : rows) {
+    SCOPED_TRACE(row.name);
+    zu::results_t& page = open();
+    gtk_button_clicked(GTK_BUTTON(w("clear_button")));
+    file_result_t r = threat("/s", row.action);
+    r.report = row.report;
+    page.add_new(r, false);
+    const char* const labels[4] = {"infected_label", "malicious_label", "suspicious_label", "cured_label"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(label(labels[i]), row.threats[i]) << labels[i];
+    EXPECT_EQ(label("threats_label"), "1");
+  }
+}
+
 TEST_F(Results, ClearButtonEmptiesListFiguresAndMonitorAndReportsFirst) {
   peers_->running = true;
   peers_->hq = true;
@@ -211,6 +257,47 @@ TEST_F(Results, RunningScanCountJoinsTotalAndSurvivesRestart) {
   open();
   EXPECT_EQ(label("scanned_scanner_label"), "40");
   EXPECT_EQ(label("threats_label"), "1");
+}
+
+// Results may arrive by the thousand, and the GTK thread must not wait on anything for
+// each: none asks the file monitor or rewrites the statistics file. The monitor's count
+// is read on the refresh timer, when the page is shown and on Clear; the file is written
+// within a second, at once on Clear, when asked to and when the page ends.
+TEST_F(Results, ResultsNeitherAskTheMonitorNorWriteTheFileEachTime) {
+  peers_->running = true;
+  peers_->monitor.scanned = 5;
+  zu::results_t& page = open();
+  std::string const path = dir_ + "/.results_stats";
+  std::string const cleared = read_file(path);
+  int const asked = peers_->monitor_requests;
+  for (int i = 0; i < 50; ++i) page.add_new(threat("/t" + std::to_string(i), ""), false);
+  EXPECT_EQ(peers_->monitor_requests, asked);
+  EXPECT_EQ(label("scanned_guard_label"), "5");
+  EXPECT_EQ(label("threats_label"), "50");
+  EXPECT_EQ(read_file(path), cleared) << "written for a result at once";
+  ASSERT_TRUE(zu_test::wait_for([&] { return read_file(path) != cleared; }, std::chrono::seconds(3)));
+
+  std::string const fifty = read_file(path);
+  page.add_new(threat("/u", ""), false);
+  EXPECT_EQ(read_file(path), fifty);
+  page.save_now();
+  std::string const fifty_one = read_file(path);
+  EXPECT_NE(fifty_one, fifty);
+
+  page.add_new(threat("/v", ""), false);
+  gtk_button_clicked(GTK_BUTTON(w("clear_button")));
+  EXPECT_EQ(read_file(path), cleared) << "Clear writes at once";
+
+  // Shown again, the page asks the monitor for its count.
+  peers_->monitor.scanned = 9;
+  GtkWidget* main_widget = gtk_bin_get_child(GTK_BIN(window()));
+  gtk_widget_hide(main_widget);
+  gtk_widget_show(main_widget);
+  EXPECT_EQ(label("scanned_guard_label"), "9");
+
+  page.add_new(threat("/w", ""), false);
+  page_.reset();
+  EXPECT_NE(read_file(path), cleared) << "the page's end writes what waits";
 }
 
 TEST_F(Results, DamagedStatisticsFileStartsFromZero) {

@@ -229,6 +229,27 @@ TEST_F(ScResults, AddListsThreatsAndCountsEntries) {
   EXPECT_EQ(page.number_of_notifies(), 1);
 }
 
+// The Results page adds the count it is told to its total at the end of each scan, so
+// each scan, finished or stopped, tells it its own objects only, not every object since
+// the figures were last cleared.
+TEST_F(ScResults, EachScanTellsTheResultsPageItsOwnCount) {
+  zu::sc_results_t& page = open();
+  for (int scan = 0; scan < 3; ++scan) {
+    SCOPED_TRACE(scan);
+    page.set_sensitive(true);
+    for (const char* name : {"/a", "/b"}) {
+      file_result_t const r = result(name + std::to_string(scan), false);
+      page.add(r, entries_of(r));
+    }
+    EXPECT_EQ(peers_->scanned, 2u);
+    if (scan == 1)
+      page.scanner_terminated();
+    else
+      page.scanner_finished();
+  }
+  EXPECT_EQ(text("scanned_label"), "6");
+}
+
 // Neutralize runs the chosen action on the selected rows; the moves and removals are
 // summed up in the journal at once, cures later.
 TEST_F(ScResults, NeutralizeAppliesChosenActionAndSummarises) {

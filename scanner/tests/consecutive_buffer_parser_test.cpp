@@ -191,6 +191,12 @@ TEST(ConsecutiveBufferParser, GrammarRowsGiveTheirResultsInAnyPieces) {
        {},
        {"Error: unreadable scanner report line: > - unknown state"},
        true},
+      // A nameless line opening a record must not take the lines after it down with it.
+      {"NamelessMemberLineKeepsTheNextThreat",
+       ">> - Ok\n>" + d + "/arc.zip/x.exe infected with V\n\n",
+       {{d + "/arc.zip/x.exe", true, "infected", ""}},
+       {"Error: unreadable scanner report line: >> - Ok"},
+       true},
       // A progress note alone on its line does not end the batch.
       {"ProgressNoteKeepsTheBatch",
        d + "/b - Ok\n[50%]\n" + d + "/c - Ok\n\n",

@@ -18,8 +18,10 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 
@@ -390,6 +392,37 @@ TEST_F(MainWindow, TrayGuardItemPressesOnlyASensitiveButton) {
   zu::tray_guard_activate();
   EXPECT_EQ(clicks, 1);
   g_signal_handler_disconnect(w("button2"), id);
+}
+
+// A page that notes in a file each time it is asked to write what it keeps waiting.
+class saving_page_t : public zu::results_if {
+public:
+  explicit saving_page_t(std::string marker) : marker_(std::move(marker)) {}
+  int number_of_notifies() override { return 0; }
+  void add_report(const std::string&) override {}
+  void save_now() override { std::ofstream(marker_, std::ios::app) << "saved\n"; }
+
+private:
+  std::string marker_;
+};
+
+// The result pages write their statistics once a second at most, and the panel ends
+// without running destructors: quitting must write what still waits.
+TEST_F(MainWindow, QuitWritesWhatTheResultPagesKeepWaiting) {
+  ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+  // The child runs this test again up to the quit: the marker needs a name both know.
+  mkdir(zu::values::ravlo_dir().c_str(), 0755);
+  const std::string marker = zu::values::ravlo_dir() + "/quit-saves";
+  std::remove(marker.c_str());
+  EXPECT_EXIT(
+      {
+        zu::zu_main()->set_results(std::make_shared<saving_page_t>(marker));
+        zu::zu_main()->set_sc_results(std::make_shared<saving_page_t>(marker));
+        zu::zu_main_t::quit(nullptr, nullptr);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::ifstream in(marker);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "saved\nsaved\n");
 }
 
 // While the file monitor runs, quitting asks first; Cancel keeps the panel and the

@@ -9,6 +9,7 @@
 #include "common/tree_cell.h"
 #include "common/zu_conf.h"
 #include "common/zu_sync.h"
+#include "results/sc_results.h"
 #include "scanner/scanner_api.h"
 #include "scanner/tests/drop_uris.h"
 #include "test_support/env_guard.h"
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -184,6 +186,106 @@ TEST_F(ScanRoad, FindingsReachEveryPageAndTheQuarantine) {
   EXPECT_NE(view_text(page("Quarantine", "quarantine_treeview")).find("a.virus"), std::string::npos)
       << view_text(page("Quarantine", "quarantine_treeview"));
   EXPECT_NE(view_text(page("Results", "results_treeview")).find("moved"), std::string::npos);
+}
+
+// What the scanner says about one file (its lines without the path, as the scanner
+// double's ".says" files hold them), and what the scan results page, the Results page
+// and the journal must make of it.
+struct told_case {
+  const char* name;
+  const char* says;
+  // The scan results page's figures: scanned, skipped, threats, cured, infected,
+  // malicious, suspicious.
+  const char* figures[7];
+  // The journal's threat line: the kind after the path, and the name at its end.
+  const char* kind;
+  const char* threat_name;
+  // Whether the threat still waits for the user on the Results page.
+  bool waits;
+};
+
+// A threat the scanner acted on, told on the line after the threat's, is one entry of
+// the action's type that keeps the threat's kind: it is still one object, one threat of
+// its kind and one neutralised, and the journal names it. The pages must not take it
+// for an object without a threat.
+TEST_F(ScanRoad, WhatTheScannerDidToAThreatIsCountedAndJournalled) {
+  const char* const figure_labels[7] = {"scanned_label",  "skipped_label",   "threats_label",   "cured_label",
+                                        "infected_label", "malicious_label", "suspicious_label"};
+  const told_case rows[] = {
+      {"Cured",
+       " infected with Test.Virus\n - cured!\n",
+       {"1", "0", "1", "1", "1", "0", "0"},
+       " - infected",
+       "Test.Virus",
+       false},
+      {"Deleted",
+       " infected with Test.Virus\n - deleted!\n",
+       {"1", "0", "1", "1", "1", "0", "0"},
+       " - infected",
+       "Test.Virus",
+       false},
+      {"Moved",
+       " infected with Test.Virus\n - moved!\n",
+       {"1", "0", "1", "1", "1", "0", "0"},
+       " - infected",
+       "Test.Virus",
+       false},
+      {"AdwareEradicated",
+       " contains an advertising software Ad.Ware\n - eradicated!\n",
+       {"1", "0", "1", "1", "0", "1", "0"},
+       " - adware",
+       "Ad.Ware",
+       false},
+      {"SuspiciousCured",
+       " probably infected with Heur.Thing\n - cured!\n",
+       {"1", "0", "1", "1", "0", "0", "1"},
+       " - suspicious",
+       "Heur.Thing",
+       false},
+      // Nothing was done: the threat waits on the Results page.
+      {"Incurable",
+       " infected with Test.Virus\n - incurable\n",
+       {"1", "0", "1", "0", "1", "0", "0"},
+       " - infected",
+       "Test.Virus",
+       true},
+      // The archive itself was acted on, so only its member counts.
+      {"ArchiveMemberCured",
+       " - archive\n>/m infected with Test.Member\n>/m - cured!\n",
+       {"1", "0", "1", "1", "1", "0", "0"},
+       " - infected",
+       "Test.Member",
+       false},
+  };
+  for (const told_case& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string name = std::string("told") + row.name;
+    folder(name, {{"file.says", row.says}});
+    const std::string path = home_ / (name + "/file.says");
+    gtk_button_clicked(GTK_BUTTON(page("Results", "clear_button")));
+    zu::scanner_api()->scan({home_ / name}, false, false);
+    ASSERT_TRUE(zu_test::wait_for([] { return !zu::scanner_api()->scan_active(); }, std::chrono::seconds(30)));
+    zu_test::pump();
+
+    for (int f = 0; f < 7; ++f) EXPECT_EQ(label(figure_labels[f]), row.figures[f]) << figure_labels[f];
+    EXPECT_EQ(label("results_status_label"), "Scanning finished\nThreats have been detected.");
+    const std::string threat = "threat has been found " + path + row.kind + " ";
+    ASSERT_TRUE(journal_shows(threat)) << journal();
+    const std::string log = journal();
+    const std::string::size_type at = log.find(threat);
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    EXPECT_EQ(line.substr(line.size() - std::strlen(row.threat_name) - 1), row.threat_name + std::string("|")) << line;
+    EXPECT_EQ(gtk_label_get_text(GTK_LABEL(page("Results", "scanned_scanner_label"))), std::string("1"));
+    EXPECT_EQ(view_text(page("Results", "results_treeview")).find(path) != std::string::npos, row.waits);
+
+    // Back to the mode chooser for the next row.
+    if (zu::sc_results()->number_of_notifies() > 0)
+      zu_test::when_shown([](GtkWidget* window) { return GTK_IS_MESSAGE_DIALOG(window); },
+                          [](GtkWidget* window) { gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_OK); });
+    gtk_button_clicked(GTK_BUTTON(scanner("new_scanning_button")));
+    zu_test::pump();
+    ASSERT_TRUE(GTK_WIDGET_VISIBLE(scanner("modes_panel")));
+  }
 }
 
 // Pause stops the scanner child, Continue lets it go on, Stop ends the scan with

@@ -290,6 +290,39 @@ TEST_F(FileActions, CureRunOfTheScannerReportsTheFileCured) {
   EXPECT_EQ(zu_actions::get_and_clear_stats().cured, std::vector<std::string>{r.path});
 }
 
+// A cure run that tells the threat and, on the next line, that it cured it (in an
+// archive, a member) has cured the file: journalled, collected for the summary and
+// shown as cured. One that only tells the threat has not.
+TEST_F(FileActions, CureRunThatCuredTheThreatOnTheNextLineReportsTheFileCured) {
+  env_->real_cure = true;
+  env_->settings.scanner = zu_test::scanner_double_program();
+  struct run_case {
+    const char* name;
+    const char* says;  // the cure run's lines without the path (the scanner double's ".says")
+    const char* action;
+    bool cured;
+  } const rows[] = {
+      {"CuredOnTheNextLine", " infected with EICAR\n - cured!\n", "cured", true},
+      {"MemberCured", " - archive\n>/m infected with EICAR\n>/m - cured!\n", "cured", true},
+      {"StillInfected", " infected with EICAR\n", "", false},
+  };
+  for (const run_case& row : rows) {
+    SCOPED_TRACE(row.name);
+    file_result_t r = infected_file(std::string(row.name) + ".says", "infected", row.says);
+    std::size_t const shown = env_->sc_results.size();
+    std::size_t const journalled = env_->journal.size();
+    zu_actions::cure(r);
+    ASSERT_TRUE(zu_test::run_until([&] { return env_->sc_results.size() >= shown + 2; }));
+    EXPECT_EQ(env_->sc_results.back().path, r.path);
+    EXPECT_EQ(env_->sc_results.back().action, row.action);
+    std::vector<std::string> lines;
+    for (std::size_t i = journalled; i < env_->journal.size(); ++i) lines.push_back(env_->journal[i].text);
+    EXPECT_EQ(lines, row.cured ? std::vector<std::string>{r.path + " - cured"} : std::vector<std::string>{});
+    EXPECT_EQ(zu_actions::get_and_clear_stats().cured,
+              row.cured ? std::vector<std::string>{r.path} : std::vector<std::string>{});
+  }
+}
+
 TEST_F(FileActions, CureRunOutcomes) {
   report::entry_t ok;
   ok.message = " - Ok";

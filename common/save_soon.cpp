@@ -1,0 +1,26 @@
+#include "common/save_soon.h"
+
+namespace zu {
+
+void save_soon_t::soon() {
+  if (source_ == 0) source_ = g_timeout_add(1000, &save_soon_t::due, this);
+}
+
+void save_soon_t::now() {
+  if (source_ != 0) g_source_remove(source_);
+  source_ = 0;
+  save_();
+}
+
+void save_soon_t::flush() {
+  if (source_ != 0) now();
+}
+
+gboolean save_soon_t::due(gpointer data) {
+  save_soon_t* self = static_cast<save_soon_t*>(data);
+  self->source_ = 0;
+  self->save_();
+  return FALSE;
+}
+
+}  // namespace zu
