@@ -181,6 +181,42 @@ TEST_F(Server, RefusesMessagesWithHugeWidthsAndStaysFlat) {
   EXPECT_LT(peak_memory_kib() - before, 64 * 1024);
 }
 
+// Widths within their bound still add up: one request of a megabyte with a hundred
+// thousand of them once rendered a text of a hundred megabytes and kept it. Such a
+// message is refused like a huge width, and memory stays flat; a plain message of a
+// megabyte still reaches the journal whole.
+TEST_F(Server, RefusesAMessageThatWouldRenderTooMuchButTakesAPlainMegabyte) {
+  EXPECT_EQ(send("hello_world", "").second, "Hello, World!");
+  const long before = peak_memory_kib();
+  ASSERT_GT(before, 0);
+  const std::size_t entries = recorded().locked([] { return recorded().journal.size(); });
+  zu::zu_message_t wide;
+  wide.source = "Marlix";
+  for (int i = 0; i < 30000; ++i) wide.format += "%%1024s";
+  {
+    raw_client_t client(zu_test::socket_path());
+    ASSERT_TRUE(client.request("0.1 RavloUnixZU zu_main message " + wide.get_archive()));
+    const auto reply = client.reply();
+    EXPECT_EQ(reply.first, "error");
+    EXPECT_NE(reply.second.find("a text longer than"), std::string::npos) << reply.second;
+    EXPECT_TRUE(client.closed_by_server());
+  }
+  zu_test::pump();
+  EXPECT_EQ(recorded().locked([] { return recorded().journal.size(); }), entries);
+  EXPECT_LT(peak_memory_kib() - before, 64 * 1024);
+
+  zu::zu_message_t plain(std::string(1000 * 1000, 'x'));
+  plain.source = "Marlix";
+  raw_client_t client(zu_test::socket_path());  // waits longer for the reply than the panel's client
+  ASSERT_TRUE(client.request("0.1 RavloUnixZU zu_main message " + plain.get_archive()));
+  EXPECT_EQ(client.reply(), std::make_pair(std::string("success"), std::string()));
+  EXPECT_TRUE(wait_for([&] {
+    return recorded().locked([&] {
+      return !recorded().journal.empty() && recorded().journal.back() == "Marlix|0|" + std::string(1000 * 1000, 'x');
+    });
+  }));
+}
+
 TEST_F(Server, RequestWithoutCommandGetsNoReplyAndKeepsTheConnection) {
   raw_client_t client(zu_test::socket_path());
   ASSERT_TRUE(client.request("0.1 RavloUnixZU zu_main"));
