@@ -140,6 +140,28 @@ TEST(CommandServerLimits, ConnectionsBeyondTheCapAreClosedAtOnce) {
   for (auto& client : open) end_session(*client);
 }
 
+// Connections that never send a request once held every place for as long as they
+// stayed: each is closed once its request is overdue, and the server serves again.
+TEST(CommandServerLimits, IdleConnectionsGiveUpTheirPlaces) {
+  zu_test::temp_dir_t dir;
+  const std::string path = start_echo_server(dir);
+  const std::chrono::milliseconds bound = std::chrono::seconds(dazuko::rvipc_wrapper::request_wait_seconds);
+  std::vector<std::unique_ptr<raw_client_t>> idle;
+  for (int i = 0; i < dazuko::server_t<echo_app_t>::max_connections; ++i) {
+    idle.emplace_back(new raw_client_t(path));
+    ASSERT_TRUE(idle.back()->connected());
+  }
+  EXPECT_TRUE(wait_until(
+      [&] {
+        raw_client_t client(path);
+        if (!echoes(client, "served")) return false;
+        end_session(client);
+        return true;
+      },
+      4 * bound));
+  for (auto& client : idle) ASSERT_TRUE(client->hung_up_within(2 * bound));
+}
+
 // The peer stops reading: the server gives up on it after a few seconds, whether its
 // replies pile up or one reply is larger than the socket can hold.
 TEST(CommandServerLimits, ClientThatNeverReadsLosesItsConnection) {

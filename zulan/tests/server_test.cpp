@@ -1,6 +1,7 @@
 #include "common/tests/log_capture.h"
 #include "common/zu_message.h"
 #include "zulan/client.h"
+#include "zulan/rvipc_wrapper.h"
 #include "zulan/server.h"
 #include "zulan/tests/core_fixture.h"
 #include "zulan/tests/raw_client.h"
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -261,6 +263,49 @@ TEST_F(Server, BadFramesEndOnlyTheirConnection) {
 TEST_F(Server, SilentClientDoesNotHoldUpOthers) {
   raw_client_t silent(zu_test::socket_path());
   ASSERT_TRUE(silent.connected());
+  EXPECT_EQ(send("hello_world", "").second, "Hello, World!");
+}
+
+// A request has a few seconds to arrive whole. A client that sends nothing, or a byte
+// now and then, is told why and closed, so that idle connections cannot hold every
+// place; one that sends slowly but finishes in time is served.
+TEST_F(Server, ClosesAConnectionThatDoesNotDeliverARequestInTime) {
+  using namespace std::chrono_literals;
+  const std::chrono::milliseconds bound = std::chrono::seconds(dazuko::rvipc_wrapper::request_wait_seconds);
+  const std::string hello = frame("0.1 RavloUnixZU zu_main hello_world ");
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::size_t piece;
+    std::chrono::milliseconds pause;  // after each piece
+    bool served;
+  } rows[] = {
+      {"Silent", "", 1, 0ms, false},
+      {"TrickleBeyondTheBound", frame("0.1 RavloUnixZU zu_main hello_world " + std::string(100, 'x')), 1, 200ms, false},
+      {"SlowWithinTheBound", hello, 10, 400ms, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    raw_client_t client(zu_test::socket_path());
+    ASSERT_TRUE(client.connected());
+    const auto start = std::chrono::steady_clock::now();
+    bool hung_up = false;
+    for (std::size_t at = 0; at < row.bytes.size() && !hung_up; at += row.piece)
+      hung_up = !client.send(row.bytes.substr(at, row.piece)) || client.hung_up_within(row.pause);
+    if (row.served) {
+      EXPECT_FALSE(hung_up);
+      EXPECT_EQ(client.reply(), std::make_pair(std::string("success"), std::string("Hello, World!")));
+      continue;
+    }
+    if (!hung_up) hung_up = client.hung_up_within(2 * bound);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(hung_up);
+    EXPECT_GE(took, bound - 1s);
+    EXPECT_LT(took, 2 * bound);
+    const auto reply = client.reply();
+    EXPECT_EQ(reply.first, "error");
+    EXPECT_NE(reply.second.find("no whole request within"), std::string::npos) << reply.second;
+  }
   EXPECT_EQ(send("hello_world", "").second, "Hello, World!");
 }
 
