@@ -110,6 +110,7 @@ void finish(bool passed, const char* what) {
 TEST(CommandServerLimits, ConnectionsBeyondTheCapAreClosedAtOnce) {
   zu_test::temp_dir_t dir;
   const std::string path = start_echo_server(dir);
+  zu_test::log_capture_t log(zu::level_error);
   const int cap = dazuko::server_t<echo_app_t>::max_connections;
   std::vector<std::unique_ptr<raw_client_t>> open;
   std::unique_ptr<raw_client_t> refused;
@@ -127,6 +128,12 @@ TEST(CommandServerLimits, ConnectionsBeyondTheCapAreClosedAtOnce) {
   EXPECT_GE(open.size(), static_cast<std::size_t>(cap - 1));
   EXPECT_LE(open.size(), static_cast<std::size_t>(cap));
   EXPECT_TRUE(refused->closed_by_server());
+  // A flood beyond the cap is logged once, not once per connection.
+  for (int i = 0; i < 10; ++i) {
+    raw_client_t more(path);
+    EXPECT_TRUE(more.closed_by_server());
+  }
+  EXPECT_EQ(log.count("too many connections"), 1u);
 
   // Once one leaves, a new client is served again.
   end_session(*open.back());

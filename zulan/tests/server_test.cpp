@@ -355,6 +355,32 @@ TEST_F(Server, PeerOfAnotherUserIsClosedUnanswered) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A flood of another user's connections once wrote a log line for each: a spell of
+// refusals is logged once, and a new spell begins after a connection was served.
+TEST_F(Server, RefusedPeersAreLoggedOncePerSpell) {
+  if (getuid() != 0) GTEST_SKIP() << "playing another user needs root";
+  const auto flood = [] {
+    const pid_t child = fork();
+    if (child == 0) {
+      if (setuid(65534) != 0) _exit(2);
+      for (int i = 0; i < 20; ++i) {
+        raw_client_t client(zu_test::socket_path());
+        if (!client.connected() || !client.closed_by_server()) _exit(3);
+      }
+      _exit(0);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  EXPECT_EQ(send("hello_world", "").second, "Hello, World!");  // ends any earlier spell
+  zu_test::log_capture_t log(zu::level_info);
+  ASSERT_TRUE(flood());
+  EXPECT_EQ(log.count("connection of another user refused"), 1u);
+  EXPECT_EQ(send("hello_world", "").second, "Hello, World!");
+  ASSERT_TRUE(flood());
+  EXPECT_EQ(log.count("connection of another user refused"), 2u);
+}
+
 // A client that floods "scan" requests and never reads the replies leaves the server
 // stuck writing to it; another client's scan still goes through.
 TEST_F(Server, ScanOfAClientThatNeverReadsDoesNotHoldUpOtherScans) {
