@@ -22,14 +22,18 @@ bool one_of(const char* set, char c) { return c != '\0' && std::strchr(set, c) !
 
 class format_reader_t {
 public:
-  explicit format_reader_t(const std::string& format) : text_(format) {}
+  format_reader_t(const std::string& format, const std::vector<std::string>& args) : text_(format), args_(args) {}
 
   void check() {
     for (at_ = 0; at_ < text_.size(); ++at_) {
-      if (text_[at_] != '%') continue;
+      if (text_[at_] != '%') {
+        render(1);
+        continue;
+      }
       start_ = at_;
       if (at_ + 1 < text_.size() && text_[at_ + 1] == '%') {
         ++at_;  // "%%" is a plain "%"
+        render(1);
         continue;
       }
       directive();
@@ -56,8 +60,23 @@ private:
   }
 
   // "a width larger than 1024" and its kin.
-  void limit(std::size_t value, const char* what) const {
+  std::size_t limit(std::size_t value, const char* what) const {
     if (value > max_format_width) fail(what + std::to_string(max_format_width), start_);
+    return value;
+  }
+
+  // Counts what may reach the text. Checked at every step, so the sum stays far from
+  // overflowing even where size_t has 32 bits.
+  void render(std::size_t size) {
+    rendered_ += size;
+    if (rendered_ > max_rendered_size)
+      fail(gettext("a text longer than ") + std::to_string(max_rendered_size) + gettext(" bytes"), std::string::npos);
+  }
+
+  // The length of the argument that a directive numbered from 1 takes; a missing one
+  // renders empty.
+  std::size_t argument_size(std::size_t number) const {
+    return number >= 1 && number <= args_.size() ? args_[number - 1].size() : 0;
   }
 
   // One directive from its "%" up to its last character; at_ is left on that character.
@@ -67,6 +86,7 @@ private:
     if (brackets) ++at_;
     if (!more()) fail(gettext("a directive is not finished"), start_);
     std::size_t position = 0;
+    std::size_t width = 0;
     bool have_width = false;
     if (is_digit(peek()) && peek() != '0') {  // a leading "0" is the zero-padding flag
       const std::size_t n = number();
@@ -80,20 +100,22 @@ private:
         position = n;
         ++at_;
       } else {
-        limit(n, gettext("a width larger than "));
+        width = limit(n, gettext("a width larger than "));
         have_width = true;
       }
     }
     if (!have_width) {
       while (more() && one_of("'-=_ +0#", peek())) ++at_;
       if (more() && peek() == '*') fail(gettext("a width taken from the arguments"), start_);
-      limit(number(), gettext("a width larger than "));
+      width = limit(number(), gettext("a width larger than "));
     }
     if (more() && peek() == '.') {
       ++at_;
       if (more() && peek() == '*') fail(gettext("a precision taken from the arguments"), start_);
-      limit(number(), gettext("a precision larger than "));
+      render(limit(number(), gettext("a precision larger than ")));
     }
+    // A tabulation pads up to its column, a directive up to its width.
+    render(width);
     while (more() && one_of("hljzLw", peek())) ++at_;
     if (!more()) fail(gettext("a directive is not finished"), start_);
 
@@ -116,18 +138,23 @@ private:
       if (brackets && (++at_ >= text_.size() || peek() != '|')) fail(gettext("a bad directive"), start_);
     }
     if (!takes_argument) return;
-    if (position != 0)
+    if (position != 0) {
       take_numbered(position);
-    else
+    } else {
       ++unnumbered_;
+      render(argument_size(unnumbered_));
+    }
   }
 
   void take_numbered(std::size_t n) {
     limit(n, gettext("an argument number larger than "));
     ++numbered_;
+    render(argument_size(n));
   }
 
   const std::string& text_;
+  const std::vector<std::string>& args_;
+  std::size_t rendered_ = 0;
   std::size_t at_ = 0;
   std::size_t start_ = 0;
   std::size_t numbered_ = 0;
@@ -136,6 +163,8 @@ private:
 
 }  // namespace
 
-void check_format(const std::string& format) { format_reader_t(format).check(); }
+void check_format(const std::string& format, const std::vector<std::string>& args) {
+  format_reader_t(format, args).check();
+}
 
 }  // namespace zu

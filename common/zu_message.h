@@ -29,18 +29,22 @@ public:
   std::string get_archive() const;
 
   // The worded text. Translator: anything with `std::string operator()(const std::string&) const`.
-  // The translated format comes from another process and is checked before the formatter
-  // sees it (check_format): a bad directive or a width beyond the limit throws zu_error_t,
-  // and nothing is formatted. Missing arguments render empty and extra ones are dropped.
+  // The translated format and arguments come from another process and are checked before
+  // the formatter sees them (check_format): a bad directive, a width beyond the limit or a
+  // text that would grow beyond its limit throws zu_error_t, and nothing is formatted.
+  // Missing arguments render empty and extra ones are dropped.
   template <class Translator>
   std::string str(const Translator& translate) const {
     std::string plain = format;
     boost::algorithm::replace_all(plain, "%%", "%");
     const std::string translated = translate(plain);
-    check_format(translated);
+    std::vector<std::string> words;
+    words.reserve(args.size());
+    for (auto const& arg : args) words.push_back(translate(arg));
+    check_format(translated, words);
     boost::format formatter(translated);
     formatter.exceptions(boost::io::all_error_bits ^ (boost::io::too_many_args_bit | boost::io::too_few_args_bit));
-    for (auto const& arg : args) formatter % translate(arg);
+    for (auto const& word : words) formatter % word;
     return formatter.str();
   }
 

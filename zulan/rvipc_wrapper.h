@@ -4,6 +4,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <chrono>
 #include <string>
 
 namespace ravlo {
@@ -26,12 +27,16 @@ public:
 
   // How long the server side waits for a peer to take the bytes of a reply.
   static constexpr int reply_wait_seconds = 5;
+  // How long the server side waits for a whole request, counted from its first read.
+  static constexpr int request_wait_seconds = 5;
 
   // The client side: no connection yet, every wait limited to 500 milliseconds.
   rvipc_wrapper();
-  // The server side: a request may take as long as the client likes, but a reply that
-  // cannot go out for reply_wait_seconds fails, so a client that never reads cannot
-  // keep a thread (and whatever it holds) forever.
+  // The server side, one object per request: the whole request must arrive within
+  // request_wait_seconds of the first read, however it trickles in, and a reply that
+  // cannot go out for reply_wait_seconds fails. So neither a client that sends nothing
+  // nor one that never reads can keep a thread (and a place among the server's
+  // connections) for long.
   explicit rvipc_wrapper(const boost::shared_ptr<ravlo::ipc::RvIPC>& ipc);
 
   void set_ipc(const boost::shared_ptr<ravlo::ipc::RvIPC>& ipc);
@@ -51,10 +56,15 @@ public:
 private:
   ravlo::ipc::RvIPC& ipc() const;
   void send(const char* bytes, int count, const char* failure);
+  void receive(char* bytes, int count, const char* failure);
+  void receive_by(char* bytes, int count, const char* failure);
 
   ravlo::base::RvTimeout timeout_;
   ravlo::base::RvTimeout send_timeout_;
   bool send_failed_ = false;
+  bool request_bounded_ = false;
+  bool request_started_ = false;
+  std::chrono::steady_clock::time_point request_end_;
   boost::shared_ptr<ravlo::ipc::RvIPC> ipc_;
 };
 

@@ -35,7 +35,8 @@ namespace dazuko {
 //
 // The server outlives hard times: a process short of descriptors or memory pauses
 // and accepts again; at most max_connections are served at once, and a connection
-// beyond them, or one whose thread cannot start, is closed at once.
+// beyond them, or one whose thread cannot start, is closed at once. A flood of
+// refused connections is logged once per spell, not once per connection.
 template <class Application>
 class server_t {
 public:
@@ -128,19 +129,26 @@ private:
     } catch (const std::exception&) {}
   }
 
+  // Logs the first refusal of a spell; the spell lasts until a connection is served.
+  static void refuse(ravlo::ipc::RvIPC& connection, bool& refusing, zu::level_t level, const char* text) {
+    if (!refusing) zu::log_at(level, text);
+    refusing = true;
+    close(connection);
+  }
+
   void serve(const boost::shared_ptr<ravlo::ipc::RvIPC>& connection) {
     const int descriptor = connection->GetFileHandle();
     if (!peer_allowed(descriptor)) {
-      zu::log_at(zu::level_info, "connection of another user refused");
-      close(*connection);
+      refuse(*connection, refusing_strangers_, zu::level_info, "connection of another user refused");
       return;
     }
     // Only this thread adds to the count, so it cannot pass the cap.
     if (state_->connections.load() >= max_connections) {
-      zu::log_at(zu::level_error, "too many connections: one refused");
-      close(*connection);
+      refuse(*connection, refusing_extra_, zu::level_error, "too many connections: one refused");
       return;
     }
+    refusing_strangers_ = false;
+    refusing_extra_ = false;
     ++state_->connections;
     try {
       std::shared_ptr<state_t> state = state_;
@@ -172,6 +180,9 @@ private:
 
   std::shared_ptr<state_t> state_;
   boost::shared_ptr<ravlo::ipc::RvIPC> listener_;
+  // Spells of refusals, seen only by the accepting thread.
+  bool refusing_strangers_ = false;
+  bool refusing_extra_ = false;
 };
 
 }  // namespace dazuko

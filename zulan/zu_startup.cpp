@@ -49,6 +49,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -152,9 +153,23 @@ namespace {
 
 // --- start-up steps ---
 
+// The user folder holds the panel's socket: others must not reach it, or any local user
+// could fill the socket's backlog and lock the owner out. The file monitor reaches it as
+// the owner or as root. Kept so at every start, since earlier versions left it open.
+void keep_private(const std::string& dir) {
+  struct stat info;
+  if (stat(dir.c_str(), &info) != 0 || (info.st_mode & 07777) == 0700) return;
+  if (chmod(dir.c_str(), 0700) != 0)
+    log_at(level_error,
+           zu_utils::format(gettext("Cannot make folder %s private - %s"), dir.c_str(), std::strerror(errno)));
+}
+
 void create_user_dirs() {
-  for (const char* sub : {"/quarantine", "/tmp/vxl", "/tmp/updates"})
-    file_operations::create_dir(values::ravlo_dir() + sub, true);
+  const std::string dir = values::ravlo_dir();
+  // Private from its making on; the folders below report their own failures.
+  mkdir(dir.c_str(), 0700);
+  for (const char* sub : {"/quarantine", "/tmp/vxl", "/tmp/updates"}) file_operations::create_dir(dir + sub, true);
+  keep_private(dir);
   // The quarantine holds threats and their reports: the user's alone.
   chmod(values::quarantine().c_str(), 0700);
   const std::string link = values::ravlo_dll();
@@ -218,30 +233,53 @@ std::vector<std::string> scan_paths(const zu_conf_t& conf) {
   return !conf.cmd.scan_items.empty() ? conf.cmd.scan_items : conf.scan_pathes;
 }
 
+// How long a second start keeps trying to reach the first instance's socket.
+constexpr auto hand_over_wait = std::chrono::seconds(5);
+constexpr auto hand_over_pause = std::chrono::milliseconds(100);
+
+// Sends one command to the first instance; true when it answered "success". A socket
+// that takes no connection is tried again until hand_over_wait has passed since
+// `start`: the first instance locks its pid file before its socket listens, and a full
+// backlog refuses connections for a moment. A request that went out is not sent again,
+// so a scan is never handed over twice.
+bool hand_over(const zu_conf_t& conf, const std::string& command, const std::string& arguments,
+               std::chrono::steady_clock::time_point start) {
+  std::unique_ptr<dazuko::client_t> client;
+  for (bool said = false; !client;) {
+    try {
+      client.reset(new dazuko::client_t("RavloUnixZU", conf.zu_socket, 0));
+    } catch (const std::exception& e) {
+      if (std::chrono::steady_clock::now() - start >= hand_over_wait) {
+        log_at(level_alert, e.what());
+        return false;
+      }
+      if (!said) log_at(level_verbose, std::string("the running panel's socket takes no connection yet: ") + e.what());
+      said = true;
+      std::this_thread::sleep_for(hand_over_pause);
+    }
+  }
+  const std::pair<bool, std::string> reply = client->send_command("zu_main", command, arguments);
+  if (!reply.first) log_at(level_alert, reply.second);
+  return reply.first;
+}
+
 [[noreturn]] void hand_over_to_first(const zu_conf_t& conf) {
   log_at(level_info, gettext("Zulan already started"));
+  bool handed_over = false;
   try {
-    try {
-      dazuko::client_t client("RavloUnixZU", conf.zu_socket, 0);
-      client.send_command("zu_main", "show", "");
-    } catch (const std::exception& e) {
-      log_at(level_alert, e.what());
-    }
-    if (conf.cmd.scan) {
-      try {
-        dazuko::client_t client("RavloUnixZU", conf.zu_socket, 0);
-        const std::pair<bool, std::string> reply =
-            client.send_command("zu_main", "scan", conf_opt_value_t::get_string_from_vector(scan_paths(conf)));
-        if (!reply.first) log_at(level_alert, reply.second);
-      } catch (const std::exception& e) {
-        log_at(level_alert, e.what());
-      }
-    }
+    const auto start = std::chrono::steady_clock::now();
+    handed_over = hand_over(conf, "show", "", start);
+    if (conf.cmd.scan)
+      handed_over =
+          hand_over(conf, "scan", conf_opt_value_t::get_string_from_vector(scan_paths(conf)), start) && handed_over;
   } catch (const std::exception& e) {
     log_at(level_error, e.what());
   }
+  // Paths of --scan must not be lost in silence: the user or the script that started us
+  // learns that the running panel did not take them.
+  if (!handed_over) log_at(level_alert, gettext("Cannot hand the request over to the running panel"));
   if (gdk_init_check(&params::argc, &params::argv)) gdk_notify_startup_complete();
-  _exit(0);
+  _exit(handed_over ? 0 : 1);
 }
 
 long newest_change(const struct stat& info) { return std::max<long>(info.st_mtime, info.st_ctime); }

@@ -88,4 +88,56 @@ TEST(FormatCheck, RefusesWithTheReason) {
   }
 }
 
+std::string repeated(const std::string& piece, std::size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Every directive within its width can still add up: a request of a megabyte holds a
+// hundred thousand of them, and a numbered directive repeats its argument. The whole is
+// bounded; a plain message as large as a request still passes.
+TEST(FormatCheck, BoundsTheWholeText) {
+  const std::string megabyte(1000 * 1000, 'x');
+  const std::size_t limit = zu::max_rendered_size;
+  struct row_t {
+    const char* name;
+    std::string format;
+    std::vector<std::string> args;
+    bool refused;
+  } const rows[] = {
+      {"PlainMegabyte", megabyte, {}, false},
+      {"MegabyteArgument", "%s", {megabyte}, false},
+      {"MegabyteOfDirectives", repeated("%s", 500 * 1000), {}, false},
+      {"WidthsUpToTheLimit", repeated("%1024s", limit / 1024), {}, false},
+      {"WidthsPastTheLimit", repeated("%1024s", limit / 1024 + 1), {}, true},
+      {"PrecisionsPastTheLimit", repeated("%.1024s", limit / 1024 + 1), {}, true},
+      {"TabulationsPastTheLimit", repeated("%1024t", limit / 1024 + 1), {}, true},
+      {"LiteralAndWidthsPastTheLimit", std::string(limit - 1024, 'x') + "%1024s!", {}, true},
+      {"LiteralAndArgumentPastTheLimit",
+       megabyte + "%s" + megabyte,
+       {std::string(limit - 2 * megabyte.size(), 'a') + "b"},
+       true},
+      {"RepeatedNumberedArgument", repeated("%1%", 3), {megabyte}, true},
+      {"RepeatedPrintfArgument", repeated("%1$s", 3), {megabyte}, true},
+      // Arguments beyond the directives are dropped, so they do not count.
+      {"UnusedArgumentsDoNotCount", "%s", {"a", megabyte, megabyte, megabyte}, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!row.refused) {
+      EXPECT_NO_THROW(zu::check_format(row.format, row.args));
+      continue;
+    }
+    try {
+      zu::check_format(row.format, row.args);
+      ADD_FAILURE() << "passed";
+    } catch (const zu::zu_error_t& e) {
+      EXPECT_NE(std::string(e.what()).find("a text longer than " + std::to_string(limit) + " bytes"), std::string::npos)
+          << e.what();
+    }
+  }
+}
+
 }  // namespace

@@ -33,6 +33,8 @@ inline std::string frame_count(std::int32_t count) {
 // Reads give up after a deadline so that "no reply" can be told apart.
 class raw_client_t {
 public:
+  // The accepted end of a connection, for a test that plays the server.
+  explicit raw_client_t(int accepted) : fd_(accepted), connected_(accepted >= 0) {}
   explicit raw_client_t(const std::string& path) {
     fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd_ < 0) return;
@@ -121,7 +123,7 @@ public:
     return poll(&p, 1, static_cast<int>(span.count())) == 1 && (p.revents & (POLLRDHUP | POLLHUP)) != 0;
   }
 
-private:
+  // One string, or false when none came whole within 10 seconds.
   bool read_string(std::string& text) {
     const std::string head = read_for(std::chrono::seconds(10), 4);
     if (head.size() < 4) return false;
@@ -132,6 +134,7 @@ private:
     return text.size() == size;
   }
 
+private:
   std::string pending_;
   int fd_ = -1;
   bool connected_ = false;

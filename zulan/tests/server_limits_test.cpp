@@ -1,7 +1,9 @@
 // The command server under pressure: out of descriptors, out of threads, flooded with
 // connections, or stuck writing to a client that never reads. A small application
 // that echoes each request stands in for the panel's handlers.
+#include "base/RvTimeout.h"
 #include "common/tests/log_capture.h"
+#include "ipc/RvIPC.h"
 #include "test_support/temp_dir.h"
 #include "test_support/wait_until.h"
 #include "zulan/rvipc_wrapper.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -17,8 +20,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -29,21 +34,42 @@
 namespace {
 
 struct echo_app_t {};
+// Its handlers wait for their requests without limit, so its connections hold their
+// places for as long as a test needs them, however slow the machine.
+struct patient_echo_app_t {};
 
 // Answers each request with "success" and the request itself; an empty string ends
 // the session.
 class echo_singer_t : public dazuko::virtual_singer_t {
 public:
-  explicit echo_singer_t(const boost::shared_ptr<ravlo::ipc::RvIPC>& connection) : framing_(connection) {}
+  echo_singer_t(const boost::shared_ptr<ravlo::ipc::RvIPC>& connection, bool patient)
+      : connection_(connection), framing_(connection), patient_(patient) {}
   void exec() override {
-    const std::string line = framing_.get_str();
+    const std::string line = patient_ ? read_patiently() : framing_.get_str();
     if (line.empty()) throw std::runtime_error("end of session");
     framing_.send_str("success");
     framing_.send_str(line);
   }
 
 private:
+  std::string read_patiently() {
+    char head[4];
+    receive(head, sizeof head);
+    std::uint32_t wire;
+    std::memcpy(&wire, head, sizeof wire);
+    std::string text(ntohl(wire), '\0');
+    if (!text.empty()) receive(&text[0], static_cast<int>(text.size()));
+    return text;
+  }
+  void receive(char* bytes, int count) {
+    int received = count;
+    if (!connection_->Receive(bytes, &received, ravlo::base::RvTimeout()) || received != count)
+      throw std::runtime_error("cannot receive");
+  }
+
+  boost::shared_ptr<ravlo::ipc::RvIPC> connection_;
   dazuko::rvipc_wrapper framing_;
+  bool patient_;
 };
 
 }  // namespace
@@ -53,7 +79,13 @@ namespace dazuko {
 template <>
 std::unique_ptr<virtual_singer_t> virtual_singer_t::get_singer<echo_app_t>(
     echo_app_t&, const boost::shared_ptr<ravlo::ipc::RvIPC>& connection) {
-  return std::unique_ptr<virtual_singer_t>(new echo_singer_t(connection));
+  return std::unique_ptr<virtual_singer_t>(new echo_singer_t(connection, false));
+}
+
+template <>
+std::unique_ptr<virtual_singer_t> virtual_singer_t::get_singer<patient_echo_app_t>(
+    patient_echo_app_t&, const boost::shared_ptr<ravlo::ipc::RvIPC>& connection) {
+  return std::unique_ptr<virtual_singer_t>(new echo_singer_t(connection, true));
 }
 
 }  // namespace dazuko
@@ -77,10 +109,11 @@ void end_session(raw_client_t& client) {
 
 // A server on its own socket in the folder, on a detached thread for the rest of the
 // process; returns the socket's path once it takes connections.
+template <class App = echo_app_t>
 std::string start_echo_server(const zu_test::temp_dir_t& dir) {
-  static echo_app_t app;
+  static App app;
   const std::string path = dir / "echo.sock";
-  std::thread([path] { dazuko::server_t<echo_app_t> server(app, "local:" + path, 32); }).detach();
+  std::thread([path] { dazuko::server_t<App> server(app, "local:" + path, 32); }).detach();
   // A whole session, so that nothing of the probe is left running on the server.
   const auto served = [&] {
     raw_client_t probe(path);
@@ -109,8 +142,11 @@ void finish(bool passed, const char* what) {
 
 TEST(CommandServerLimits, ConnectionsBeyondTheCapAreClosedAtOnce) {
   zu_test::temp_dir_t dir;
-  const std::string path = start_echo_server(dir);
-  const int cap = dazuko::server_t<echo_app_t>::max_connections;
+  // Opening the cap's worth may take longer than a request may: the connections must
+  // not be closed as idle meanwhile.
+  const std::string path = start_echo_server<patient_echo_app_t>(dir);
+  zu_test::log_capture_t log(zu::level_error);
+  const int cap = dazuko::server_t<patient_echo_app_t>::max_connections;
   std::vector<std::unique_ptr<raw_client_t>> open;
   std::unique_ptr<raw_client_t> refused;
   while (!refused && open.size() < static_cast<std::size_t>(cap) + 20) {
@@ -127,6 +163,12 @@ TEST(CommandServerLimits, ConnectionsBeyondTheCapAreClosedAtOnce) {
   EXPECT_GE(open.size(), static_cast<std::size_t>(cap - 1));
   EXPECT_LE(open.size(), static_cast<std::size_t>(cap));
   EXPECT_TRUE(refused->closed_by_server());
+  // A flood beyond the cap is logged once, not once per connection.
+  for (int i = 0; i < 10; ++i) {
+    raw_client_t more(path);
+    EXPECT_TRUE(more.closed_by_server());
+  }
+  EXPECT_EQ(log.count("too many connections"), 1u);
 
   // Once one leaves, a new client is served again.
   end_session(*open.back());
@@ -138,6 +180,28 @@ TEST(CommandServerLimits, ConnectionsBeyondTheCapAreClosedAtOnce) {
     return true;
   }));
   for (auto& client : open) end_session(*client);
+}
+
+// Connections that never send a request once held every place for as long as they
+// stayed: each is closed once its request is overdue, and the server serves again.
+TEST(CommandServerLimits, IdleConnectionsGiveUpTheirPlaces) {
+  zu_test::temp_dir_t dir;
+  const std::string path = start_echo_server(dir);
+  const std::chrono::milliseconds bound = std::chrono::seconds(dazuko::rvipc_wrapper::request_wait_seconds);
+  std::vector<std::unique_ptr<raw_client_t>> idle;
+  for (int i = 0; i < dazuko::server_t<echo_app_t>::max_connections; ++i) {
+    idle.emplace_back(new raw_client_t(path));
+    ASSERT_TRUE(idle.back()->connected());
+  }
+  EXPECT_TRUE(wait_until(
+      [&] {
+        raw_client_t client(path);
+        if (!echoes(client, "served")) return false;
+        end_session(client);
+        return true;
+      },
+      4 * bound));
+  for (auto& client : idle) ASSERT_TRUE(client->hung_up_within(2 * bound));
 }
 
 // The peer stops reading: the server gives up on it after a few seconds, whether its

@@ -1,6 +1,7 @@
 #include "common/tests/log_capture.h"
 #include "common/zu_message.h"
 #include "zulan/client.h"
+#include "zulan/rvipc_wrapper.h"
 #include "zulan/server.h"
 #include "zulan/tests/core_fixture.h"
 #include "zulan/tests/raw_client.h"
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -181,6 +183,42 @@ TEST_F(Server, RefusesMessagesWithHugeWidthsAndStaysFlat) {
   EXPECT_LT(peak_memory_kib() - before, 64 * 1024);
 }
 
+// Widths within their bound still add up: one request of a megabyte with a hundred
+// thousand of them once rendered a text of a hundred megabytes and kept it. Such a
+// message is refused like a huge width, and memory stays flat; a plain message of a
+// megabyte still reaches the journal whole.
+TEST_F(Server, RefusesAMessageThatWouldRenderTooMuchButTakesAPlainMegabyte) {
+  EXPECT_EQ(send("hello_world", "").second, "Hello, World!");
+  const long before = peak_memory_kib();
+  ASSERT_GT(before, 0);
+  const std::size_t entries = recorded().locked([] { return recorded().journal.size(); });
+  zu::zu_message_t wide;
+  wide.source = "Marlix";
+  for (int i = 0; i < 30000; ++i) wide.format += "%%1024s";
+  {
+    raw_client_t client(zu_test::socket_path());
+    ASSERT_TRUE(client.request("0.1 RavloUnixZU zu_main message " + wide.get_archive()));
+    const auto reply = client.reply();
+    EXPECT_EQ(reply.first, "error");
+    EXPECT_NE(reply.second.find("a text longer than"), std::string::npos) << reply.second;
+    EXPECT_TRUE(client.closed_by_server());
+  }
+  zu_test::pump();
+  EXPECT_EQ(recorded().locked([] { return recorded().journal.size(); }), entries);
+  EXPECT_LT(peak_memory_kib() - before, 64 * 1024);
+
+  zu::zu_message_t plain(std::string(1000 * 1000, 'x'));
+  plain.source = "Marlix";
+  raw_client_t client(zu_test::socket_path());  // waits longer for the reply than the panel's client
+  ASSERT_TRUE(client.request("0.1 RavloUnixZU zu_main message " + plain.get_archive()));
+  EXPECT_EQ(client.reply(), std::make_pair(std::string("success"), std::string()));
+  EXPECT_TRUE(wait_for([&] {
+    return recorded().locked([&] {
+      return !recorded().journal.empty() && recorded().journal.back() == "Marlix|0|" + std::string(1000 * 1000, 'x');
+    });
+  }));
+}
+
 TEST_F(Server, RequestWithoutCommandGetsNoReplyAndKeepsTheConnection) {
   raw_client_t client(zu_test::socket_path());
   ASSERT_TRUE(client.request("0.1 RavloUnixZU zu_main"));
@@ -228,6 +266,49 @@ TEST_F(Server, SilentClientDoesNotHoldUpOthers) {
   EXPECT_EQ(send("hello_world", "").second, "Hello, World!");
 }
 
+// A request has a few seconds to arrive whole. A client that sends nothing, or a byte
+// now and then, is told why and closed, so that idle connections cannot hold every
+// place; one that sends slowly but finishes in time is served.
+TEST_F(Server, ClosesAConnectionThatDoesNotDeliverARequestInTime) {
+  using namespace std::chrono_literals;
+  const std::chrono::milliseconds bound = std::chrono::seconds(dazuko::rvipc_wrapper::request_wait_seconds);
+  const std::string hello = frame("0.1 RavloUnixZU zu_main hello_world ");
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::size_t piece;
+    std::chrono::milliseconds pause;  // after each piece
+    bool served;
+  } rows[] = {
+      {"Silent", "", 1, 0ms, false},
+      {"TrickleBeyondTheBound", frame("0.1 RavloUnixZU zu_main hello_world " + std::string(100, 'x')), 1, 200ms, false},
+      {"SlowWithinTheBound", hello, 10, 400ms, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    raw_client_t client(zu_test::socket_path());
+    ASSERT_TRUE(client.connected());
+    const auto start = std::chrono::steady_clock::now();
+    bool hung_up = false;
+    for (std::size_t at = 0; at < row.bytes.size() && !hung_up; at += row.piece)
+      hung_up = !client.send(row.bytes.substr(at, row.piece)) || client.hung_up_within(row.pause);
+    if (row.served) {
+      EXPECT_FALSE(hung_up);
+      EXPECT_EQ(client.reply(), std::make_pair(std::string("success"), std::string("Hello, World!")));
+      continue;
+    }
+    if (!hung_up) hung_up = client.hung_up_within(2 * bound);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(hung_up);
+    EXPECT_GE(took, bound - 1s);
+    EXPECT_LT(took, 2 * bound);
+    const auto reply = client.reply();
+    EXPECT_EQ(reply.first, "error");
+    EXPECT_NE(reply.second.find("no whole request within"), std::string::npos) << reply.second;
+  }
+  EXPECT_EQ(send("hello_world", "").second, "Hello, World!");
+}
+
 TEST_F(Server, SecondServerOnAListenedAddressFails) {
   zu_test::log_capture_t log(zu::level_error);
   dazuko::server_t<zu::zu_main_t> second(*zu::zu_main(), "local:" + zu_test::socket_path(), 32);
@@ -272,6 +353,32 @@ TEST_F(Server, PeerOfAnotherUserIsClosedUnanswered) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A flood of another user's connections once wrote a log line for each: a spell of
+// refusals is logged once, and a new spell begins after a connection was served.
+TEST_F(Server, RefusedPeersAreLoggedOncePerSpell) {
+  if (getuid() != 0) GTEST_SKIP() << "playing another user needs root";
+  const auto flood = [] {
+    const pid_t child = fork();
+    if (child == 0) {
+      if (setuid(65534) != 0) _exit(2);
+      for (int i = 0; i < 20; ++i) {
+        raw_client_t client(zu_test::socket_path());
+        if (!client.connected() || !client.closed_by_server()) _exit(3);
+      }
+      _exit(0);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  EXPECT_EQ(send("hello_world", "").second, "Hello, World!");  // ends any earlier spell
+  zu_test::log_capture_t log(zu::level_info);
+  ASSERT_TRUE(flood());
+  EXPECT_EQ(log.count("connection of another user refused"), 1u);
+  EXPECT_EQ(send("hello_world", "").second, "Hello, World!");
+  ASSERT_TRUE(flood());
+  EXPECT_EQ(log.count("connection of another user refused"), 2u);
 }
 
 // A client that floods "scan" requests and never reads the replies leaves the server

@@ -5,12 +5,14 @@
 #include "test_support/env_guard.h"
 #include "test_support/temp_dir.h"
 #include "zulan/tests/panel_process.h"
+#include "zulan/tests/raw_client.h"
 #include "zulan/tests/session_manager_double.h"
 #include "zulan/zu_main.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -19,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -89,9 +92,10 @@ TEST_F(Startup, SecondStartShowsTheFirstAndHandsOverItsScan) {
   EXPECT_EQ(first.wait_exit(), 0);
 }
 
-// A lock held by a process that serves nothing: the second start reports the
-// failed request and still ends well.
-TEST_F(Startup, SecondStartWhoseFirstDoesNotAnswerEndsWithZero) {
+// A lock held by a process that serves nothing: the second start tries for a few
+// seconds, then says that its request was not handed over and ends with a failure, so
+// that a script which passed --scan learns its paths were not taken.
+TEST_F(Startup, SecondStartWhoseFirstDoesNotAnswerSaysSoAndFails) {
   const std::string pid_file = ravlo_dir() + "/.ravlo-zu.pid";
   const pid_t holder = fork();
   if (holder == 0) {
@@ -115,10 +119,131 @@ TEST_F(Startup, SecondStartWhoseFirstDoesNotAnswerEndsWithZero) {
     return locked;
   }));
   panel_process_t second(home_.path(), {}, output());
-  EXPECT_EQ(second.wait_exit(), 0);
+  EXPECT_EQ(second.wait_exit(), 1);
   EXPECT_NE(log().find("alert"), std::string::npos) << log();
+  EXPECT_NE(log().find("Cannot hand the request over to the running panel"), std::string::npos) << log();
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
+}
+
+// Holds the pid file's lock in this process, as a running first instance would.
+class pid_lock_t {
+public:
+  explicit pid_lock_t(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CREAT, 0644)) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    held_ = fd_ >= 0 && fcntl(fd_, F_SETLK, &lock) == 0;
+  }
+  ~pid_lock_t() {
+    if (fd_ >= 0) close(fd_);
+  }
+  pid_lock_t(const pid_lock_t&) = delete;
+  pid_lock_t& operator=(const pid_lock_t&) = delete;
+  bool held() const { return held_; }
+
+private:
+  int fd_;
+  bool held_ = false;
+};
+
+// A listening socket whose backlog is full takes no connection for a moment: a flood of
+// another user's once made second starts lose their --scan paths. The second start
+// tries again until the socket takes it, then hands both requests over.
+TEST_F(Startup, SecondStartWaitsForABusySocket) {
+  pid_lock_t lock(ravlo_dir() + "/.ravlo-zu.pid");
+  ASSERT_TRUE(lock.held());
+  // The first instance's socket, played by this test: it listens, accepts nothing yet.
+  const std::string path = ravlo_dir() + "/.ravlo-zu";
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  std::vector<int> fillers;
+  for (bool full = false; !full && fillers.size() < 64;) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    full = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0;
+    if (full) {
+      EXPECT_EQ(errno, EAGAIN);
+      close(fd);
+    } else {
+      fillers.push_back(fd);
+    }
+  }
+
+  const std::string a = home_.path() + "/a";
+  mkdir(a.c_str(), 0755);
+  panel_process_t second(home_.path(), {"--scan", a}, output());
+  ASSERT_TRUE(wait_until([this] { return log().find("takes no connection yet") != std::string::npos; }, 10s))
+      << log() << read_file(output());
+
+  // Room in the backlog again: the fillers go, and the second start's requests are served.
+  // The queue is first in, first out, so the second start's connection comes after them.
+  for (int fd : fillers) {
+    close(fd);
+    close(accept(listener, nullptr, nullptr));
+  }
+  std::vector<std::string> requests;
+  for (int served = 0; served < 2; ++served) {
+    pollfd ready{listener, POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 10000), 1);
+    zu_test::raw_client_t peer(accept(listener, nullptr, nullptr));
+    std::string request;
+    ASSERT_TRUE(peer.read_string(request));
+    requests.push_back(request);
+    ASSERT_TRUE(peer.send(zu_test::frame("success") + zu_test::frame("")));
+    std::string end;
+    EXPECT_TRUE(peer.read_string(end));  // the end of the session
+    EXPECT_EQ(end, "");
+  }
+  close(listener);
+  EXPECT_EQ(requests, (std::vector<std::string>{"0.1 RavloUnixZU zu_main show ", "0.1 RavloUnixZU zu_main scan " + a}));
+  EXPECT_EQ(second.wait_exit(), 0) << log();
+}
+
+// Another user must not reach the panel's socket at all: the user folder is the
+// owner's alone, whether this start makes it or an earlier version left it open. Root,
+// as the file monitor may run, still reaches it.
+TEST_F(Startup, UserFolderIsTheOwnersAlone) {
+  chmod(home_.path().c_str(), 0755);  // others may pass through the home folder
+  // The settings come through --conf, so that the user folder can be missing.
+  const std::string conf = home_.path() + "/ravlo-zu.conf";
+  ASSERT_EQ(rename((ravlo_dir() + "/ravlo-zu.conf").c_str(), conf.c_str()), 0);
+  const struct {
+    const char* name;
+    bool first_run;
+  } rows[] = {{"FirstRun", true}, {"LeftOpen", false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.first_run) {
+      ASSERT_EQ(rmdir(ravlo_dir().c_str()), 0);
+    } else {
+      ASSERT_EQ(chmod(ravlo_dir().c_str(), 0755), 0);
+    }
+    panel_process_t first(home_.path(), {"--tray", "--conf", conf}, output());
+    ASSERT_TRUE(serving()) << read_file(output());
+    struct stat info {};
+    ASSERT_EQ(stat(ravlo_dir().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    if (getuid() == 0) {
+      const pid_t child = fork();
+      if (child == 0) {
+        if (setuid(65534) != 0) _exit(2);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, (ravlo_dir() + "/.ravlo-zu").c_str(), sizeof address.sun_path - 1);
+        _exit(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno == EACCES ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another user reached the socket";
+    }
+    kill(first.pid(), SIGTERM);
+    first.wait_exit();
+  }
 }
 
 // A pid file left behind by an ended instance does not make a start a second one.
