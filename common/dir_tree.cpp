@@ -80,6 +80,8 @@ public:
   void init_tree() override;
 
   bool append_row(GtkTreeIter* parent, const std::string& path, GtkTreeIter* made);
+  // A top-level row without the pass that marks the rows; false when the path names nothing.
+  bool append_root(const std::string& path, const std::string& label, bool fixed);
   void expand(GtkTreeIter* row);
   void toggle(GtkTreeIter* row);
   void rebuild();
@@ -158,6 +160,13 @@ bool dir_tree_t::impl::append_row(GtkTreeIter* parent, const std::string& path, 
     return true;
   }
   return false;
+}
+
+bool dir_tree_t::impl::append_root(const std::string& path, const std::string& label, bool fixed) {
+  GtkTreeIter row;
+  if (!append_row(nullptr, path, &row)) return false;
+  gtk_tree_store_set(get_store(), &row, name_column, label.c_str(), fixed_column, gboolean(fixed), -1);
+  return true;
 }
 
 void dir_tree_t::impl::expand(GtkTreeIter* row) {
@@ -298,9 +307,16 @@ dir_tree_t::dir_tree_t(GtkTreeView* view)
 }
 
 void dir_tree_t::add_root_path(const std::string& path, const std::string& label, bool fixed) {
-  GtkTreeIter row;
-  if (!impl_->append_row(nullptr, path, &row)) return;
-  gtk_tree_store_set(impl_->get_store(), &row, name_column, label.c_str(), fixed_column, gboolean(fixed), -1);
+  if (!impl_->append_root(path, label, fixed)) return;
+  impl_->rebuild();
+  impl_->emit_changed();
+}
+
+void dir_tree_t::add_root_paths(const std::vector<std::string>& paths) {
+  bool added = false;
+  for (const std::string& path : paths)
+    if (impl_->append_root(path, path, false)) added = true;
+  if (!added) return;
   impl_->rebuild();
   impl_->emit_changed();
 }

@@ -27,6 +27,10 @@ public:
   // A path that names nothing adds no row and emits nothing. Fixed roots are never
   // removed by remove_selected().
   void add_root_path(const std::string& path, const std::string& label, bool fixed);
+  // Removable roots labelled with their paths, each as add_root_path adds it, but with
+  // one pass over the rows and one emission at the end: many roots take time in
+  // proportion to their number.
+  void add_root_paths(const std::vector<std::string>& paths);
   // Applies to later expansions.
   void set_show_hidden(bool show);
   // While false, no row can be checked or unchecked.

@@ -2,6 +2,7 @@
 
 #include "common/file_operations.h"
 #include "common/zu_error.h"
+#include "common/zu_log.h"
 #include "common/zu_utils.h"
 
 #include <fcntl.h>
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <iostream>
@@ -295,9 +295,8 @@ void qu_file_t::set_info_from_file(const std::string& path) {
   std::string contents;
   if (!read_bounded(path, contents)) {
     int error_number = errno;
-    if (error_number != ENOENT)
-      std::cerr << "quarantine (Info): " << tr("cannot open file ") << path << " - " << system_text(error_number)
-                << std::endl;
+    if (error_number != ENOENT && log_admits(level_info))
+      log_at(level_info, "quarantine: " + tr("cannot open file ") + path + " - " + system_text(error_number));
     return;
   }
 
@@ -313,7 +312,7 @@ void qu_file_t::set_info_from_file(const std::string& path) {
     try {
       fields[parsed.str_pair().first] = parsed.str_pair().second;
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "EXCEPTION: parsing line '%s' - %s\n", parsed.str().c_str(), e.what());
+      log_at(level_alert, "quarantine: parsing line '" + line + "' - " + e.what());
     }
   }
 

@@ -167,6 +167,11 @@ std::string escape_markup(const std::string& text) {
   return zu::gchar_ptr(g_markup_escape_text(text.c_str(), -1)).get();
 }
 
+std::string valid_utf8(const std::string& text) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+  return zu::gchar_ptr(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()))).get();
+}
+
 std::string cmdline_args() {
   std::string result;
   bool first = true;

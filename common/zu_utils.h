@@ -83,6 +83,11 @@ std::string format(const char* format, ...) __attribute__((format(printf, 1, 2))
 // shown in a markup label.
 std::string escape_markup(const std::string& text);
 
+// The text as valid UTF-8: each byte that is not part of a whole character, and each
+// NUL, becomes U+FFFD. GTK refuses a text that is not (a text view stays empty, with a
+// critical warning), and a peer's or a file's text may be anything.
+std::string valid_utf8(const std::string& text);
+
 // The program's arguments after its name, joined by single blanks, unquoted.
 std::string cmdline_args();
 

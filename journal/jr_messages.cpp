@@ -1,5 +1,9 @@
 #include "journal/jr_messages.h"
 
+#include "common/zu_utils.h"
+
+#include <glib.h>
+
 #include <cstdlib>
 #include <iterator>
 
@@ -41,6 +45,16 @@ bool jr_messages_t::has_prev() {
 bool jr_messages_t::has_next() {
   settle();
   return !messages_.empty() && std::next(current_) != messages_.end();
+}
+
+std::string popup_text(const std::string& text) {
+  std::string const valid = zu_utils::valid_utf8(text);
+  const char* const begin = valid.data();
+  const char* const end = begin + valid.size();
+  const char* at = begin;
+  for (std::size_t n = 0; n < popup_text_limit && at < end; ++n) at = g_utf8_next_char(at);
+  if (at >= end) return valid;
+  return valid.substr(0, static_cast<std::size_t>(at - begin)) + "\xe2\x80\xa6";  // U+2026
 }
 
 bool auto_hide_due(std::time_t now, std::time_t last_activity, int timeout) {

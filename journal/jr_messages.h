@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <list>
 #include <string>
@@ -37,6 +38,15 @@ private:
   std::list<data_t> messages_;
   std::list<data_t>::iterator current_ = messages_.end();
 };
+
+// The most characters of one message that the pop-up shows. Far above a journal line,
+// paths included; a text beyond it (the journal's list keeps it whole) would only cost
+// time to lay out in a window that small.
+constexpr std::size_t popup_text_limit = 4096;
+
+// What the pop-up shows of a message: the text as valid UTF-8, cut after
+// popup_text_limit characters and then ended by an ellipsis.
+std::string popup_text(const std::string& text);
 
 // The pop-up hides itself once the last activity is more than `timeout` - 1 whole
 // seconds ago; a timeout of 0 never hides it.

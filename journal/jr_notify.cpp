@@ -93,6 +93,12 @@ jr_notify_t::jr_notify_t(const glade_xml_t* xml) : pimpl_(new pimpl_t), xml_(xml
   signals_.connect(p.view, "button-press-event", &jr_notify_handlers::on_press, this);
   signals_.connect(p.view, "button-release-event", &jr_notify_handlers::on_release, this);
 
+  // The view never scrolls sideways, so a word wider than the view that may not be
+  // broken widens the window, and an unbroken run of a few thousand characters makes
+  // it wider than X allows: the panel then dies of an X error. Breaking such a word
+  // between characters keeps the window at its size, whatever the interface file says.
+  gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(p.view), GTK_WRAP_WORD_CHAR);
+
   // The text keeps the theme's background of the box while the box turns dark.
   GtkStyle* style = gtk_rc_get_style(p.eventbox);
   GdkColor base =
@@ -149,7 +155,7 @@ void jr_notify_t::show() {
   gtk_image_set_from_pixbuf(GTK_IMAGE(p.shield), picture);
   const gchar_ptr markup(g_markup_printf_escaped("<span color=\"white\" size=\"xx-large\">%s</span>", gettext(header)));
   gtk_label_set_markup(GTK_LABEL(p.type_label), markup.get());
-  zu_utils::text_view_set_text(GTK_TEXT_VIEW(p.view), message.text);
+  zu_utils::text_view_set_text(GTK_TEXT_VIEW(p.view), popup_text(message.text));
   guarded("jr_notify/show", [&p] {
     gtk_widget_set_sensitive(p.next_button, p.messages.has_next());
     gtk_widget_set_sensitive(p.prev_button, p.messages.has_prev());

@@ -10,6 +10,7 @@
 #include "common/zu_mutex.h"
 #include "common/zu_sync.h"
 #include "common/zu_translate.h"
+#include "common/zu_utils.h"
 #include "journal/journal_outlets.h"
 #include "journal/jr_notify.h"
 #include "zulan/zu_globals.h"
@@ -82,18 +83,22 @@ void journal_t::impl::write(const std::string& source, notify::notify_id kind, s
 void journal_t::impl::write_async(const std::string& source, notify::notify_id kind, std::string text) {
   try {
     boost::algorithm::trim(text);
+    // Forwarded texts are a peer's bytes: GTK takes only UTF-8 (a text view stays empty
+    // on anything else), so the windows get them made valid; the log keeps them as sent.
+    std::string const shown_source = zu_utils::valid_utf8(source);
+    std::string const shown = zu_utils::valid_utf8(text);
     mutex_block_t lock(sync_journal, "sync_journal", __FILE__, __LINE__);
-    view_.append(source, "info", text);
+    view_.append(shown_source, "info", shown);
     log_at(level_verbose, "journal: " + source + ": " + text);
     jr_notify_t::notify_type const type =
         notify::is_information(kind) ? jr_notify_t::information : jr_notify_t::warning;
     journal_outlets_t& outlets = journal_outlets();
     if (outlet_notify_enabled() && outlets.shows_popup && outlets.shows_popup(kind)) {
       log_at(level_verbose, "notify: " + text);
-      notifier_.notify(type, text);
+      notifier_.notify(type, shown);
     }
     if (outlets.play_sound) outlets.play_sound(kind);
-    if (outlets.set_status_text) outlets.set_status_text(source + ": " + text);
+    if (outlets.set_status_text) outlets.set_status_text(shown_source + ": " + shown);
   } catch (const mutex_trylock_except_t& e) {
     log_at(level_debug, std::string(gettext("is not a error: ")) + e.what());
   } catch (const std::exception& e) {

@@ -1,7 +1,8 @@
 #include "report_parser/report_parser.h"
 
+#include "common/zu_log.h"
+
 #include <string.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -181,17 +182,11 @@ void unreadable_into(const char* line, std::size_t size, entry_t& entry) {
   entry.info = entry_info_t(entry_error);
 }
 
+// Through the panel's log, whose threshold decides: a caller that reads hostile output by
+// the million (a fuzzer) silences it there.
 void report_invalid(const char* line, std::size_t size) {
-  // One write, so lines of concurrent writers do not interleave.
-  std::string text = "report_parser/report_parser:283:invalid line:'";
-  text.append(line, size);
-  text += "'\n";
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t const n = ::write(2, text.data() + done, text.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  if (!zu::log_admits(zu::level_alert)) return;
+  zu::log_at(zu::level_alert, "report_parser/report_parser:283:invalid line:'" + std::string(line, size) + "'");
 }
 
 // A later line about the object of the entry before it completes that entry.

@@ -156,10 +156,10 @@ multi_dir_tree_t::impl::impl(GtkTreeView* view, const std::string& fixed_roots)
   add_livecd_pathes(fixed_roots);
   try {
     file_.load();
-    // The file is read whole before any root joins the tree.
-    std::vector<std::string> stored;
-    stored.swap(roots_);
-    for (const std::string& path : stored) add_root(path);
+    // The file is read whole before any root joins the tree, and the roots join it
+    // together: a pass over every row for each root would make start-up quadratic in
+    // the number of roots.
+    tree_.add_root_paths(roots_);
   } catch (const std::exception& e) {
     roots_.clear();
     log_at(level_alert, "invalid " + file_.path() + ":" + e.what());

@@ -3,6 +3,7 @@
 // values (items trimmed, as the writer does) and is written again byte for byte.
 #include "common/conf_file.h"
 #include "common/conf_opt_value.h"
+#include "common/zu_log.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -79,6 +80,13 @@ void check_round_trip(const zu::conf_file_t& first, const std::string& written, 
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // A key that cannot be written back in the usual form is logged at error, once per
+  // input; at the fuzzer's rate that would be megabytes of log.
+  zu::logger_t::default_logger_instance().threshold = zu::level_quiet;
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The value parser's complaints on std::cerr would drown the fuzzer's own

@@ -3,6 +3,7 @@
 // with the same numbers and report.
 #include "common/fuzz/scratch_file.h"
 #include "common/quarantine_model.h"
+#include "common/zu_log.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,12 +13,18 @@
 
 #include <unistd.h>
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The reader logs each damaged line; at this rate that would be gigabytes of log.
+  zu::logger_t::default_logger_instance().threshold = zu::level_quiet;
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static zu_fuzz::scratch_file_t input("quarantine_info_fuzz");
   static zu_fuzz::scratch_file_t stored("quarantine_info_fuzz_stored");
   static const zu::quarantine_model_t model("/", 0600, ::getuid(), ::getgid());
-  // Damaged lines are reported on standard error, as lines of their own, through
-  // std::cerr; the fuzzer's own output stays readable.
+  // Writing the record back complains on std::cerr (a chmod or chown refused); the
+  // fuzzer's own output stays readable.
   static std::ostringstream quiet;
   static std::streambuf* const previous = std::cerr.rdbuf(quiet.rdbuf());
   (void)previous;

@@ -1,6 +1,7 @@
 #include "common/quarantine_model.h"
 
 #include "common/file_operations.h"
+#include "common/tests/log_capture.h"
 #include "test_support/env_guard.h"
 #include "test_support/temp_dir.h"
 
@@ -310,6 +311,35 @@ TEST_F(QuarantineModel, MalformedInformationFileIsReportedClearly) {
   EXPECT_NE(errors.find("quarantine (Alert): "), std::string::npos) << errors;
   EXPECT_NE(errors.find("'mode'"), std::string::npos) << errors;
   EXPECT_EQ(record.status.original_name, "/home/u/x");
+}
+
+// The information reader complains through the log, which a caller may silence (the
+// fuzz targets do): at the log's lowest threshold nothing reaches standard error.
+TEST_F(QuarantineModel, InformationReaderComplainsThroughTheLog) {
+  write_file(tmp / "plain", "data");
+  write_file(tmp / "x__file_info", good_head + "garbage\n");
+  struct row {
+    char const* name;
+    std::string path;
+    std::string said;
+  } const rows[] = {
+      {"cannot be opened", tmp / "plain/x__file_info", "cannot open file " + tmp / "plain/x__file_info"},
+      {"line without separator", tmp / "x__file_info", "parsing line 'garbage' - "},
+  };
+  for (auto const& r : rows) {
+    SCOPED_TRACE(r.name);
+    {
+      zu_test::log_capture_t log(zu::level_info);
+      qu_file_t record;
+      record.set_info_from_file(r.path);
+      EXPECT_EQ(log.count(r.said), 1u);
+    }
+    zu_test::log_capture_t quiet(zu::level_quiet);
+    ::testing::internal::CaptureStderr();
+    qu_file_t record;
+    record.set_info_from_file(r.path);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  }
 }
 
 TEST_F(QuarantineModel, OversizedInformationFileIsNotRead) {

@@ -236,6 +236,31 @@ TEST(Glob, GivesSortedMatchesOrNothing) {
   EXPECT_TRUE(zu_utils::glob(dir / "missing/*", 0).empty());
 }
 
+// Every byte that is not part of a whole character becomes one U+FFFD; valid text, a
+// four-byte character included, passes untouched.
+TEST(ValidUtf8, ReplacesWhatIsNotAWholeCharacter) {
+  std::string const fffd = "\xef\xbf\xbd";
+  struct row {
+    char const* name;
+    std::string text;
+    std::string valid;
+  } const rows[] = {
+      {"plain", "found EICAR", "found EICAR"},
+      {"multibyte", "gr\xc3\xbc\xc3\x9f \xf0\x9f\x98\x80", "gr\xc3\xbc\xc3\x9f \xf0\x9f\x98\x80"},
+      {"latin-1 byte", "caf\xe9 ok", "caf" + fffd + " ok"},
+      {"cut sequence at the end", "abc\xe6\xbc", "abc" + fffd + fffd},
+      {"stray continuation", "\x80x", fffd + "x"},
+      {"overlong slash", "\xc0\xaf", fffd + fffd},
+      {"surrogate", "\xed\xa0\x80", fffd + fffd + fffd},
+      {"embedded NUL", std::string("a\0b", 3), "a" + fffd + "b"},
+      {"empty", "", ""},
+  };
+  for (auto const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(zu_utils::valid_utf8(r.text), r.valid);
+  }
+}
+
 TEST(Format, CutsAt1023Bytes) {
   EXPECT_EQ(zu_utils::format("%s-%d", "a", 5), "a-5");
   EXPECT_EQ(zu_utils::format("%s", std::string(3000, 'x').c_str()).size(), 1023u);

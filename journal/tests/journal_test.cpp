@@ -123,6 +123,40 @@ TEST_F(Journal, TextIsTrimmedInRowPopUpAndStatusLine) {
   EXPECT_EQ(status, (std::vector<std::string>{"Scanner: found EICAR"}));
 }
 
+// A forwarded text that is not UTF-8 (a Latin-1 name, a stray byte, a NUL) reaches the
+// row, the pop-up and the status line with replacement characters; the pop-up stayed empty.
+TEST_F(Journal, InvalidUtf8IsShownWithReplacementCharacters) {
+  journal_t journal(xml());
+  journal.write(std::string("Guard\xff"), notify::important_message, std::string("caf\xe9 \x80\0end", 10));
+  ASSERT_TRUE(wait_rows(1));
+  std::string const fffd = "\xef\xbf\xbd";
+  std::string const text = "caf" + fffd + " " + fffd + fffd + "end";
+  EXPECT_EQ(rows()[0], "Guard" + fffd + "|" + level() + "|" + text);
+  EXPECT_EQ(popup_text(), text);
+  EXPECT_EQ(status, (std::vector<std::string>{"Guard" + fffd + ": " + text}));
+  pump();
+  zu_test::screenshot(w("notify_window"), "-popup");
+}
+
+// A forwarded message of one unbroken run too wide for any window keeps its whole text
+// in the list, and the shown page and pop-up stay on the screen (the panel died of an X
+// error).
+TEST_F(Journal, LongRunStaysWholeInTheListAndInsideTheScreen) {
+  journal_t journal(xml());
+  std::string const text(7000, 'x');
+  journal.write("Guard", notify::important_message, text);
+  ASSERT_TRUE(wait_rows(1));
+  pump();
+  EXPECT_EQ(rows()[0], "Guard|" + level() + "|" + text);
+  GdkScreen* screen = gtk_window_get_screen(GTK_WINDOW(w("notify_window")));
+  for (char const* name : {"window1", "notify_window"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(w(name)));
+    EXPECT_LE(w(name)->allocation.width, gdk_screen_get_width(screen));
+  }
+  zu_test::screenshot(w("notify_window"), "-popup");
+}
+
 TEST_F(Journal, PopUpNeedsTheSettingAndTheKindsShowFlag) {
   struct row {
     char const* name;

@@ -91,6 +91,34 @@ TEST(JrNotifyClick, MovesUnderFivePixelsAreClicks) {
   EXPECT_FALSE(zu::is_click(10, 10, 10, 5));
 }
 
+// The pop-up shows at most popup_text_limit characters, counted as characters (a cut never
+// splits one), then an ellipsis; its text is valid UTF-8 whatever came in.
+TEST(JrPopupText, BoundsTheCharactersAndMakesThemValid) {
+  std::size_t const limit = zu::popup_text_limit;
+  std::string const wide = "\xe6\xbc\xa2";  // U+6F22, three bytes
+  std::string const ellipsis = "\xe2\x80\xa6";
+  auto repeat = [](const std::string& unit, std::size_t n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += unit;
+    return text;
+  };
+  struct row {
+    char const* name;
+    std::string text;
+    std::string shown;
+  } const rows[] = {
+      {"short", "found EICAR", "found EICAR"},
+      {"exactly the limit", repeat("x", limit), repeat("x", limit)},
+      {"one over", repeat("x", limit + 1), repeat("x", limit) + ellipsis},
+      {"wide characters over", repeat(wide, limit + 5), repeat(wide, limit) + ellipsis},
+      {"invalid bytes", "caf\xe9", "caf\xef\xbf\xbd"},
+  };
+  for (auto const& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(zu::popup_text(r.text), r.shown);
+  }
+}
+
 TEST(NotifyId, KindsPopUpWithTheirLook) {
   using namespace zu::notify;
   notify_id const information[] = {scanning_finished, program_launched, info};

@@ -1,6 +1,7 @@
 #include "journal/jr_notify.h"
 
 #include "common/gtk_ptr.h"
+#include "journal/jr_messages.h"
 #include "journal/tests/journal_fixture.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,41 @@ TEST_F(JrNotify, ShowJournalKeepsThePopUp) {
   pump();
   EXPECT_EQ(journal_pages, 1);
   EXPECT_TRUE(popup_visible());
+}
+
+// One unbroken run far wider than X allows a window, of narrow or of wide characters,
+// wraps inside the pop-up instead of widening it past the screen (the panel died of an X
+// error); a still longer text is shown only in part, ending in an ellipsis.
+TEST_F(JrNotify, LongRunWrapsInsideTheScreen) {
+  struct row {
+    char const* name;
+    std::string unit;
+    std::size_t count;
+  } const rows[] = {
+      {"Narrow", "x", 7000},
+      {"Wide", "\xe6\xbc\xa2", 2500},  // U+6F22, a CJK ideograph
+      {"FarLongerThanShown", "x", 1000000},
+  };
+  jr_notify_t notifier(xml());
+  GdkScreen* screen = gtk_window_get_screen(GTK_WINDOW(w("notify_window")));
+  for (auto const& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string text;
+    for (std::size_t i = 0; i < r.count; ++i) text += r.unit;
+    notifier.notify(jr_notify_t::warning, text);
+    pump();
+    ASSERT_TRUE(popup_visible());
+    EXPECT_LE(w("notify_window")->allocation.width, gdk_screen_get_width(screen));
+    std::string const shown = popup_text();
+    long const shown_chars = g_utf8_strlen(shown.c_str(), -1);
+    EXPECT_LE(shown_chars, static_cast<long>(zu::popup_text_limit) + 1);
+    if (r.count <= zu::popup_text_limit) {
+      EXPECT_EQ(shown, text);
+    } else {
+      EXPECT_EQ(shown, text.substr(0, zu::popup_text_limit * r.unit.size()) + "\xe2\x80\xa6");  // U+2026
+    }
+    zu_test::screenshot(w("notify_window"), std::string("-") + r.name);
+  }
 }
 
 TEST_F(JrNotify, ShowReturnsToTheCornerAfterAResize) {

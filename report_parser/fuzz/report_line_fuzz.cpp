@@ -1,3 +1,4 @@
+#include "common/zu_log.h"
 #include "report_parser/report_parser.h"
 
 #include <cstddef>
@@ -11,7 +12,9 @@
 // records, parsing the records and building their trees must never crash.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Whatever would be said about a bad line goes nowhere, so the fuzzer's time is spent
-  // parsing. Crash reports are written to the descriptor itself and stay.
+  // parsing and its log stays small. A bad line is logged at alert; crash reports are
+  // written to the descriptor itself and stay.
+  zu::logger_t::default_logger_instance().threshold = zu::level_quiet;
   struct null_buffer_t : std::streambuf {
     int overflow(int c) override { return c; }
   };

@@ -1,5 +1,7 @@
 #include "report_parser/report_parser.h"
 
+#include "common/tests/log_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -283,10 +285,10 @@ TEST(ParseReport, UnreadableLinesBecomeErrorEntries) {
   };
   for (const row_t& row : rows) {
     SCOPED_TRACE(row.name);
-    testing::internal::CaptureStderr();
+    zu_test::log_capture_t log(zu::level_alert);
     std::vector<entry_t> const entries = parse("/a - archive\n" + std::string(row.line) + "\n>/a/y - Ok\n");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "report_parser/report_parser:283:invalid line:'" + std::string(row.line) + "'\n");
+    EXPECT_EQ(log.taken().size(), 1u);
+    EXPECT_EQ(log.count("report_parser/report_parser:283:invalid line:'" + std::string(row.line) + "'"), 1u);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[1].level, row.level);
     EXPECT_EQ(entries[1].path, row.path);
@@ -295,6 +297,15 @@ TEST(ParseReport, UnreadableLinesBecomeErrorEntries) {
     EXPECT_EQ(entries[1].info.type, entry_error);
     EXPECT_EQ(entries[2].path, "/a/y");
   }
+}
+
+// The complaint about an unreadable line goes through the panel's log: with the log
+// silenced, as the fuzz targets silence it, nothing reaches standard error.
+TEST(ParseReport, UnreadableLineIsSilentWithTheLogSilenced) {
+  zu_test::log_capture_t quiet(zu::level_quiet);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(parse("/a/x !?!\n/a/y - timed out\n").size(), 2u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 // An error reported on a threat must not turn it into a mere error: the threat stays.

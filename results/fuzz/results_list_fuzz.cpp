@@ -2,6 +2,7 @@
 // any damage are taken, the damage ends the list with an error, nothing crashes; each
 // record taken, written again, reads back the same.
 #include "common/zu_bounded_iarchive.h"
+#include "common/zu_log.h"
 #include "results/fuzz/take_record.h"
 #include "results/result_list.h"
 #include "results/results_part.h"
@@ -36,6 +37,13 @@ struct result_list_t {
 
 BOOST_CLASS_VERSION(zu_fuzz::result_list_t, 0)
 BOOST_CLASS_TRACKING(zu_fuzz::result_list_t, boost::serialization::track_never)
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Each record's report goes through the report parser, which logs every line it
+  // cannot read; at the fuzzer's rate that would be gigabytes of log.
+  zu::logger_t::default_logger_instance().threshold = zu::level_quiet;
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

@@ -5,6 +5,7 @@
 #include "scanner/tests/drop_uris.h"
 #include "test_support/temp_dir.h"
 
+#include <boost/archive/basic_archive.hpp>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -101,6 +102,41 @@ TEST_F(MultiDirTree, AddedRootsRoundTripThroughStateFile) {
   EXPECT_EQ(tree_->added_roots(), (std::vector<std::string>{gone, a}));
   open();
   EXPECT_EQ(tree_->added_roots(), (std::vector<std::string>{gone, a}));
+}
+
+// The stored roots join the tree in one pass: the rows the store reports changed while
+// the tree starts grow with the number of roots, not with its square (a rebuild per root
+// made 1,000 roots take seconds and 4,000 minutes). The rows are those that adding the
+// roots one by one gives.
+TEST_F(MultiDirTree, StoredRootsJoinTheTreeInOnePass) {
+  std::size_t const count = 200;
+  std::vector<std::string> stored;
+  std::string archive = "22 serialization::archive " + std::to_string(boost::archive::BOOST_ARCHIVE_VERSION()) +
+                        " 0 0 0 0 " + std::to_string(count) + " 0";
+  for (std::size_t i = 0; i < count; ++i) {
+    stored.push_back(dir_ + (i % 3 == 0 ? "/a" : i % 3 == 1 ? "/c" : "/gone"));
+    archive += " " + std::to_string(stored.back().size()) + " " + stored.back();
+  }
+  std::ofstream(state_) << archive;
+
+  std::size_t changes = 0;
+  guint const signal = g_signal_lookup("row-changed", GTK_TYPE_TREE_MODEL);
+  gulong const hook = g_signal_add_emission_hook(
+      signal, 0,
+      [](GSignalInvocationHint*, guint, const GValue*, gpointer data) -> gboolean {
+        ++*static_cast<std::size_t*>(data);
+        return TRUE;
+      },
+      &changes, nullptr);
+  open();
+  g_signal_remove_emission_hook(signal, hook);
+
+  EXPECT_EQ(tree_->added_roots(), stored);
+  std::vector<std::string> expected{"/"};
+  for (const std::string& path : stored)
+    if (path != dir_ + "/gone") expected.push_back(path);
+  EXPECT_EQ(labels(), expected);
+  EXPECT_LE(changes, 10 * count) << "rows changed while " << count << " roots were loaded";
 }
 
 // Each entry of the live-system folder is a fixed root: first in the view, labelled by
