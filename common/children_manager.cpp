@@ -22,13 +22,13 @@ namespace zu {
 
 class children_manager_t::impl {
 public:
-  typedef boost::signals2::signal<void(int)> exit_signal_t;
+  typedef boost::signals2::signal<void(const child_exit_t&)> exit_signal_t;
 
   impl();
   impl(const impl&) = delete;
   impl& operator=(const impl&) = delete;
 
-  boost::signals2::connection add(const boost::function<void(int)>& handler, int pid);
+  boost::signals2::connection add(const boost::function<void(const child_exit_t&)>& handler, int pid);
   void remove(int pid);
   void clear();
   void reap();
@@ -52,10 +52,13 @@ void wake() noexcept {
   (void)written;
 }
 
-int exit_code(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return WTERMSIG(status);
-  return status;
+child_exit_t exit_of(int status) {
+  child_exit_t exit;
+  if (WIFSIGNALED(status))
+    exit.signal = WTERMSIG(status);
+  else
+    exit.status = WEXITSTATUS(status);
+  return exit;
 }
 
 }  // namespace
@@ -86,7 +89,8 @@ gboolean children_manager_t::impl::watch_cb(gint fd, GIOCondition, gpointer data
   return TRUE;
 }
 
-boost::signals2::connection children_manager_t::impl::add(const boost::function<void(int)>& handler, int pid) {
+boost::signals2::connection children_manager_t::impl::add(const boost::function<void(const child_exit_t&)>& handler,
+                                                           int pid) {
   boost::signals2::connection connection;
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -114,7 +118,7 @@ void children_manager_t::impl::clear() {
 }
 
 void children_manager_t::impl::reap() {
-  std::vector<std::pair<boost::shared_ptr<exit_signal_t>, int>> ended;
+  std::vector<std::pair<boost::shared_ptr<exit_signal_t>, child_exit_t>> ended;
   {
     std::lock_guard<std::mutex> guard(lock_);
     for (auto it = handlers_.begin(); it != handlers_.end();) {
@@ -124,7 +128,7 @@ void children_manager_t::impl::reap() {
         result = waitpid(it->first, &status, WNOHANG);
       } while (result < 0 && errno == EINTR);
       if (result == it->first) {
-        ended.emplace_back(it->second, exit_code(status));
+        ended.emplace_back(it->second, exit_of(status));
         it = handlers_.erase(it);
       } else {
         ++it;
@@ -151,7 +155,8 @@ children_manager_t& children_manager_t::instance() {
   return manager;
 }
 
-boost::signals2::connection children_manager_t::add_handler_for(const boost::function<void(int)>& handler, int pid) {
+boost::signals2::connection children_manager_t::add_handler_for(
+    const boost::function<void(const child_exit_t&)>& handler, int pid) {
   return impl_->add(handler, pid);
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/child_setup.h"
 #include "common/children_manager.h"
+#include "common/error_tail.h"
 #include "common/semaphore.h"
 #include "common/zu_error.h"
 #include "common/zu_log.h"
@@ -63,13 +64,14 @@ public:
   bool active() const { return pid_ != 0; }
 
   // The exit handler registered with the children manager (GTK thread).
-  void exited(const boost::weak_ptr<impl>& self, int child, int code);
+  void exited(const boost::weak_ptr<impl>& self, int child, const child_exit_t& exit);
   // Its second half, run by the hand-over.
-  void exit_async(int code);
+  void exit_async(const child_exit_t& exit);
 
   started_signal_t started;
   exited_signal_t exited_signal;
   std::string command_;
+  bool watch_errors_ = false;
 
 private:
   std::atomic<int> pid_{0};
@@ -94,6 +96,9 @@ void zu_process_t::impl::start(const boost::shared_ptr<impl>& self, bool force) 
   // make async-signal-safe calls.
   std::string const command = command_;
   char const* const command_text = command.c_str();
+  boost::shared_ptr<error_tail_t> errors;
+  if (watch_errors_) errors = error_tail_t::make();
+  int const error_fd = errors ? errors->child_end() : -1;
 
   pid_t pid;
   {
@@ -106,6 +111,7 @@ void zu_process_t::impl::start(const boost::shared_ptr<impl>& self, bool force) 
     pid = fork();
     if (pid < 0) throw zu_error_t("", "zu_process: fork() failed", errno);
     if (pid == 0) {
+      if (error_fd >= 0) dup2(error_fd, 2);
       child::reset_after_fork(exec_write.get());
       child::wait_at_semaphore(set_id);
       execl("/bin/sh", "sh", "-c", command_text, static_cast<char*>(nullptr));
@@ -118,11 +124,14 @@ void zu_process_t::impl::start(const boost::shared_ptr<impl>& self, bool force) 
     }
 
     exec_write.reset();
+    if (errors) errors->watch(errors);
     log_at(level_debug, "zu_process:  command: " + command);
     boost::weak_ptr<impl> weak = self;
     connections_[pid] = manager.add_handler_for(
-        [weak, pid](int code) {
-          if (boost::shared_ptr<impl> me = weak.lock()) me->exited(weak, pid, code);
+        [weak, pid, errors](const child_exit_t& exit) {
+          child_exit_t told = exit;
+          if (errors) told.error_line = errors->last_line();
+          if (boost::shared_ptr<impl> me = weak.lock()) me->exited(weak, pid, told);
         },
         pid);
     pid_ = pid;
@@ -145,23 +154,26 @@ void zu_process_t::impl::start(const boost::shared_ptr<impl>& self, bool force) 
   }
 }
 
-void zu_process_t::impl::exited(const boost::weak_ptr<impl>& self, int child, int code) {
+void zu_process_t::impl::exited(const boost::weak_ptr<impl>& self, int child, const child_exit_t& exit) {
   connections_.erase(child);
   // After a forced start the earlier child may end first: it must not make the
   // object look idle while the later one still runs.
   int expected = child;
   pid_.compare_exchange_strong(expected, 0);
   zu_sync_t(
-      [self, code] {
-        if (boost::shared_ptr<impl> me = self.lock()) me->exit_async(code);
+      [self, exit] {
+        if (boost::shared_ptr<impl> me = self.lock()) me->exit_async(exit);
       },
       0);
 }
 
-void zu_process_t::impl::exit_async(int code) {
-  if (log_admits(level_debug))
-    log_at(level_debug, (boost::format("zu_process: '%s' exited with status:%d") % command_ % code).str());
-  exited_signal(code);
+void zu_process_t::impl::exit_async(const child_exit_t& exit) {
+  if (log_admits(level_debug)) {
+    std::string const how = exit.signal != 0 ? (boost::format("ended by signal:%d") % exit.signal).str()
+                                             : (boost::format("exited with status:%d") % exit.status).str();
+    log_at(level_debug, (boost::format("zu_process: '%s' %s") % command_ % how).str());
+  }
+  exited_signal(exit);
 }
 
 zu_process_t::zu_process_t(const std::string& command)
@@ -170,6 +182,8 @@ zu_process_t::zu_process_t(const std::string& command)
 void zu_process_t::set_command(const std::string& command) { impl_->command_ = command; }
 
 std::string zu_process_t::get_command() const { return impl_->command_; }
+
+void zu_process_t::watch_error_output() { impl_->watch_errors_ = true; }
 
 void zu_process_t::start(bool force) { impl_->start(impl_, force); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/children_manager.h"
+
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2/signal.hpp>
 
@@ -10,12 +12,12 @@ namespace zu {
 // One shell command line run with "/bin/sh -c" as a watched child process. A small
 // handle: copies share one child. Used on the GTK main thread; started_signal fires
 // there during start, exited_signal through the hand-over once the child is reaped,
-// with its exit status, or the number of the signal that ended it.
+// with how it ended.
 class zu_process_t {
 public:
   class impl;
   typedef boost::signals2::signal<void()> started_signal_t;
-  typedef boost::signals2::signal<void(int)> exited_signal_t;
+  typedef boost::signals2::signal<void(const child_exit_t&)> exited_signal_t;
 
   explicit zu_process_t(const std::string& command);
   zu_process_t(const zu_process_t& other) = default;
@@ -24,6 +26,9 @@ public:
   // For the next start; a running child is not affected.
   void set_command(const std::string& command);
   std::string get_command() const;
+  // From the next start on, the child's standard error is read (and passed on to the
+  // panel's): its last line comes with the report of its end.
+  void watch_error_output();
 
   // Without force, only logs when a child of this object still runs. Returns once the
   // child has reached its exec. Throws zu_error_t when fork fails and std::logic_error

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,11 +75,6 @@ private:
   T* data_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;
-};
-
-struct text_span {
-  size_t offset;
-  size_t length;
 };
 
 class unmapper {
@@ -180,14 +176,6 @@ private:
   int fd_;
 };
 
-// What identifies the file's content for the second reading: any write changes the
-// change time, and the descriptor keeps the same file even if the name is replaced.
-bool same_content(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 // One or two characters read as a hexadecimal byte the way strtoul reads them.
 unsigned char hex_pair(const char* text, size_t length) {
   char pair[3] = {0, 0, 0};
@@ -224,10 +212,104 @@ struct line_scan {
   unsigned char signature[kSignatureBytes] = {0};
 };
 
-// Reads pieces up to the first signature line: payload pieces go into the digest (and,
-// when `kept` is given, are kept for printing), the signature is decoded.
-int scan_line_file(int fd, const char* filename, const char* prefix, line_scan* scan, grow_array<char>* kept,
-                   grow_array<text_span>* spans) {
+// The payload texts as the hashing pass read them, kept for printing once the signature
+// holds: what is printed is then exactly what the digest covered, whatever happens to
+// the file meanwhile. They go to a private file with no name, so memory stays the same
+// whatever the list's size; only where no such file can be made are they kept in memory.
+class payload_copy {
+public:
+  payload_copy() : fd_(private_file()) {}
+  payload_copy(const payload_copy&) = delete;
+  payload_copy& operator=(const payload_copy&) = delete;
+  ~payload_copy() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  // False with errno set when the copy could not take the text.
+  bool add(const char* text, size_t length) {
+    if (fd_ < 0) {
+      if (memory_.append(text, length)) return true;
+      errno = ENOMEM;
+      return false;
+    }
+    if (length > sizeof buffer_ - used_ && !flush()) return false;
+    if (length > sizeof buffer_) return write_all(text, length);
+    std::memcpy(buffer_ + used_, text, length);
+    used_ += length;
+    return true;
+  }
+  bool flush() {
+    size_t const n = used_;
+    used_ = 0;
+    return n == 0 || write_all(buffer_, n);
+  }
+  // Writes the copy to standard output; false with errno set when it cannot be read back.
+  bool print() {
+    if (fd_ < 0) {
+      std::fwrite(memory_.data(), 1, memory_.size(), stdout);
+      return true;
+    }
+    if (!flush()) return false;
+    // The kernel moves the copy to the output without passing it through this process.
+    std::fflush(stdout);
+    off_t const size = lseek(fd_, 0, SEEK_END);
+    off_t offset = 0;
+    while (size > 0 && offset < size) {
+      ssize_t const n = sendfile(1, fd_, &offset, size_t(size - offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+    }
+    if (offset == size) return true;
+    if (offset != 0) return false;  // part of it went out: nothing may be printed twice
+    // An output sendfile cannot write to: the copy is read back instead.
+    if (lseek(fd_, 0, SEEK_SET) != 0) return false;
+    for (;;) {
+      ssize_t const n = read(fd_, buffer_, sizeof buffer_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) return true;
+      std::fwrite(buffer_, 1, size_t(n), stdout);
+    }
+  }
+
+private:
+  static int private_file() {
+    const char* dir = std::getenv("TMPDIR");
+    if (dir == nullptr || *dir == '\0') dir = "/tmp";
+    int fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    // File systems without nameless files: a fresh name, removed at once.
+    grow_array<char> name;
+    static const char kTemplate[] = "/ravlo-listcheck.XXXXXX";
+    if (!name.append(dir, std::strlen(dir)) || !name.append(kTemplate, sizeof kTemplate)) return -1;
+    fd = mkostemp(const_cast<char*>(name.data()), O_CLOEXEC);
+    if (fd >= 0) unlink(name.data());
+    return fd;
+  }
+  bool write_all(const char* text, size_t length) {
+    while (length != 0) {
+      ssize_t const n = write(fd_, text, length);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n == 0) errno = EIO;
+        return false;
+      }
+      text += n;
+      length -= size_t(n);
+    }
+    return true;
+  }
+
+  int fd_;
+  grow_array<char> memory_;
+  char buffer_[size_t(64) << 10];
+  size_t used_ = 0;
+};
+
+// Reads pieces up to the first signature line: payload pieces go into the digest and
+// their texts after the prefix into the copy, from the same bytes; the signature is
+// decoded.
+int scan_line_file(int fd, const char* filename, const char* prefix, line_scan* scan, payload_copy* copy) {
   piece_reader reader(fd);
   InitHash(&scan->hash);
   // Payload pieces that follow each other in the read buffer are hashed as one run.
@@ -248,10 +330,7 @@ int scan_line_file(int fd, const char* filename, const char* prefix, line_scan* 
       }
       run_length += n;
       ++scan->payloads;
-      if (kept != nullptr) {
-        const text_span span{kept->size() + kPrefixLength, n - kPrefixLength};
-        if (!kept->append(piece, n) || !spans->append(&span, 1)) return read_failed(filename, ENOMEM);
-      }
+      if (!copy->add(piece + kPrefixLength, n - kPrefixLength)) return read_failed(filename, errno);
     } else if (starts_with_nocase(piece, n, kSignPrefix, kSignPrefixLength)) {
       hash_run();
       HexStringToBuf(piece + kSignPrefixLength, n - kSignPrefixLength, scan->signature);
@@ -261,57 +340,9 @@ int scan_line_file(int fd, const char* filename, const char* prefix, line_scan* 
   }
   hash_run();
   if (reader.error() != 0) return read_failed(filename, reader.error());
+  if (!copy->flush()) return read_failed(filename, errno);
   EndHash(&scan->hash);
   return kExitOk;
-}
-
-// Collects output and writes it in large blocks.
-class output_buffer {
-public:
-  output_buffer() = default;
-  output_buffer(const output_buffer&) = delete;
-  output_buffer& operator=(const output_buffer&) = delete;
-  ~output_buffer() { flush(); }
-
-  void add(const char* text, size_t length) {
-    if (length > sizeof buffer_ - used_) flush();
-    if (length > sizeof buffer_) {
-      std::fwrite(text, 1, length, stdout);
-      return;
-    }
-    std::memcpy(buffer_ + used_, text, length);
-    used_ += length;
-  }
-  void flush() {
-    if (used_ != 0) std::fwrite(buffer_, 1, used_, stdout);
-    used_ = 0;
-  }
-
-private:
-  char buffer_[size_t(64) << 10];
-  size_t used_ = 0;
-};
-
-// Prints the payload texts of a file read a second time, up to its signature line;
-// kExitSoftware when the file no longer holds as many payload lines as were signed.
-int print_payloads(int fd, const char* filename, const char* prefix, size_t payloads) {
-  if (lseek(fd, 0, SEEK_SET) != 0) return read_failed(filename, errno);
-  piece_reader reader(fd);
-  output_buffer out;
-  const char* piece = nullptr;
-  size_t n = 0;
-  size_t printed = 0;
-  while (reader.next(&piece, &n, [] {})) {
-    if (starts_with_nocase(piece, n, prefix, kPrefixLength)) {
-      if (++printed > payloads) break;
-      out.add(piece + kPrefixLength, n - kPrefixLength);
-    } else if (starts_with_nocase(piece, n, kSignPrefix, kSignPrefixLength)) {
-      break;
-    }
-  }
-  out.flush();
-  if (reader.error() != 0) return read_failed(filename, reader.error());
-  return printed == payloads ? kExitOk : kExitSoftware;
 }
 
 int invalid_signature(const char* filename) {
@@ -325,15 +356,11 @@ int LineListCheckSign(const char* filename, const char* prefix, const char* what
   const int fd = open(filename, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return read_failed(filename, errno);
   fd_closer closer(fd);
-  // A regular file is read twice: once for the digest, once for printing what it
-  // verified. So memory stays the same whatever the file's size. Anything else (a pipe)
-  // is read once and its payload kept.
-  struct stat before;
-  const bool twice = fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
-  grow_array<char> kept;
-  grow_array<text_span> spans;
+  // The file is read once; nothing is printed before the signature over what was read
+  // holds, and what is printed then comes from the copy made while reading.
+  payload_copy copy;
   line_scan scan;
-  if (const int failed = scan_line_file(fd, filename, prefix, &scan, twice ? nullptr : &kept, &spans)) return failed;
+  if (const int failed = scan_line_file(fd, filename, prefix, &scan, &copy)) return failed;
   unsigned char digest[20];
   HashDigest(&scan.hash, digest);
   if (!scan.have_signature || CheckSignature(PublicKey, scan.signature, digest) != kSignValid)
@@ -342,21 +369,7 @@ int LineListCheckSign(const char* filename, const char* prefix, const char* what
     std::printf("Error: file %s does not contain any %s\n", filename, what);
     return kExitDataErr;
   }
-  if (!twice) {
-    for (size_t k = 0; k < spans.size(); ++k) {
-      const text_span& span = spans.data()[k];
-      std::fwrite(kept.data() + span.offset, 1, span.length, stdout);
-    }
-    return kExitOk;
-  }
-  // The second reading prints only what the first one verified: a file changed in
-  // between (or while printing) is refused, and its exit code says so.
-  struct stat now;
-  if (fstat(fd, &now) != 0 || !same_content(before, now)) return invalid_signature(filename);
-  if (const int failed = print_payloads(fd, filename, prefix, scan.payloads))
-    return failed == kExitSoftware ? invalid_signature(filename) : failed;
-  std::fflush(stdout);
-  if (fstat(fd, &now) != 0 || !same_content(before, now)) return invalid_signature(filename);
+  if (!copy.print()) return read_failed(filename, errno);
   return kExitOk;
 }
 

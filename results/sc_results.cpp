@@ -229,11 +229,16 @@ void sc_results_t::impl::add(const file_result_t& result, const std::vector<repo
 }
 
 void sc_results_t::impl::update_results_status_and_image(const std::string& text) {
-  std::string summary = peers_->exit_status();
+  std::string const failure = peers_->exit_status();
+  std::string summary = failure;
   if (!summary.empty()) summary += "\n";
-  summary += text + "\n";
+  summary += text;
   bool const threats = stats_->threats_found();
-  summary += threats ? gettext("Threats have been detected.") : gettext("Threats have not been detected.");
+  // A scanner that failed did not look at everything: finding nothing proves nothing.
+  if (threats)
+    summary += std::string("\n") + gettext("Threats have been detected.");
+  else if (failure.empty())
+    summary += std::string("\n") + gettext("Threats have not been detected.");
   gtk_image_set_from_pixbuf(GTK_IMAGE(w("lupa_image")), threats ? zu_pictures::lupa_warn() : zu_pictures::lupa());
   set_markup(w("results_status_label"), "<span size=\"x-large\"><b>%s</b></span>", summary);
 }

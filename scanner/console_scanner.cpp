@@ -2,6 +2,7 @@
 
 #include "common/children_manager.h"
 #include "common/detail/signal_safe_text.h"
+#include "common/error_tail.h"
 #include "common/path_selector.h"
 #include "common/semaphore.h"
 #include "common/zu_error.h"
@@ -41,6 +42,9 @@ namespace {
 int const semaphore_mode = 0600;
 std::size_t const chunk_size = 4095;
 int const failed_start_code = 255;
+// In the child the descriptor that tells the parent why the start failed; the three
+// standard streams come before it.
+int const start_report_fd = 3;
 
 // The environment of the panel with LANG=C, prepared before fork: the child may only
 // make async-signal-safe calls.
@@ -68,10 +72,12 @@ void close_from(int low) noexcept {
   for (int fd = low; fd <= last; ++fd) close(fd);
 }
 
-// Reports a failure of the child before its exec on standard error (the only output
-// it may still use), removes the scanner's pid file and ends with the failed-start code.
-[[noreturn]] void child_fail(const char* what, const char* program, const char* pid_file) noexcept {
+// Reports a failure of the child before its exec on standard error and, with its error
+// number, on the start report pipe (the only outputs it may still use), removes the
+// scanner's pid file and ends with the failed-start code.
+[[noreturn]] void child_fail(const char* what, const char* program, const char* pid_file, int report_fd) noexcept {
   int const error = errno;
+  if (report_fd >= 0) detail::write_all(report_fd, reinterpret_cast<const char*>(&error), sizeof error);
   detail::signal_safe_text_t text;
   text.append("ravlo-zu: scanner child: ");
   text.append(what);
@@ -119,7 +125,51 @@ ssize_t write_some(int fd, const char* data, std::size_t size) {
 
 std::string trimmed(const std::string& path) { return boost::algorithm::trim_copy(path); }
 
+// What the panel keeps of one child until its end is handled: the program it was to
+// run, its standard error and the pipe on which a failed start reports its error number.
+// The report pipe is close-on-exec: a child that reached the program leaves it empty.
+struct child_channel_t {
+  std::string program;
+  boost::shared_ptr<error_tail_t> errors;
+  int start_report = -1;
+
+  child_channel_t() = default;
+  child_channel_t(const child_channel_t&) = delete;
+  child_channel_t& operator=(const child_channel_t&) = delete;
+  ~child_channel_t() {
+    if (start_report >= 0) close(start_report);
+  }
+  // The error number of a failed start; 0 when the child reached the program.
+  int start_error() const {
+    int error = 0;
+    if (start_report < 0) return 0;
+    ssize_t got;
+    do {
+      got = read(start_report, &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    return got == static_cast<ssize_t>(sizeof error) ? error : 0;
+  }
+};
+
 }  // namespace
+
+std::string console_scanner_t::exit_report(const std::string& program, const child_exit_t& exit, int start_error) {
+  std::string text;
+  if (start_error != 0) {
+    return (boost::format(gettext("Error: cannot start the scanner %s: %s")) % program % std::strerror(start_error))
+        .str();
+  }
+  if (exit.signal == SIGTERM || exit.succeeded()) return text;  // ended on request, or done
+  if (exit.signal != 0) {
+    // strsignal describes any number, also one beyond the table of signals.
+    text = (boost::format(gettext("Error: Scanner received signal %s(%d)")) % strsignal(exit.signal) % exit.signal)
+               .str();
+  } else {
+    text = (boost::format(gettext("Error: Scanner exited with status %d")) % exit.status).str();
+  }
+  if (!exit.error_line.empty()) text += ": " + exit.error_line;
+  return text;
+}
 
 bool console_scanner_t::settings_t::operator==(const settings_t& o) const {
   return program == o.program && ini_path == o.ini_path && agent_address == o.agent_address && cure == o.cure &&
@@ -196,8 +246,9 @@ public:
     terminate();
     start();
   }
-  void scanner_exited_add_command(int child, int number);
-  void scanner_exited(int number, bool current);
+  void scanner_exited_add_command(int child, const child_exit_t& exit,
+                                  const boost::shared_ptr<child_channel_t>& channel);
+  void scanner_exited(const std::string& report, bool current);
   void close_fds() {
     remove_input_watch();
     unwritten.clear();
@@ -233,6 +284,23 @@ void console_scanner_t::impl::start() {
     close(out_pipe[1]);
     throw zu_error_t("", "pipe()", error);
   }
+  auto close_pipes = [&] {
+    for (int fd : {out_pipe[0], out_pipe[1], in_pipe[0], in_pipe[1]}) close(fd);
+  };
+  boost::shared_ptr<child_channel_t> channel(new child_channel_t);
+  int report_pipe[2] = {-1, -1};
+  try {
+    channel->program = settings.program;
+    channel->errors = error_tail_t::make();
+    if (pipe2(report_pipe, O_CLOEXEC) != 0) throw zu_error_t("", "pipe()", errno);
+  } catch (...) {
+    close_pipes();
+    throw;
+  }
+  channel->start_report = report_pipe[0];
+  fcntl(report_pipe[0], F_SETFL, fcntl(report_pipe[0], F_GETFL) | O_NONBLOCK);
+  int const error_fd = channel->errors->child_end();
+  int const report_fd = report_pipe[1];
   // Everything the child needs is made before fork.
   std::vector<std::string> args = arguments(settings);
   std::vector<std::string> env = child_environment();
@@ -249,9 +317,6 @@ void console_scanner_t::impl::start() {
   }
   exited = false;
 
-  auto close_pipes = [&] {
-    for (int fd : {out_pipe[0], out_pipe[1], in_pipe[0], in_pipe[1]}) close(fd);
-  };
   pid_t child;
   {
     std::unique_ptr<dazuko::semaphore_t> semaphore;
@@ -263,6 +328,7 @@ void console_scanner_t::impl::start() {
       semaphore->lock();
     } catch (...) {
       close_pipes();
+      close(report_fd);
       throw;
     }
     int const set_id = semaphore->set_id();
@@ -270,6 +336,7 @@ void console_scanner_t::impl::start() {
     if (child < 0) {
       int const error = errno;
       close_pipes();
+      close(report_fd);
       throw zu_error_t("", "fork()", error);
     }
     if (child == 0) {
@@ -281,25 +348,34 @@ void console_scanner_t::impl::start() {
       sigemptyset(&action.sa_mask);
       action.sa_handler = SIG_DFL;
       for (int number = 1; number <= 64; ++number) sigaction(number, &action, nullptr);
-      if (dup2(in_pipe[0], 0) < 0) child_fail("dup2(0)", nullptr, pid_file.c_str());
-      if (dup2(out_pipe[1], 1) < 0) child_fail("dup2(1)", nullptr, pid_file.c_str());
-      // Nothing of the panel's but the three standard streams reaches the scanner.
-      close_from(3);
+      if (dup2(error_fd, 2) < 0) child_fail("dup2(2)", nullptr, pid_file.c_str(), report_fd);
+      if (dup2(in_pipe[0], 0) < 0) child_fail("dup2(0)", nullptr, pid_file.c_str(), report_fd);
+      if (dup2(out_pipe[1], 1) < 0) child_fail("dup2(1)", nullptr, pid_file.c_str(), report_fd);
+      // The standard streams are in place, so the report pipe may take the first
+      // descriptor after them; every descriptor above it is closed.
+      int report = -1;
+      if (dup2(report_fd, start_report_fd) >= 0 && fcntl(start_report_fd, F_SETFD, FD_CLOEXEC) == 0)
+        report = start_report_fd;
+      // Nothing of the panel's but the three standard streams (and the start report,
+      // closed by the exec) reaches the scanner.
+      close_from(start_report_fd + 1);
       sleep(1);
       execve(argv[0], argv.data(), envp.data());
-      child_fail("execv", argv[0], pid_file.c_str());
+      child_fail("execv", argv[0], pid_file.c_str(), report);
     }
     pid = child;
     log_at(level_verbose, (boost::format("scanner pid:%d started") % child).str());
     boost::weak_ptr<impl> weak = self;
     manager->add_handler_for(
-        [weak, child](int number) {
-          if (boost::shared_ptr<impl> me = weak.lock()) me->scanner_exited_add_command(child, number);
+        [weak, child, channel](const child_exit_t& exit) {
+          if (boost::shared_ptr<impl> me = weak.lock()) me->scanner_exited_add_command(child, exit, channel);
         },
         child);
   }  // removing the set lets the child go on
   close(out_pipe[1]);
   close(in_pipe[0]);
+  close(report_fd);
+  channel->errors->watch(channel->errors);
   // The ends of a replaced child are not used again.
   remove_watch();
   close_fds();
@@ -471,22 +547,27 @@ void console_scanner_t::impl::terminate() {
   }
 }
 
-void console_scanner_t::impl::scanner_exited_add_command(int child, int number) {
+void console_scanner_t::impl::scanner_exited_add_command(int child, const child_exit_t& exit,
+                                                         const boost::shared_ptr<child_channel_t>& channel) {
   // A reaped child's id may be given to another process: never signal it again.
   int expected = child;
   bool const current = pid.compare_exchange_strong(expected, -1);
   // A child replaced by a restart leaves the watch of its successor alone; otherwise the
   // successor's output would go unread until the next write.
   if (current) exited = true;
+  // The child is gone: its error output and start report are complete by now.
+  child_exit_t told = exit;
+  told.error_line = channel->errors->last_line();
+  std::string const report = exit_report(channel->program, told, channel->start_error());
   boost::weak_ptr<impl> weak = self;
   zu_sync_t(
-      [weak, number, current] {
-        if (boost::shared_ptr<impl> me = weak.lock()) me->scanner_exited(number, current);
+      [weak, report, current] {
+        if (boost::shared_ptr<impl> me = weak.lock()) me->scanner_exited(report, current);
       },
       0);
 }
 
-void console_scanner_t::impl::scanner_exited(int number, bool current) {
+void console_scanner_t::impl::scanner_exited(const std::string& report, bool current) {
   // What the child wrote before it ended is still in the pipe when its exit is reported
   // first: read it now, or its last records would be lost with the watch.
   if (current && stdout_fd >= 0) {
@@ -498,17 +579,14 @@ void console_scanner_t::impl::scanner_exited(int number, bool current) {
       output_function(std::string(buffer, static_cast<std::size_t>(got)));
     }
   }
+  // The failure is known before the open batch is closed, so the end of the scan is
+  // never told as a scan that found nothing.
+  if (!report.empty()) {
+    scanner_pages().journal_write("Zulan", notify::errors, report);
+    error_signal(report);
+  }
   output_function("\n\n");
   if (current) remove_watch();
-  if (number == failed_start_code) {
-    scanner_pages().journal_write("Zulan", notify::errors, gettext("Error: unknown scanner error"));
-  } else if (number != 0 && number != SIGTERM) {
-    // strsignal describes any number, also one beyond the table of signals.
-    std::string const text =
-        (boost::format(gettext("Error: Scanner received signal %s(%d)")) % strsignal(number) % number).str();
-    scanner_pages().journal_write("Zulan", notify::errors, text);
-    error_signal(text);
-  }
   finished_signal();
   if (current) update_context();
 }

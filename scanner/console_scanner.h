@@ -9,10 +9,14 @@
 
 namespace zu {
 
+struct child_exit_t;
+
 // The console scanner as one long-lived child process. Paths go to its standard input
 // one per line, an empty line ends a batch, and "-" before a path excludes it; its
-// standard output reaches the output function in chunks of at most 4095 bytes. The
-// child is restarted when its settings change, when a write to it fails and on request.
+// standard output reaches the output function in chunks of at most 4095 bytes, and its
+// standard error goes on to the panel's, its last line kept for the report of a
+// failure. The child is restarted when its settings change, when a write to it fails
+// and on request.
 // Used on the GTK thread; the child's exit is taken over by children_manager_t and
 // handed on to the GTK thread through zu_sync_t.
 class console_scanner_t {
@@ -41,6 +45,10 @@ public:
   static const settings_t& default_settings();
   // The child's command line for these settings, argument 0 first.
   static std::vector<std::string> arguments(const settings_t& settings);
+  // The journal text of a child's end: a start that failed with this error number (0:
+  // the program ran), an exit status other than 0 or a signal other than SIGTERM, with
+  // the last line of the child's error output; empty when nothing failed.
+  static std::string exit_report(const std::string& program, const child_exit_t& exit, int start_error);
 
   // Starts the child at once; throws zu_error_t when the pipes or the fork fail.
   console_scanner_t(const output_function_t& output, const settings_t& settings);
@@ -71,7 +79,8 @@ private:
 public:
   signal_t& started_signal;      // after a start, before the exclusions are sent
   signal_t& finished_signal;     // after the child's exit has been handled
-  error_signal_t& error_signal;  // the journal text of an abnormal exit
+  error_signal_t& error_signal;  // the journal text of a failed start or an abnormal exit,
+                                 // before the open batch is closed
 };
 
 }  // namespace zu

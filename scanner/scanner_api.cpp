@@ -75,6 +75,9 @@ public:
   zu_timer_t timer;
   bool terminated = false;
   std::string exit_status;
+  // The child of the running scan failed: its end is told as a stopped scan, not as a
+  // finished one that found nothing.
+  bool scan_failed = false;
   boost::signals2::scoped_connection conf_connection;
 
 private:
@@ -94,7 +97,10 @@ console_scanner_t& scanner_api_t::impl::scanner() {
     std::unique_ptr<console_scanner_t> child(
         new console_scanner_t([output](const std::string& chunk) { (*output)(chunk); }, get_new_settings()));
     child->finished_signal.connect([this] { children_exited_handler(); });
-    child->error_signal.connect([this](const std::string& text) { exit_status = text; });
+    child->error_signal.connect([this](const std::string& text) {
+      exit_status = text;
+      if (active) scan_failed = true;
+    });
     parser_ = std::move(parser);
     scanner_ = std::move(child);
   }
@@ -137,6 +143,7 @@ void scanner_api_t::impl::scan(const std::vector<std::string>& paths, bool autom
   scanner_pages().journal_write("Scanner", notify::info, gettext("Scanning started"));
   active = true;
   exit_status.clear();
+  scan_failed = false;
   timer.reset();
   timer.start();
   terminated = false;
@@ -186,7 +193,7 @@ void scanner_api_t::impl::set_scanning_finished() {
   timer.stop();
   progress.stop();
   scanner_pages().save_scanner_scanned();
-  if (!terminated) {
+  if (!terminated && !scan_failed) {
     log_at(level_info, "scanning finished");
     scanner_pages().scanner_finished();
   }
@@ -202,13 +209,14 @@ void scanner_api_t::impl::children_exited_handler() {
   scanner_pages().set_progress(0.0);
   scanner_pages().scanner_terminated();
   scanner_pages().set_sensitive(false);
-  if (active || terminated) {
+  if (active || terminated || scan_failed) {
     log_at(level_info, "Scanner exited");
     scanner_pages().journal_write("Scanner", notify::scanning_finished, gettext("Scanning terminated"));
   } else {
     log_at(level_verbose, "Scanner exited");
   }
   active = false;
+  scan_failed = false;
   update_settings();
   progress.stop();
 }

@@ -1,5 +1,6 @@
 #include "settings/crontab.h"
 
+#include "common/zu_error.h"
 #include "common/zu_log.h"
 #include "common/zu_output.h"
 #include "common/zu_utils.h"
@@ -7,6 +8,7 @@
 #include "ravlo_config.h"
 
 #include <libintl.h>
+#include <unistd.h>
 
 #include <cassert>
 #include <exception>
@@ -28,6 +30,25 @@ std::string escape_asterisks(const std::string& fields) {
     escaped += c;
   }
   return escaped;
+}
+
+// Runs one helper through the shell; what it ends with decides whether the entry is in
+// the crontab, so a helper that is missing or fails is an error the user must learn of.
+void run_helper(const std::string& script, const std::string& command) {
+  std::string const path = crontab_scripts_dir() + "/" + script;
+  if (access(path.c_str(), R_OK) != 0) throw zu_error_t("", "the crontab helper " + path + " is missing", errno);
+  int const status = zu_system(command, "");
+  if (status == 0) return;
+  if (status < 0) throw zu_error_t("", "the crontab helper " + path + " could not be run");
+  throw zu_error_t("", zu_utils::format("the crontab helper %s ended with status %d", path.c_str(), status));
+}
+
+// Logs a helper's failure and writes it to the journal with the entry's own wording.
+bool report_failure(const char* format, const std::exception& e, std::string* failure) {
+  log_at(level_alert, e.what());
+  settings_journal("Settings", notify::errors, zu_utils::format(format, e.what()));
+  if (failure != nullptr) *failure = e.what();
+  return false;
 }
 
 }  // namespace
@@ -107,7 +128,7 @@ void update_crontab_scanner(bool auto_scan, const std::string& schedule) {
   if (!auto_scan) log_at(level_verbose, "cleaning crontab for the schedule scanning");
   std::string const command = scanner_crontab_command(auto_scan, schedule);
   log_at(level_verbose, command);
-  zu_system(command, "");
+  run_helper("update-crontab.sh", command);
 }
 
 void update_crontab_updater(const std::pair<int, int>& period) {
@@ -115,18 +136,24 @@ void update_crontab_updater(const std::pair<int, int>& period) {
     log_at(level_verbose, "cleaning crontab for the updater");
   std::string const command = updater_crontab_command(period);
   log_at(level_verbose, "system: " + command);
-  zu_system(command, "");
+  run_helper("update-system-crontab.sh", command);
 }
 
-bool store_crontab_updater(int type, int minutes) {
+bool store_crontab_scanner(bool auto_scan, const std::string& schedule, std::string* failure) {
+  try {
+    update_crontab_scanner(auto_scan, schedule);
+    return true;
+  } catch (const std::exception& e) {
+    return report_failure(gettext("Cannot store the scan schedule - %s"), e, failure);
+  }
+}
+
+bool store_crontab_updater(int type, int minutes, std::string* failure) {
   try {
     update_crontab_updater(std::make_pair(type, minutes));
     return true;
   } catch (const std::exception& e) {
-    log_at(level_alert, e.what());
-    settings_journal("Settings", notify::errors,
-                     zu_utils::format(gettext("Cannot store updater settings - %s"), e.what()));
-    return false;
+    return report_failure(gettext("Cannot store updater settings - %s"), e, failure);
   }
 }
 

@@ -26,12 +26,14 @@ std::string updater_time_fields(int type, int minutes);
 // The shell command that sets or removes the updater entry.
 std::string updater_crontab_command(const std::pair<int, int>& period);
 
-// Runs the scheduled-scan helper; its outcome is not looked at.
+// Run the scheduled-scan and the updater helpers; a helper that is missing, cannot be
+// run or ends with a status other than 0 is thrown as zu_error_t naming it.
 void update_crontab_scanner(bool auto_scan, const std::string& schedule);
-// Runs the updater helper; a failure to start the shell is thrown.
 void update_crontab_updater(const std::pair<int, int>& period);
-// update_crontab_updater with a failure logged and written to the journal; true when stored.
-bool store_crontab_updater(int type, int minutes);
+// The same with a failure logged and written to the journal; true when stored. The
+// failure's text goes to `failure` when given.
+bool store_crontab_scanner(bool auto_scan, const std::string& schedule, std::string* failure = nullptr);
+bool store_crontab_updater(int type, int minutes, std::string* failure = nullptr);
 // The automatic updater schedule.
 bool add_default_crontab_updater();
 

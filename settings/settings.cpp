@@ -9,6 +9,7 @@
 #include "common/widget.h"
 #include "common/widget_group.h"
 #include "common/zu_conf.h"
+#include "common/zu_dialogs.h"
 #include "common/zu_error.h"
 #include "common/zu_fs_list.h"
 #include "common/zu_gtk_wrappers.h"
@@ -36,6 +37,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace zu {
 
@@ -156,8 +158,9 @@ public:
   std::set<std::string> take_values();
   void store();
   void reset();
-  void apply_clicked();
-  void ok_clicked();
+  // False when a schedule could not be stored; the user has been told why.
+  bool apply_clicked();
+  bool ok_clicked();
   void set_default_clicked();
   void changed() { gtk_widget_set_sensitive(get("apply_button"), TRUE); }
   void notchanged() { gtk_widget_set_sensitive(get("apply_button"), FALSE); }
@@ -170,8 +173,11 @@ public:
   static void apply_clicked_cb(GtkWidget*, impl* self) {
     guarded("", [self] { self->apply_clicked(); });
   }
-  static void ok_clicked_cb(GtkWidget*, impl* self) {
-    guarded("", [self] { self->ok_clicked(); });
+  static void ok_clicked_cb(GtkWidget* button, impl* self) {
+    bool stored = true;
+    guarded("", [&] { stored = self->ok_clicked(); });
+    // The window does not close as if all were stored: the hiding handler comes next.
+    if (!stored) g_signal_stop_emission_by_name(button, "clicked");
   }
   static void cancel_clicked(GtkWidget*, impl* self) {
     guarded("", [self] { self->reset(); });
@@ -330,11 +336,14 @@ void settings_t::impl::reset() {
   group_.remember();
 }
 
-void settings_t::impl::apply_clicked() {
+bool settings_t::impl::apply_clicked() {
   std::set<std::string> const edited = take_values();
+  std::vector<std::string> failures;
+  std::string failure;
   if (period_->changed()) {
     std::pair<int, int> const period = period_->get_value();
-    if (!store_crontab_updater(period.first, period.second)) {
+    if (!store_crontab_updater(period.first, period.second, &failure)) {
+      failures.push_back(failure);
       period_->restore();
       std::pair<int, int> const restored = period_->get_value();
       panel_.update_type = restored.first;
@@ -346,14 +355,21 @@ void settings_t::impl::apply_clicked() {
   ini.init_config(path);
   set_scanner_ini_values(panel_, monitor_, edited, ini);
   ini.store_config(path, true);
-  update_crontab_scanner(panel_.auto_scan, panel_.schedule);
+  if (!store_crontab_scanner(panel_.auto_scan, panel_.schedule, &failure)) failures.push_back(failure);
   store();
   group_.remember();
+  if (failures.empty()) return true;
+  std::string reasons;
+  for (const std::string& reason : failures) reasons += (reasons.empty() ? "" : "\n") + reason;
+  std::string const text = zu_utils::format(gettext("The schedule was not stored: %s"), reasons.c_str());
+  if (settings_peers().show_warning)
+    settings_peers().show_warning(text);
+  else
+    zu_utils::show_warning(text);
+  return false;
 }
 
-void settings_t::impl::ok_clicked() {
-  if (group_.changed()) apply_clicked();
-}
+bool settings_t::impl::ok_clicked() { return !group_.changed() || apply_clicked(); }
 
 void settings_t::impl::set_default_clicked() {
   static zu_conf_t* const panel_defaults = new zu_conf_t;

@@ -25,6 +25,8 @@ struct settings_peers_t {
   boost::function<void(const std::string& text)> set_status_text;
   // Starts the agent configuration tool as administrator with extra options.
   boost::function<void(const std::string& options)> start_agent_config;
+  // The error box (zu_utils::show_warning when unset).
+  boost::function<void(const std::string& text)> show_warning;
 };
 
 settings_peers_t& settings_peers();

@@ -11,6 +11,7 @@
 //   a path ending in ".says"        each line the file holds, with the path put in after
 //                                   the line's leading '>'s (" - Ok" says "<path> - Ok")
 //   "/exit/<n>"                     ends the program with exit code n
+//   "/stderr/<text>"                writes the text and a line feed to standard error
 //   "/signal/<n>"                   ends the program with signal n
 //   "/lines/<n>"                    n clean lines "/line/<i> - Ok" at once
 //   a folder                        each file below it, in name order, by the rules above
@@ -94,6 +95,10 @@ int main(int argc, char** argv) {
     }
     if (line[0] == '-') continue;
     if (line.compare(0, 6, "/exit/") == 0) return std::atoi(line.c_str() + 6);
+    if (line.compare(0, 8, "/stderr/") == 0) {
+      std::cerr << line.substr(8) << std::endl;
+      continue;
+    }
     if (line.compare(0, 8, "/signal/") == 0) {
       signal(std::atoi(line.c_str() + 8), SIG_DFL);
       raise(std::atoi(line.c_str() + 8));

@@ -5,9 +5,11 @@
 #include "common/zu_check_ptr.h"
 #include "common/zu_conf.h"
 #include "common/zu_desktop.h"
+#include "common/zu_dialogs.h"
 #include "common/zu_log.h"
 #include "common/zu_switcher.h"
 #include "common/zu_time.h"
+#include "common/zu_utils.h"
 #include "common/zu_values.h"
 #include "ravlo_config.h"
 #include "zulan/ravlo_bases.h"
@@ -18,6 +20,7 @@
 
 #include <gtk/gtk.h>
 #include <libintl.h>
+#include <unistd.h>
 
 #include <exception>
 #include <string>
@@ -134,10 +137,22 @@ void zu_open_send_suspicious() { zu_utils::open_url(send_suspicious_url); }
 void zu_open_forum() { zu_utils::open_url(forum_url); }
 
 void zu_open_help() {
-  const std::string language = gettext("cur_lang");
-  zu::log_at(zu::level_info, "cur_lang =" + language);
-  const char* folder = language == "Russian" ? "HTML_RU" : "HTML_EN";
-  zu_utils::open_url(std::string("file://" RAVLO_DATADIR "/") + folder + "/index.html");
+  zu::guarded("help", [] {
+    const std::string language = gettext("cur_lang");
+    zu::log_at(zu::level_info, "cur_lang =" + language);
+    const char* folder = language == "Russian" ? "HTML_RU" : "HTML_EN";
+    const std::string page = std::string(RAVLO_DATADIR "/") + folder + "/index.html";
+    // The opener would fail out of sight, or show a browser's own error: the user
+    // learns here that the pages are missing and where they were looked for.
+    if (access(page.c_str(), R_OK) != 0) {
+      const std::string text =
+          zu_utils::format(gettext("The help pages are not installed: %s was not found."), page.c_str());
+      zu::log_at(zu::level_alert, text);
+      zu_utils::show_warning(text);
+      return;
+    }
+    zu_utils::open_url("file://" + page);
+  });
 }
 
 void zu_menu_alocate(GtkMenu* menu, GtkWidget* widget) {

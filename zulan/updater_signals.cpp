@@ -8,8 +8,11 @@
 #include "zulan/zu_tray.h"
 #include "zulan/zu_update.h"
 
+#include <boost/format.hpp>
 #include <gtk/gtk.h>
 #include <libintl.h>
+
+#include <cstring>
 
 namespace zu {
 
@@ -21,15 +24,26 @@ bool bases_fresh_now() {
 
 }  // namespace
 
-updater_report_t updater_report(int status, bool bases_fresh) {
-  if (status == 0) return bases_fresh ? updater_report_t::bases_updated : updater_report_t::none;
-  if (status == 2) return updater_report_t::clear_status;
+updater_report_t updater_report(const child_exit_t& exit, bool bases_fresh) {
+  // A signal is never read as a status: SIGINT is no "nothing to do".
+  if (exit.signal != 0) return updater_report_t::failed;
+  if (exit.status == 0) return bases_fresh ? updater_report_t::bases_updated : updater_report_t::none;
+  if (exit.status == 2) return updater_report_t::clear_status;
   return updater_report_t::failed;
 }
 
-void updater_exited_cb(int status, const updater_hooks_t& hooks) {
-  bool const fresh = status == 0 && (hooks.bases_fresh ? hooks.bases_fresh() : bases_fresh_now());
-  switch (updater_report(status, fresh)) {
+std::string updater_failure_text(const child_exit_t& exit) {
+  std::string text =
+      exit.signal != 0
+          ? (boost::format(gettext("Updater failed (signal %s(%d))")) % strsignal(exit.signal) % exit.signal).str()
+          : (boost::format(gettext("Updater failed (exit status %d)")) % exit.status).str();
+  if (!exit.error_line.empty()) text += ": " + exit.error_line;
+  return text;
+}
+
+void updater_exited_cb(const child_exit_t& exit, const updater_hooks_t& hooks) {
+  bool const fresh = exit.succeeded() && (hooks.bases_fresh ? hooks.bases_fresh() : bases_fresh_now());
+  switch (updater_report(exit, fresh)) {
     case updater_report_t::bases_updated:
       if (hooks.set_status_text) hooks.set_status_text(gettext("Bases have been updated."));
       break;
@@ -37,7 +51,7 @@ void updater_exited_cb(int status, const updater_hooks_t& hooks) {
       if (hooks.set_status_text) hooks.set_status_text("");
       break;
     case updater_report_t::failed:
-      if (hooks.journal_error) hooks.journal_error(gettext("Updater failed"));
+      if (hooks.journal_error) hooks.journal_error(updater_failure_text(exit));
       break;
     case updater_report_t::none: break;
   }
@@ -54,7 +68,7 @@ void init_updater_signals(zu_update_t& updater, GtkWidget* updater_image, zu_tra
   if (hooks.update_tray) updater.finished_signal.connect(hooks.update_tray);
   if (hooks.update_about) updater.finished_signal.connect(hooks.update_about);
   updater.exited_signal.connect(
-      [hooks](int status) { guarded("updater_exited_cb", [&] { updater_exited_cb(status, hooks); }); });
+      [hooks](const child_exit_t& exit) { guarded("updater_exited_cb", [&] { updater_exited_cb(exit, hooks); }); });
 }
 
 void start_updater(GtkWidget* updater_button) {

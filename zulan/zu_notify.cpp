@@ -10,9 +10,11 @@
 #include "common/zu_log.h"
 #include "common/zu_translate.h"
 #include "zulan/guard_api.h"
+#include "zulan/notify_id.h"
 #include "zulan/notify_text.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
+#include "zulan/zu_parts.h"
 
 #include "ravlo_config.h"
 
@@ -68,6 +70,7 @@ private:
   bool noncurable_ = false;
   const char* action_list_ = "actions_combobox_with_cure";
   std::string virus_type_;
+  std::string object_;  // the file the question is about, for the report of an answer not sent
   bool ended_ = false;
   bool window_dying_ = false;
   GtkWidget* window_ = nullptr;
@@ -81,6 +84,7 @@ zu_notify_t::impl::impl(const std::string& text, const std::string& interface_fi
   id_ = parsed.id;
   noncurable_ = parsed.noncurable;
   virus_type_ = parsed.virus_type;
+  object_ = parsed.object_information;
   log_at(level_debug, std::string("notify window for ") + (noncurable_ ? "noncurable" : "curable"));
   action_list_ = noncurable_ ? "actions_combobox" : "actions_combobox_with_cure";
 
@@ -172,10 +176,22 @@ void zu_notify_t::impl::destroy_notify_window(GtkWidget*, gpointer data) {
 
 void zu_notify_t::impl::check_and_send(impl* popup, guard_api_t::action_t action, bool all_files) {
   if (!popup->answered_) {
+    std::string failure;
     try {
-      guard_api()->send_action(action, popup->id_, all_files, action != guard_api_t::action_ignore);
+      guard_api_t* monitor = guard_api();
+      monitor->send_action(action, popup->id_, all_files, action != guard_api_t::action_ignore);
+      failure = monitor->get_error();
     } catch (std::exception const& e) {
-      log_at(level_alert, e.what());
+      failure = e.what();
+    }
+    // The monitor waits for the answer with the file held: the user must learn it did
+    // not arrive, not find the pop-up gone as if it had.
+    if (!failure.empty()) {
+      log_at(level_alert, failure);
+      zu_main()->journal().write(
+          "Zulan", notify::errors,
+          (boost::format(gettext("The action for %s was not sent to Marlix Guard: %s")) % popup->object_ % failure)
+              .str());
     }
   }
   popup->answered_ = true;

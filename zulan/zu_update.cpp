@@ -11,8 +11,6 @@
 
 namespace zu {
 
-namespace {}  // namespace
-
 std::string updater_script() { return RAVLO_PREFIX "/scripts/ravlo-zu/update.sh"; }
 
 class zu_update_t::impl {
@@ -20,7 +18,9 @@ public:
   explicit impl(const std::string& script)
       : plain_(shell_quote(script)), only_copy_(plain_ + " --only-copy"), process_(plain_) {
     process_.started_signal.connect([this] { started_signal(); });
-    process_.exited_signal.connect([this](int status) { updater_exited(status); });
+    // A failed run is reported with the script's own last words.
+    process_.watch_error_output();
+    process_.exited_signal.connect([this](const child_exit_t& exit) { updater_exited(exit); });
   }
 
   void start(update_mode_t mode) {
@@ -43,13 +43,15 @@ public:
   exited_signal_t exited_signal;
 
 private:
-  void updater_exited(int status) {
-    if (status == 0)
+  void updater_exited(const child_exit_t& exit) {
+    if (exit.succeeded())
       log_at(level_info, gettext("Bases have been updated."));
+    else if (exit.signal != 0)
+      log_at(level_info, (boost::format(gettext("Updater finished (signal: %d)")) % exit.signal).str());
     else
-      log_at(level_info, (boost::format(gettext("Updater finished (status: %d)")) % status).str());
+      log_at(level_info, (boost::format(gettext("Updater finished (status: %d)")) % exit.status).str());
     finished_signal();
-    exited_signal(status);
+    exited_signal(exit);
   }
 
   std::string const plain_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/children_manager.h"
+
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2/signal.hpp>
 
@@ -11,7 +13,8 @@ namespace zu {
 std::string updater_script();
 
 // Runs the updater script as a child process, one run at a time, and announces the
-// start of a run and its end with the exit status. The main object owns the one
+// start of a run and its end with how the script ended and the last line it wrote to
+// its standard error. The main object owns the one
 // updater. GTK thread only; the end arrives there through the hand-over.
 class zu_update_t {
 public:
@@ -21,7 +24,7 @@ public:
     update_only_copy = 2,  // the script with " --only-copy"
   };
   typedef boost::signals2::signal<void()> signal_t;
-  typedef boost::signals2::signal<void(int)> exited_signal_t;
+  typedef boost::signals2::signal<void(const child_exit_t&)> exited_signal_t;
 
   explicit zu_update_t(const std::string& script = updater_script());
   zu_update_t(const zu_update_t&) = delete;

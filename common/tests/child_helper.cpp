@@ -4,6 +4,7 @@
 //   exit N       end with status N
 //   signal N     send signal N to itself
 //   block        wait until a signal ends the process
+//   say TEXT     write TEXT and a line feed to standard error
 #include <dirent.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -67,6 +68,11 @@ int main(int argc, char** argv) {
       return std::atoi(value);
     } else if (step == "signal") {
       kill(getpid(), std::atoi(value));
+      ++i;
+    } else if (step == "say") {
+      std::string const line = std::string(value) + "\n";
+      ssize_t const written = write(2, line.data(), line.size());
+      (void)written;
       ++i;
     } else if (step == "block") {
       // A failing test may never stop us: go when the test process goes.

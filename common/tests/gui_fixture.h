@@ -53,6 +53,14 @@ inline std::vector<std::string> column_texts(GtkTreeModel* model, int column) {
   return texts;
 }
 
+// The message a message dialog shows.
+inline std::string dialog_text(GtkWidget* dialog) {
+  gchar* text = nullptr;
+  g_object_get(dialog, "text", &text, nullptr);
+  const zu::gchar_ptr owned(text);
+  return text != nullptr ? text : "";
+}
+
 // The whole text a text view shows.
 inline std::string view_text(GtkTextView* view) {
   GtkTextBuffer* buffer = gtk_text_view_get_buffer(view);

@@ -23,13 +23,7 @@ std::string title_of(GtkWidget* w) {
   return title != nullptr ? title : "";
 }
 
-// The message a message dialog shows.
-std::string text_of(GtkWidget* dialog) {
-  gchar* text = nullptr;
-  g_object_get(dialog, "text", &text, nullptr);
-  const zu::gchar_ptr owned(text);
-  return text != nullptr ? text : "";
-}
+std::string text_of(GtkWidget* dialog) { return zu_test::dialog_text(dialog); }
 
 // Answers the next dialog as a user would.
 void answer_with(answer_t a, const std::string& shot) {

@@ -32,10 +32,15 @@ std::string helper(const std::string& steps) { return std::string(ZU_CHILD_HELPE
 struct observer_t {
   explicit observer_t(zu::zu_process_t& process) {
     process.started_signal.connect([this] { ++started; });
-    process.exited_signal.connect([this](int code) { codes.push_back(code); });
+    process.exited_signal.connect([this](const zu::child_exit_t& exit) {
+      codes.push_back(exit.signal != 0 ? "signal " + std::to_string(exit.signal)
+                                       : "status " + std::to_string(exit.status));
+      error_lines.push_back(exit.error_line);
+    });
   }
   int started = 0;
-  std::vector<int> codes;
+  std::vector<std::string> codes;  // "status N" or "signal N"
+  std::vector<std::string> error_lines;
 };
 
 class threshold_guard_t {
@@ -68,20 +73,40 @@ TEST(ZuProcess, ExitIsReportedWithItsCode) {
   struct row_t {
     const char* name;
     std::string command;
-    int code;
+    const char* code;
   };
+  // Exit status 1 and the hang-up signal (1) are different endings.
   for (row_t const& row :
-       {row_t{"ExitStatus3", helper("exit 3"), 3}, row_t{"KilledBySignal9", "exec " + helper("signal 9"), 9},
-        row_t{"ProgramMissing", "/nonexistent/ravlo-test-program", 127}}) {
+       {row_t{"ExitStatus3", helper("exit 3"), "status 3"}, row_t{"ExitStatus1", helper("exit 1"), "status 1"},
+        row_t{"KilledBySignal9", "exec " + helper("signal 9"), "signal 9"},
+        row_t{"HungUp", "exec " + helper("signal 1"), "signal 1"},
+        row_t{"ProgramMissing", "/nonexistent/ravlo-test-program", "status 127"}}) {
     SCOPED_TRACE(row.name);
     zu::zu_process_t process(row.command);
     observer_t seen(process);
     process.start(false);
     EXPECT_EQ(seen.started, 1) << "started_signal comes before start returns";
     ASSERT_TRUE(run_until([&] { return !seen.codes.empty(); }));
-    EXPECT_EQ(seen.codes, std::vector<int>{row.code});
+    EXPECT_EQ(seen.codes, std::vector<std::string>{row.code});
+    EXPECT_EQ(seen.error_lines, std::vector<std::string>{""}) << "the error output is read only when asked";
     EXPECT_FALSE(process.active());
   }
+}
+
+// The updater's failure is reported with its last words; they still reach the panel's
+// own standard error, where they went before they were read.
+TEST(ZuProcess, WatchedErrorOutputGivesItsLastLineWithTheEnd) {
+  zu::zu_process_t process(helper("say 'first words' say '  the last words  ' exit 3"));
+  process.watch_error_output();
+  observer_t seen(process);
+  testing::internal::CaptureStderr();
+  process.start(false);
+  bool const ended = run_until([&] { return !seen.codes.empty(); });
+  std::string const passed_on = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(seen.codes, std::vector<std::string>{"status 3"});
+  EXPECT_EQ(seen.error_lines, std::vector<std::string>{"the last words"});
+  EXPECT_NE(passed_on.find("first words\n  the last words  \n"), std::string::npos) << passed_on;
 }
 
 TEST(ZuProcess, StopEndsTheChildWithSigterm) {
@@ -91,7 +116,7 @@ TEST(ZuProcess, StopEndsTheChildWithSigterm) {
   ASSERT_TRUE(process.active());
   process.stop();
   ASSERT_TRUE(run_until([&] { return !seen.codes.empty(); }));
-  EXPECT_EQ(seen.codes, std::vector<int>{SIGTERM});
+  EXPECT_EQ(seen.codes, std::vector<std::string>{"signal 15"});
   EXPECT_FALSE(process.active());
   process.stop();  // idle: nothing to signal
 }
@@ -119,11 +144,11 @@ TEST(ZuProcess, EarlierChildOfAForcedStartLeavesTheLaterOneActive) {
   process.start(true);
   EXPECT_EQ(seen.started, 2);
   ASSERT_TRUE(run_until([&] { return seen.codes.size() == 1; }));
-  EXPECT_EQ(seen.codes[0], 4);
+  EXPECT_EQ(seen.codes[0], "status 4");
   EXPECT_TRUE(process.active()) << "the later child still runs";
   process.stop();
   ASSERT_TRUE(run_until([&] { return seen.codes.size() == 2; }));
-  EXPECT_EQ(seen.codes[1], SIGTERM);
+  EXPECT_EQ(seen.codes[1], "signal 15");
   EXPECT_FALSE(process.active());
 }
 
@@ -155,8 +180,8 @@ TEST(ZuProcess, TwoChildrenEndingTogetherAreBothReported) {
   // single SIGCHLD, has to find both.
   for (int pid : started) ASSERT_TRUE(zu_test::wait_until_ended(pid));
   ASSERT_TRUE(run_until([&] { return !first_seen.codes.empty() && !second_seen.codes.empty(); }));
-  EXPECT_EQ(first_seen.codes, std::vector<int>{4});
-  EXPECT_EQ(second_seen.codes, std::vector<int>{5});
+  EXPECT_EQ(first_seen.codes, std::vector<std::string>{"status 4"});
+  EXPECT_EQ(second_seen.codes, std::vector<std::string>{"status 5"});
 }
 
 TEST(ZuProcess, ExitDuringANestedLoopOfAHandOverIsReportedAfterIt) {
@@ -176,7 +201,7 @@ TEST(ZuProcess, ExitDuringANestedLoopOfAHandOverIsReportedAfterIt) {
   ASSERT_TRUE(run_until([&] { return item_done && !seen.codes.empty(); }));
   EXPECT_TRUE(reaped_inside);
   EXPECT_FALSE(reported_inside);
-  EXPECT_EQ(seen.codes, std::vector<int>{6});
+  EXPECT_EQ(seen.codes, std::vector<std::string>{"status 6"});
 }
 
 TEST(ZuProcess, ChildStartsWithDefaultSignalsAndOnlyTheStandardDescriptors) {
@@ -213,7 +238,7 @@ TEST(ZuProcess, ChildStartsWithDefaultSignalsAndOnlyTheStandardDescriptors) {
   sigaction(SIGUSR1, &old_usr1, nullptr);
 
   ASSERT_TRUE(ended);
-  ASSERT_EQ(seen.codes, std::vector<int>{0});
+  ASSERT_EQ(seen.codes, std::vector<std::string>{"status 0"});
   auto fields = read_report(report);
   EXPECT_EQ(fields["blocked"], "");
   EXPECT_EQ(fields["ignored"], "2 3") << "only SIGINT and SIGQUIT";
@@ -266,7 +291,7 @@ TEST(ZuProcess, DestroyedObjectGetsNoReport) {
   std::vector<int> const before = zu_test::children_of_this_thread();
   {
     zu::zu_process_t process(helper("exit 0"));
-    process.exited_signal.connect([&](int) { reported = true; });
+    process.exited_signal.connect([&](const zu::child_exit_t&) { reported = true; });
     process.start(false);
   }
   std::vector<int> const first = zu_test::new_children(before, zu_test::children_of_this_thread());

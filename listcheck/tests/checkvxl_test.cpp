@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -181,7 +183,7 @@ TEST_F(CheckVxl, LineFilesGiveTheExpectedOutputAndExitCode) {
   }
 }
 
-// A list that cannot be read twice (a pipe) is checked and printed all the same.
+// A list that can be read only once (a pipe) is checked and printed all the same.
 TEST_F(CheckVxl, ListFromAPipeIsCheckedAndPrinted) {
   const std::string body = "# list\r\nurl=http://a.example/\r\nurl=http://b.example/\r\n";
   const std::string signed_text = "url=http://a.example/\r\nurl=http://b.example/\r\n";
@@ -191,6 +193,57 @@ TEST_F(CheckVxl, ListFromAPipeIsCheckedAndPrinted) {
   r = run({LISTCHECK_TEST_PROGRAM, "vxl", "/dev/stdin"}, body + "sign=" + std::string(80, '1') + "\r\n");
   EXPECT_EQ(r.exit_code, 70);
   EXPECT_EQ(r.out, "Error: file /dev/stdin does not contain a valid Ravlo signature.\n");
+}
+
+// What is printed is what the signature covered: a list changed on disk once the
+// checker has begun to print (as an update may rewrite it) must not show the new text.
+TEST_F(CheckVxl, ListChangedWhilePrintingShowsOnlyTheVerifiedText) {
+  // Far more than the pipe and the checker's buffers hold, so the changed line is read,
+  // if it is read again at all, only after the first output has arrived.
+  std::string payload;
+  std::string printed;
+  for (int n = 0; payload.size() < (size_t(3) << 20); ++n) {
+    const std::string text = "http://mirror.example/bases/part-" + std::to_string(1000000 + n) + ".vxd\r\n";
+    payload += "url=" + text;
+    printed += text;
+  }
+  const std::string last_line = "url=http://last.example/kept\r\n";
+  payload += last_line;
+  printed += last_line.substr(4);
+  const std::string file = dir_.file("changing.vxl");
+  write_file(file, payload + "sign=" + sign_text(payload) + "\r\n");
+  const size_t last_at = payload.size() - last_line.size();
+
+  run_result r = run({LISTCHECK_TEST_PROGRAM, "vxl", file}, "", [&] {
+    // Same length, in place: only the content changes.
+    const std::string changed = "url=http://evil.example/give\r\n";
+    ASSERT_EQ(changed.size(), last_line.size());
+    FILE* f = std::fopen(file.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, long(last_at), SEEK_SET);
+    std::fwrite(changed.data(), 1, changed.size(), f);
+    std::fclose(f);
+  });
+  EXPECT_EQ(r.out.find("evil.example"), std::string::npos) << "an unverified line was printed";
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(r.out == printed) << "the output is not the verified text (" << r.out.size() << " bytes)";
+  EXPECT_EQ(r.err, "");
+}
+
+// The copy kept for printing is private and has no name: nothing is left behind, also
+// when the signature fails.
+TEST_F(CheckVxl, NoCopyOfTheListIsLeftBehind) {
+  const std::string tmp = dir_.file("tmp");
+  ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  const std::string payload = "url=http://a.example/\r\n";
+  const std::string file = dir_.file("list.vxl");
+  for (const std::string& sign : {sign_text(payload), std::string(80, '1')}) {
+    write_file(file, payload + "sign=" + sign + "\r\n");
+    run_result r = run({"/usr/bin/env", "TMPDIR=" + tmp, LISTCHECK_TEST_PROGRAM, "vxl", file});
+    EXPECT_NE(r.exit_code, 74) << r.out;
+    EXPECT_EQ(rmdir(tmp.c_str()), 0) << "something was left in the temporary folder";
+    ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+  }
 }
 
 TEST_F(CheckVxl, UnreadableFilesExitWith74) {

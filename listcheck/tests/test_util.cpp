@@ -22,7 +22,8 @@ void check(bool ok, const char* what) {
 
 }  // namespace
 
-run_result run(const std::vector<std::string>& argv, const std::string& input) {
+run_result run(const std::vector<std::string>& argv, const std::string& input,
+               const std::function<void()>& on_first_output) {
   // A child that exits without reading its input must not kill the test.
   signal(SIGPIPE, SIG_IGN);
   int out[2], err[2], in[2];
@@ -65,7 +66,9 @@ run_result run(const std::vector<std::string>& argv, const std::string& input) {
       char buf[65536];
       ssize_t n = read(fds[k].fd, buf, sizeof buf);
       if (n > 0) {
+        bool const first = k == 0 && r.out.empty();
         sinks[k]->append(buf, size_t(n));
+        if (first && on_first_output) on_first_output();
       } else {
         close(fds[k].fd);
         fds[k].fd = -1;

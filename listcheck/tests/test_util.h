@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,10 @@ struct run_result {
 };
 
 // Runs a program with the given arguments (argv[0] included) and collects
-// its standard output and error.
-run_result run(const std::vector<std::string>& argv, const std::string& input = std::string());
+// its standard output and error. `on_first_output`, when given, runs once, as soon as
+// the program's first output has been read and before any more is read.
+run_result run(const std::vector<std::string>& argv, const std::string& input = std::string(),
+               const std::function<void()>& on_first_output = {});
 
 // Bytes from hex digits in order ("0a1b" -> {0x0a, 0x1b}).
 std::vector<unsigned char> hex_bytes(const std::string& hex);

@@ -181,8 +181,8 @@ TEST_F(ScResults, ScanLifecycleDrivesLayoutAndScanner) {
   peers_->exit_text = "Error: Scanner received signal Killed(9)";
   click("stop_button");
   EXPECT_EQ(peers_->calls, (std::vector<std::string>{"pause", "cont", "restart"}));
-  EXPECT_EQ(text("results_status_label"),
-            "Error: Scanner received signal Killed(9)\nScanning stopped\nThreats have not been detected.");
+  // A scanner that failed proves nothing by finding nothing.
+  EXPECT_EQ(text("results_status_label"), "Error: Scanner received signal Killed(9)\nScanning stopped");
   page.scanner_terminated();
   EXPECT_FALSE(shown("scanning_area"));
   EXPECT_TRUE(GTK_WIDGET_SENSITIVE(w("new_scanning_button")));

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <sstream>
 
 using zu::console_scanner_t;
@@ -136,15 +137,60 @@ TEST_F(ConsoleScanner, RestartsOnlyForChangedSettings) {
   ASSERT_TRUE(wait_output("/x - Ok\n\n"));
 }
 
-TEST_F(ConsoleScanner, MissingProgramIsReportedAsUnknownError) {
-  settings.program = dir / "no-such-scanner";
-  make(settings);
-  ASSERT_TRUE(zu_test::run_until([&] { return finished == 1; }));
-  EXPECT_TRUE(guard.pages->journal_has("Error: unknown scanner error"));
-  EXPECT_EQ(guard.pages->journal.at(0).source, "Zulan");
-  EXPECT_EQ(guard.pages->journal.at(0).kind, zu::notify::errors);
-  // The closing text closes any open record.
-  EXPECT_EQ(output, "\n\n");
+// A child that fails says how: a start that failed names the program and the reason,
+// an exit status is an exit status (not the signal of the same number) with the last
+// line of the child's error output, and the failure is told before the open batch is
+// closed.
+TEST_F(ConsoleScanner, FailedChildIsReportedWithWhatHappened) {
+  std::string const missing = dir / "no-such-scanner";
+  std::string const not_executable = dir / "not-executable";
+  std::ofstream(not_executable) << "#!/bin/sh\n";
+  chmod(not_executable.c_str(), 0644);
+  struct row_t {
+    const char* name;
+    std::string program;  // the double when empty
+    std::vector<std::string> paths;
+    std::string expected;
+  } const rows[] = {
+      {"ProgramMissing", missing, {}, "Error: cannot start the scanner " + missing + ": No such file or directory"},
+      {"ProgramNotExecutable",
+       not_executable,
+       {},
+       "Error: cannot start the scanner " + not_executable + ": Permission denied"},
+      {"ExitStatus1WithItsLastWords",
+       "",
+       {"/stderr/loading the bases", "/stderr/cannot open the bases", "/exit/1"},
+       "Error: Scanner exited with status 1: cannot open the bases"},
+      {"ExitStatus255", "", {"/exit/255"}, "Error: Scanner exited with status 255"},
+  };
+  for (const row_t& row : rows) {
+    SCOPED_TRACE(row.name);
+    guard.pages->journal.clear();
+    errors.clear();
+    output.clear();
+    finished = 0;
+    console_scanner_t::settings_t s = settings;
+    if (!row.program.empty()) s.program = row.program;
+    std::string output_at_error = "none";
+    testing::internal::CaptureStderr();
+    make(s);
+    scanner->error_signal.connect([&](const std::string&) { output_at_error = output; });
+    for (const std::string& path : row.paths) scanner->scan(path);
+    bool const ended = zu_test::run_until([&] { return finished == 1; });
+    std::string const passed_on = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(errors, std::vector<std::string>{row.expected});
+    ASSERT_EQ(guard.pages->journal.size(), 1u);
+    EXPECT_EQ(guard.pages->journal[0].text, row.expected);
+    EXPECT_EQ(guard.pages->journal[0].source, "Zulan");
+    EXPECT_EQ(guard.pages->journal[0].kind, zu::notify::errors);
+    EXPECT_EQ(output_at_error.find("\n\n"), std::string::npos) << "the batch was closed before the failure was told";
+    // The closing text closes any open record.
+    EXPECT_EQ(output.substr(output.size() - 2), "\n\n");
+    if (row.expected.find("bases") != std::string::npos) {  // it still reaches the panel's own error output
+      EXPECT_NE(passed_on.find("loading the bases\ncannot open the bases\n"), std::string::npos) << passed_on;
+    }
+  }
 }
 
 TEST_F(ConsoleScanner, KilledChildIsReportedWithTheSignal) {

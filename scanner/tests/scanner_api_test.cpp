@@ -157,13 +157,41 @@ TEST_F(ScannerApi, SettingsFollowTheConfiguration) {
   EXPECT_TRUE(zu_test::run_until([&] { return count_arg("-ar") == 1; }));
 }
 
-TEST_F(ScannerApi, DeadChildEndsTheScan) {
-  api->cont();
-  api->scan({"/signal/9"}, false, false);
-  ASSERT_TRUE(zu_test::run_until([&] { return guard.pages->terminated >= 1; }));
-  EXPECT_FALSE(api->scan_active());
-  EXPECT_NE(api->get_exit_status().find("(9)"), std::string::npos);
-  EXPECT_FALSE(guard.pages->journal_has("Scanning terminated"));
+// A scan whose child fails ends as a stopped scan with the failure, never as a
+// finished scan that found nothing; a child that fails while nothing was asked only
+// says what happened.
+TEST_F(ScannerApi, FailedChildEndsTheScanAsTerminated) {
+  struct row_t {
+    const char* name;
+    bool missing_program;
+    std::vector<std::string> paths;  // none: no scan was asked
+    const char* exit_status;
+  } const rows[] = {
+      {"Killed", false, {"/signal/9"}, "Error: Scanner received signal Killed(9)"},
+      {"ExitStatus3", false, {"/stderr/no bases", "/exit/3"}, "Error: Scanner exited with status 3: no bases"},
+      {"ProgramMissing", true, {"/clean"}, "Error: cannot start the scanner "},
+      {"ProgramMissingNothingAsked", true, {}, "Error: cannot start the scanner "},
+  };
+  for (const row_t& row : rows) {
+    SCOPED_TRACE(row.name);
+    guard.pages->journal.clear();
+    guard.pages->finished = 0;
+    guard.pages->terminated = 0;
+    conf.scanner = row.missing_program ? std::string(dir / "no-such-scanner") : zu_test::scanner_double_program();
+    api.reset(new zu::scanner_api_t(conf));
+    testing::internal::CaptureStderr();
+    api->cont();
+    if (!row.paths.empty()) api->scan(row.paths, false, false);
+    bool const ended = zu_test::run_until([&] { return guard.pages->terminated >= 1; });
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(api->scan_active());
+    EXPECT_EQ(api->get_exit_status().find(row.exit_status), 0u) << api->get_exit_status();
+    EXPECT_TRUE(guard.pages->journal_has(row.exit_status));
+    EXPECT_EQ(guard.pages->finished, 0) << "a failed scan was summarised as finished";
+    EXPECT_EQ(guard.pages->journal_has("Scanning terminated"), !row.paths.empty());
+    EXPECT_FALSE(guard.pages->journal_has("unknown scanner error"));
+  }
 }
 
 // Threat names are listed in entry order; one already contained in the list is left out.

@@ -84,6 +84,7 @@ public:
                                             const std::string& text) {
       journal.push_back(source + "|" + std::to_string(int(kind)) + "|" + text);
     };
+    settings_peers().show_warning = [this](const std::string& text) { warnings.push_back(text); };
     panel.reset(new zu::zu_conf_t(panel_defaults()));
     panel->init_config(panel_file());
     write_file(monitor_template(), "ScanFileTimeout = 1\nInfectedFiles = Report\n");
@@ -92,6 +93,7 @@ public:
   }
   ~sandbox_t() {
     settings_peers().journal_write.clear();
+    settings_peers().show_warning.clear();
     setenv("HOME", old_home_.c_str(), 1);
   }
   static zu::settings_peers_t& settings_peers() { return zu::settings_peers(); }
@@ -106,6 +108,7 @@ public:
   std::unique_ptr<counting_guard_conf_t> monitor;
   crontab_double_t crontab;
   std::vector<std::string> journal;
+  std::vector<std::string> warnings;  // the error boxes shown
 
 private:
   zu_test::temp_dir_t home_;

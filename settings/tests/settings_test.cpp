@@ -3,6 +3,7 @@
 #include "common/scanner_conf.h"
 #include "settings/settings_fields.h"
 #include "settings/tests/settings_fixture.h"
+#include "test_support/env_guard.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -523,6 +524,52 @@ TEST_F(SettingsWindow, ChangedPeriodGoesToTheUpdaterHelper) {
   ASSERT_EQ(2u, runs.size());
   EXPECT_EQ((std::vector<std::string>{"update-system-crontab.sh", "*/30", "*", "*", "*", "*"}), runs[0]);
   EXPECT_EQ(0, box.panel->update_type);
+}
+
+// A crontab helper that is missing or fails leaves the entry as it was: the journal
+// says why, the user is told the schedule was not stored, and OK leaves the window open.
+TEST_F(SettingsWindow, ScheduleThatWasNotStoredIsReportedAndOkKeepsTheWindowOpen) {
+  struct row_t {
+    const char* name;
+    bool period_changed;  // else only the scan schedule is written
+    bool helpers_missing;
+    std::vector<std::string> journal_starts;
+  } const rows[] = {
+      {"ScanHelperFails", false, false, {"Settings|6|Cannot store the scan schedule - the crontab helper "}},
+      {"BothHelpersFail",
+       true,
+       false,
+       {"Settings|6|Cannot store updater settings - the crontab helper ",
+        "Settings|6|Cannot store the scan schedule - the crontab helper "}},
+      {"HelpersMissing", false, true, {"Settings|6|Cannot store the scan schedule - the crontab helper "}},
+  };
+  for (const row_t& row : rows) {
+    SCOPED_TRACE(row.name);
+    settings->reset();
+    box.journal.clear();
+    box.warnings.clear();
+    gtk_widget_show(w("window1"));
+    zu_test::env_guard_t status("CRONTAB_DOUBLE_STATUS", "1");
+    std::string const scripts = box.crontab.dir() + "/scripts";
+    if (row.helpers_missing) zu::set_crontab_scripts_dir(box.crontab.dir() + "/nowhere");
+    set_spin("schedule_hour_spinbutton", spin("schedule_hour_spinbutton") == 5 ? 6 : 5);
+    if (row.period_changed) set_check(check("auto_radiobutton") ? "disable_radiobutton" : "auto_radiobutton", true);
+    click("ok_button");
+    zu::set_crontab_scripts_dir(scripts);
+
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(w("window1"))) << "OK closed the window as if all were stored";
+    ASSERT_EQ(row.journal_starts.size(), box.journal.size());
+    for (std::size_t i = 0; i < box.journal.size(); ++i)
+      EXPECT_EQ(0u, box.journal[i].find(row.journal_starts[i])) << box.journal[i];
+    std::string const ending = row.helpers_missing ? " is missing - No such file or directory" : " ended with status 1";
+    EXPECT_NE(std::string::npos, box.journal.back().find(ending)) << box.journal.back();
+    ASSERT_EQ(1u, box.warnings.size());
+    EXPECT_EQ(0u, box.warnings[0].find("The schedule was not stored: the crontab helper ")) << box.warnings[0];
+  }
+  // A helper that works again lets OK close the window.
+  set_spin("schedule_hour_spinbutton", spin("schedule_hour_spinbutton") == 7 ? 8 : 7);
+  click("ok_button");
+  EXPECT_FALSE(GTK_WIDGET_VISIBLE(w("window1")));
 }
 
 TEST_F(SettingsWindow, ApplyWithoutScannerIniKeepsTheFilesAndStaysSensitive) {

@@ -316,6 +316,24 @@ TEST_F(MainWindow, HelpMenuPopsUpUnderItsButton) {
   gtk_menu_popdown(GTK_MENU(w("help_menu")));
 }
 
+// Without installed help pages, Help -> Contents says so and where it looked, through
+// either of the two menu items the interface binds to it.
+TEST_F(MainWindow, HelpContentsWithoutPagesSaysWhereItLooked) {
+  const std::string page = RAVLO_DATADIR "/HTML_EN/index.html";
+  ASSERT_FALSE(std::ifstream(page)) << "this test needs a stage without help pages";
+  for (const char* item : {"help_menuitem", "help_menuitem2"}) {
+    SCOPED_TRACE(item);
+    std::string shown;
+    zu_test::when_shown([](GtkWidget* window) { return GTK_IS_MESSAGE_DIALOG(window); },
+                        [&](GtkWidget* dialog) {
+                          shown = zu_test::dialog_text(dialog);
+                          gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CLOSE);
+                        });
+    gtk_menu_item_activate(GTK_MENU_ITEM(w(item)));
+    EXPECT_EQ(shown, "The help pages are not installed: " + page + " was not found.");
+  }
+}
+
 TEST_F(MainWindow, CloseHidesToTheTrayWhenSetSo) {
   zu::zu_main()->conf()->to_tray_on_close = true;
   zu::zu_main()->hooks().tray_embedded = [] { return true; };

@@ -83,6 +83,8 @@ TEST_F(StagedProgram, FirstStartWithScanJournalsPlaysAndSchedules) {
   EXPECT_TRUE(logged("journal: Scanner: Scanning started")) << log() << read_file(home_ / "output.txt");
   EXPECT_TRUE(logged("journal: Scanner: threat has been found " + scan_dir() + "/sample.virus")) << log();
   EXPECT_TRUE(logged("journal: Scanner: Scanning finished")) << log();
+  // Nothing failed, so the scanner's start and end report no error.
+  EXPECT_EQ(log().find("journal: Zulan: Error"), std::string::npos) << log();
   // The path of --scan, not the stored one.
   EXPECT_NE(scanner_log_.text().find("in:" + scan_dir() + "\n"), std::string::npos) << scanner_log_.text();
   EXPECT_EQ(scanner_log_.text().find("/stored/path"), std::string::npos);

@@ -9,6 +9,7 @@
 #include "test_support/temp_dir.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
+#include "zulan/zu_parts.h"
 
 #include <glade/glade.h>
 
@@ -159,6 +160,36 @@ TEST_F(ZuNotify, ClosingTheWindowAnswersNoChoice) {
   zu_test::pump();
   EXPECT_EQ(sent(), std::vector<std::string>{"0.1 RavloUnixZU task file_action undefined 17 0 1"});
   EXPECT_FALSE(zu::zu_notify_t::is_open(17));
+}
+
+// The monitor holds the file until it hears the answer: an answer that cannot reach
+// it is told to the user, whether it was chosen or the window was closed.
+TEST_F(ZuNotify, AnswerThatCannotReachTheMonitorIsReported) {
+  struct journal_t : zu::journal_if {
+    void write(const std::string& source, int kind, const std::string& text) override {
+      lines.push_back(source + "|" + std::to_string(kind) + "|" + text);
+    }
+    std::vector<std::string> lines;
+  };
+  peer_.reset();  // nobody answers on the monitor's socket any more
+  for (bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "WindowClosed" : "OkPressed");
+    auto journal = std::make_shared<journal_t>();
+    zu::zu_main()->set_journal(journal);
+    auto popup = open(question);
+    GtkWidget* window = popup_window();
+    ASSERT_NE(nullptr, window);
+    if (closed)
+      zu_test::close_window(window);
+    else
+      gtk_button_clicked(GTK_BUTTON(child(window, "ok_button")));
+    zu_test::pump();
+    zu::zu_main()->set_journal(nullptr);
+    EXPECT_FALSE(zu::zu_notify_t::is_open(17));
+    ASSERT_EQ(1u, journal->lines.size());
+    EXPECT_EQ(0u, journal->lines[0].find("Zulan|6|The action for /home/u/a.exe was not sent to Marlix Guard: "))
+        << journal->lines[0];
+  }
 }
 
 TEST_F(ZuNotify, ReleaseHidesWithoutAnswering) {

@@ -10,6 +10,7 @@
 #include "zulan/zu_animation.h"
 #include "zulan/zu_tray.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -19,7 +20,8 @@ namespace {
 using zu_test::run_until;
 
 // Plays the updater script: notes its arguments, waits while a "hold" file exists,
-// then exits with the status written in "status".
+// writes the "stderr" file to its standard error, then exits with the status written
+// in "status".
 class updater_double_t {
 public:
   updater_double_t() {
@@ -28,6 +30,7 @@ public:
                             << "'\n"
                             << "while [ -e '" << dir_ / "hold"
                             << "' ]; do sleep 0.02; done\n"
+                            << "[ -e '" << dir_ / "stderr" << "' ] && cat '" << dir_ / "stderr" << "' >&2\n"
                             << "exit $(cat '" << dir_ / "status"
                             << "')\n";
     chmod(script().c_str(), 0755);
@@ -36,6 +39,7 @@ public:
   ~updater_double_t() { release(); }
   std::string script() const { return dir_ / "update.sh"; }
   void set_status(int status) { std::ofstream(dir_ / "status") << status << "\n"; }
+  void set_error_output(const std::string& text) { std::ofstream(dir_ / "stderr") << text; }
   void hold() { std::ofstream(dir_ / "hold") << "\n"; }
   void release() { std::remove((dir_ / "hold").c_str()); }
   std::string runs() const { return zu_test::read_file(dir_ / "runs"); }
@@ -49,7 +53,10 @@ protected:
   void SetUp() override {
     gui_test_t::SetUp();
     zu::zu_sync_t::prepare();
-    updater_.exited_signal.connect([this](int status) { statuses_.push_back(status); });
+    updater_.exited_signal.connect([this](const zu::child_exit_t& exit) {
+      statuses_.push_back(exit.signal != 0 ? -exit.signal : exit.status);
+      error_lines_.push_back(exit.error_line);
+    });
   }
   bool wait_end(std::size_t runs) {
     return run_until([&] { return statuses_.size() >= runs; });
@@ -57,7 +64,8 @@ protected:
 
   updater_double_t double_;
   zu::zu_update_t updater_{double_.script()};
-  std::vector<int> statuses_;
+  std::vector<int> statuses_;  // the exit status, or minus the signal's number
+  std::vector<std::string> error_lines_;
 };
 
 TEST_F(ZuUpdate, ModesChooseTheScriptsArguments) {
@@ -74,7 +82,8 @@ TEST_F(ZuUpdate, ExitStatusReachesTheSignals) {
   std::string order;
   updater_.started_signal.connect([&] { order += "started;"; });
   updater_.finished_signal.connect([&] { order += "finished;"; });
-  updater_.exited_signal.connect([&](int status) { order += "exited " + std::to_string(status) + ";"; });
+  updater_.exited_signal.connect(
+      [&](const zu::child_exit_t& exit) { order += "exited " + std::to_string(exit.status) + ";"; });
   for (int status : {0, 1, 2}) {
     SCOPED_TRACE(status);
     order.clear();
@@ -97,10 +106,10 @@ TEST_F(ZuUpdate, SecondStartWhileRunningIsRefused) {
   updater_.start(zu::zu_update_t::update_only_copy);
   EXPECT_EQ(1u, log.count("updater already started"));
   EXPECT_TRUE(updater_.active());
-  // Stopping ends the run with the terminating signal as its status.
+  // Stopping ends the run with the terminating signal, which is not an exit status.
   updater_.stop();
   ASSERT_TRUE(wait_end(1));
-  EXPECT_EQ(15, statuses_.front());
+  EXPECT_EQ(-SIGTERM, statuses_.front());
   EXPECT_FALSE(updater_.active());
   EXPECT_EQ("run \n", double_.runs());
 }
@@ -109,15 +118,21 @@ TEST(UpdaterReport, FollowsTheStatusAndTheBases) {
   struct row_t {
     const char* name;
     int status;
+    int signal;
+    const char* error_line;
     bool fresh;
     const char* status_text;  // null: left alone
     const char* journal;      // null: no entry
   } const rows[] = {
-      {"UpdatedAndFresh", 0, true, "Bases have been updated.", nullptr},
-      {"UpdatedButStillOld", 0, false, nullptr, nullptr},
-      {"StatusTwoClears", 2, false, "", nullptr},
-      {"StatusOneFails", 1, true, nullptr, "Updater failed"},
-      {"KilledFails", 15, true, nullptr, "Updater failed"},
+      {"UpdatedAndFresh", 0, 0, "", true, "Bases have been updated.", nullptr},
+      {"UpdatedButStillOld", 0, 0, "", false, nullptr, nullptr},
+      {"StatusTwoClears", 2, 0, "", false, "", nullptr},
+      {"StatusOneFails", 1, 0, "", true, nullptr, "Updater failed (exit status 1)"},
+      {"FailureWithItsLastWords", 1, 0, "cannot reach the update server", true, nullptr,
+       "Updater failed (exit status 1): cannot reach the update server"},
+      // Signal 2 is no "status 2": the run was interrupted, not told there was nothing to do.
+      {"InterruptedFails", 0, SIGINT, "", true, nullptr, "Updater failed (signal Interrupt(2))"},
+      {"KilledFails", 0, SIGTERM, "", true, nullptr, "Updater failed (signal Terminated(15))"},
   };
   for (auto const& row : rows) {
     SCOPED_TRACE(row.name);
@@ -127,10 +142,27 @@ TEST(UpdaterReport, FollowsTheStatusAndTheBases) {
     hooks.set_status_text = [&](const std::string& t) { texts.push_back(t); };
     hooks.journal_error = [&](const std::string& t) { journal.push_back(t); };
     hooks.bases_fresh = [&] { return row.fresh; };
-    zu::updater_exited_cb(row.status, hooks);
+    zu::child_exit_t exit;
+    exit.status = row.status;
+    exit.signal = row.signal;
+    exit.error_line = row.error_line;
+    zu::updater_exited_cb(exit, hooks);
     EXPECT_EQ(row.status_text ? std::vector<std::string>{row.status_text} : std::vector<std::string>{}, texts);
     EXPECT_EQ(row.journal ? std::vector<std::string>{row.journal} : std::vector<std::string>{}, journal);
   }
+}
+
+// The script's last line on its standard error comes with the end of a failed run.
+TEST_F(ZuUpdate, FailedRunBringsTheScriptsLastErrorLine) {
+  double_.set_status(1);
+  double_.set_error_output("retrying\ncannot reach the update server\n");
+  testing::internal::CaptureStderr();
+  updater_.start(zu::zu_update_t::update_normal);
+  bool const ended = wait_end(1);
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(std::vector<int>{1}, statuses_);
+  EXPECT_EQ(std::vector<std::string>{"cannot reach the update server"}, error_lines_);
 }
 
 // The whole wiring once per process: the animations it makes live as long as it.
@@ -147,7 +179,7 @@ TEST_F(ZuUpdate, WiringRunsAnimationsAndRefreshesInOrder) {
   double_.set_status(1);
   updater_.start(zu::zu_update_t::update_normal);
   ASSERT_TRUE(wait_end(1));
-  EXPECT_EQ("tray;about;journal Updater failed;", order);
+  EXPECT_EQ("tray;about;journal Updater failed (exit status 1);", order);
 }
 
 // Frames are told apart by their address; the callback records the index of each.

@@ -1,0 +1,93 @@
+#include "common/error_tail.h"
+
+#include "common/zu_error.h"
+
+#include <boost/algorithm/string/trim.hpp>
+#include <fcntl.h>
+#include <glib-unix.h>
+#include <glib.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace zu {
+
+namespace {
+
+std::string trimmed(const std::string& text) { return boost::algorithm::trim_copy(text); }
+
+void pass_on(const char* data, std::size_t size) {
+  while (size != 0) {
+    ssize_t const n = write(2, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the panel's own standard error is gone: the lines are still kept
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+struct watch_ref_t {
+  boost::shared_ptr<error_tail_t> tail;
+};
+
+}  // namespace
+
+boost::shared_ptr<error_tail_t> error_tail_t::make() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw zu_error_t("", "pipe()", errno);
+  fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+  return boost::shared_ptr<error_tail_t>(new error_tail_t(fds[0], fds[1]));
+}
+
+error_tail_t::~error_tail_t() {
+  if (read_fd_ >= 0) close(read_fd_);
+  if (write_fd_ >= 0) close(write_fd_);
+}
+
+void error_tail_t::watch(const boost::shared_ptr<error_tail_t>& self) {
+  if (write_fd_ >= 0) close(write_fd_);
+  write_fd_ = -1;
+  g_unix_fd_add_full(
+      G_PRIORITY_DEFAULT, read_fd_, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR),
+      [](gint, GIOCondition, gpointer data) -> gboolean {
+        return static_cast<watch_ref_t*>(data)->tail->read_available() ? TRUE : FALSE;
+      },
+      new watch_ref_t{self}, [](gpointer data) { delete static_cast<watch_ref_t*>(data); });
+}
+
+bool error_tail_t::read_available() {
+  std::lock_guard<std::mutex> guard(lock_);
+  char buffer[4096];
+  for (;;) {
+    ssize_t const got = read(read_fd_, buffer, sizeof buffer);
+    if (got > 0) {
+      take(buffer, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+}
+
+void error_tail_t::take(const char* data, std::size_t size) {
+  pass_on(data, size);
+  for (std::size_t k = 0; k < size; ++k) {
+    if (data[k] != '\n') {
+      if (partial_.size() < line_limit) partial_ += data[k];
+      continue;
+    }
+    std::string const line = trimmed(partial_);
+    if (!line.empty()) last_ = line;
+    partial_.clear();
+  }
+}
+
+std::string error_tail_t::last_line() {
+  read_available();
+  std::lock_guard<std::mutex> guard(lock_);
+  // A child that ends without a final line feed still said its last words.
+  std::string const unfinished = trimmed(partial_);
+  return unfinished.empty() ? last_ : unfinished;
+}
+
+}  // namespace zu

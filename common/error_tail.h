@@ -1,0 +1,48 @@
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+
+#include <mutex>
+#include <string>
+
+namespace zu {
+
+// The panel's end of a child's standard error. What the child writes is passed on to
+// the panel's own standard error, where it went before it was captured, and the last
+// line holding more than white space is kept for the reports of the child's end.
+// Reading runs in a GLib watch on the default main context (the GTK thread) until the
+// end of the output; the watch holds a reference of its own, so output of a child that
+// outlives its owner, or that hands the pipe on to a child of its own, is still read
+// and never meets a closed pipe.
+class error_tail_t {
+public:
+  // The pipe, close-on-exec on both ends; throws zu_error_t when it cannot be made.
+  static boost::shared_ptr<error_tail_t> make();
+  ~error_tail_t();
+  error_tail_t(const error_tail_t&) = delete;
+  error_tail_t& operator=(const error_tail_t&) = delete;
+
+  // The end a freshly forked child puts on its descriptor 2 (dup2 clears close-on-exec).
+  int child_end() const { return write_fd_; }
+  // In the parent after the fork: closes the child's end and starts reading.
+  void watch(const boost::shared_ptr<error_tail_t>& self);
+  // Reads what the child has written by now, then gives its last line, trimmed.
+  std::string last_line();
+
+  // What a line of error output may show in a report; the rest is cut.
+  static const std::size_t line_limit = 512;
+
+private:
+  error_tail_t(int read_fd, int write_fd) : read_fd_(read_fd), write_fd_(write_fd) {}
+  // False at the end of the output or on a read error.
+  bool read_available();
+  void take(const char* data, std::size_t size);
+
+  int read_fd_;
+  int write_fd_;
+  std::mutex lock_;     // the lines; the watch and the owner may both read
+  std::string partial_;  // the line being written, up to line_limit
+  std::string last_;     // the last complete line that held more than white space
+};
+
+}  // namespace zu
