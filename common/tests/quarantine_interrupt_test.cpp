@@ -153,8 +153,8 @@ int run_child(const std::function<void()>& operation, const std::chrono::microse
   return status;
 }
 
-// How long `armed` holds while the operation runs undisturbed; 0 when it never does.
-std::chrono::microseconds armed_time_of(const std::function<void()>& operation, const std::function<bool()>& armed) {
+// Runs `operation` in a child of its own that exits 0 when it returns and 1 when it throws.
+pid_t fork_operation(const std::function<void()>& operation) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     try {
@@ -164,6 +164,12 @@ std::chrono::microseconds armed_time_of(const std::function<void()>& operation, 
     }
     ::_exit(0);
   }
+  return pid;
+}
+
+// How long `armed` holds while the operation runs undisturbed; 0 when it never does.
+std::chrono::microseconds armed_time_of(const std::function<void()>& operation, const std::function<bool()>& armed) {
+  const pid_t pid = fork_operation(operation);
   int status = 0;
   bool reaped = false;
   while (!armed() && !reaped) reaped = ::waitpid(pid, &status, WNOHANG) == pid;
@@ -196,15 +202,7 @@ long long run_time_of(pid_t pid) {
 // True when it was killed before it ended.
 bool stopped_again_and_again(const std::function<void()>& operation, const std::function<void()>& inspect,
                              int kill_at) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    try {
-      operation();
-    } catch (...) {
-      ::_exit(1);
-    }
-    ::_exit(0);
-  }
+  const pid_t pid = fork_operation(operation);
   int status = 0;
   for (int stop = 1;; ++stop) {
     ::kill(pid, SIGSTOP);
