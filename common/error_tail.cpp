@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace zu {
 
@@ -35,20 +36,16 @@ struct watch_ref_t {
 boost::shared_ptr<error_tail_t> error_tail_t::make() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw zu_error_t("", "pipe()", errno);
-  fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
-  return boost::shared_ptr<error_tail_t>(new error_tail_t(fds[0], fds[1]));
-}
-
-error_tail_t::~error_tail_t() {
-  if (read_fd_ >= 0) close(read_fd_);
-  if (write_fd_ >= 0) close(write_fd_);
+  unique_fd read_end(fds[0]);
+  unique_fd write_end(fds[1]);
+  fcntl(read_end.get(), F_SETFL, fcntl(read_end.get(), F_GETFL) | O_NONBLOCK);
+  return boost::shared_ptr<error_tail_t>(new error_tail_t(std::move(read_end), std::move(write_end)));
 }
 
 void error_tail_t::watch(const boost::shared_ptr<error_tail_t>& self) {
-  if (write_fd_ >= 0) close(write_fd_);
-  write_fd_ = -1;
+  write_fd_.reset();
   g_unix_fd_add_full(
-      G_PRIORITY_DEFAULT, read_fd_, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR),
+      G_PRIORITY_DEFAULT, read_fd_.get(), GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR),
       [](gint, GIOCondition, gpointer data) -> gboolean {
         return static_cast<watch_ref_t*>(data)->tail->read_available() ? TRUE : FALSE;
       },
@@ -59,7 +56,7 @@ bool error_tail_t::read_available() {
   std::lock_guard<std::mutex> guard(lock_);
   char buffer[4096];
   for (;;) {
-    ssize_t const got = read(read_fd_, buffer, sizeof buffer);
+    ssize_t const got = read(read_fd_.get(), buffer, sizeof buffer);
     if (got > 0) {
       take(buffer, static_cast<std::size_t>(got));
       continue;

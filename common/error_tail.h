@@ -1,9 +1,12 @@
 #pragma once
 
+#include "common/unique_fd.h"
+
 #include <boost/shared_ptr.hpp>
 
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace zu {
 
@@ -18,12 +21,11 @@ class error_tail_t {
 public:
   // The pipe, close-on-exec on both ends; throws zu_error_t when it cannot be made.
   static boost::shared_ptr<error_tail_t> make();
-  ~error_tail_t();
   error_tail_t(const error_tail_t&) = delete;
   error_tail_t& operator=(const error_tail_t&) = delete;
 
   // The end a freshly forked child puts on its descriptor 2 (dup2 clears close-on-exec).
-  int child_end() const { return write_fd_; }
+  int child_end() const { return write_fd_.get(); }
   // In the parent after the fork: closes the child's end and starts reading.
   void watch(const boost::shared_ptr<error_tail_t>& self);
   // Reads what the child has written by now, then gives its last line, trimmed.
@@ -33,14 +35,14 @@ public:
   static const std::size_t line_limit = 512;
 
 private:
-  error_tail_t(int read_fd, int write_fd) : read_fd_(read_fd), write_fd_(write_fd) {}
+  error_tail_t(unique_fd read_fd, unique_fd write_fd) : read_fd_(std::move(read_fd)), write_fd_(std::move(write_fd)) {}
   // False at the end of the output or on a read error.
   bool read_available();
   void take(const char* data, std::size_t size);
 
-  int read_fd_;
-  int write_fd_;
-  std::mutex lock_;     // the lines; the watch and the owner may both read
+  unique_fd read_fd_;
+  unique_fd write_fd_;
+  std::mutex lock_;      // the lines; the watch and the owner may both read
   std::string partial_;  // the line being written, up to line_limit
   std::string last_;     // the last complete line that held more than white space
 };

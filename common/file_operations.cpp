@@ -1,5 +1,6 @@
 #include "common/file_operations.h"
 
+#include "common/unique_fd.h"
 #include "common/zu_error.h"
 
 #include <dirent.h>
@@ -156,14 +157,14 @@ std::string get_new_filename(const std::string& file, const std::string& directo
 }
 
 void copy_file(const std::string& source, const std::string& target) {
-  fd_holder_t from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  zu::unique_fd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (from.get() < 0) fail(source, errno);
   struct stat st;
   if (::fstat(from.get(), &st) != 0) fail(source, errno);
   // Reading a directory, a device or a pipe gives no file to copy.
   if (!S_ISREG(st.st_mode)) fail(source, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
 
-  fd_holder_t to(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
+  zu::unique_fd to(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777));
   if (to.get() < 0) fail(source, errno);  // an existing target stays as it was
   if (!copy_contents(from.get(), to.get()) || to.reset() != 0) {
     int error_number = errno;
@@ -173,16 +174,9 @@ void copy_file(const std::string& source, const std::string& target) {
   }
 }
 
-int fd_holder_t::reset(int fd) {
-  int result = 0;
-  if (fd_ >= 0) result = ::close(fd_);
-  fd_ = fd;
-  return result;
-}
-
 int open_folder(const std::string& path) {
   if (path.empty() || path[0] != '/') fail(path, EINVAL);
-  fd_holder_t folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  zu::unique_fd folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) fail(path, errno);
   // Names still to walk, the next one first; a followed link puts its own in front.
   std::deque<std::string> names;
@@ -266,7 +260,7 @@ void copy_into_place(int from, int folder, const std::string& name, bool replace
   static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device random;
   std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
-  fd_holder_t to;
+  zu::unique_fd to;
   std::string temp;
   for (int attempt = 0; to.get() < 0; ++attempt) {
     temp = "." + name + ".";
@@ -296,7 +290,7 @@ void copy_into_place(int from, const std::string& target, bool replace, const st
   const std::string::size_type slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  fd_holder_t dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  zu::unique_fd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) fail(target, errno);
   copy_into_place(from, dir.get(), name, replace, finish);
 }
@@ -308,7 +302,7 @@ void move_file(const std::string& source, const std::string& target) {
   } catch (const zu::zu_error_t& e) {
     if (e.error_number() != EXDEV) throw;
   }
-  fd_holder_t from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  zu::unique_fd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (from.get() < 0) fail(source, errno);
   struct stat st;
   if (::fstat(from.get(), &st) != 0) fail(source, errno);

@@ -47,27 +47,6 @@ void copy_file(const std::string& source, const std::string& target);
 // and the target never holds part of the file.
 void move_file(const std::string& source, const std::string& target);
 
-// Owns an open descriptor and closes it when it goes.
-class fd_holder_t {
-public:
-  explicit fd_holder_t(int fd = -1) : fd_(fd) {}
-  ~fd_holder_t() { reset(); }
-  fd_holder_t(const fd_holder_t&) = delete;
-  fd_holder_t& operator=(const fd_holder_t&) = delete;
-  int get() const { return fd_; }
-  // Closes now and gives close's own result: a late write error shows up here.
-  int reset(int fd = -1);
-  // Gives the descriptor up without closing it.
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
-private:
-  int fd_;
-};
-
 // Opens the absolute folder `path` one name at a time and gives its descriptor. A
 // symbolic link on the way is followed only when root or this process's user owns it:
 // a link that another user may change must not lead a privileged panel into a folder

@@ -1,6 +1,7 @@
 #include "common/quarantine_model.h"
 
 #include "common/file_operations.h"
+#include "common/unique_fd.h"
 #include "common/zu_error.h"
 #include "common/zu_log.h"
 #include "common/zu_utils.h"
@@ -102,7 +103,7 @@ bool read_bounded(const std::string& path, std::string& contents) {
   // Non-blocking, so that a FIFO put in place of an information file cannot hang the
   // panel in open; it is refused below as not a regular file.
   // Never through a link: one there would let the entry claim any original path.
-  file_operations::fd_holder_t file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  unique_fd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   const int fd = file.get();
   if (fd < 0) return false;
   struct stat info;
@@ -185,14 +186,12 @@ bool info_file_acceptable(const std::string& path) {
 // Opens a stored file for reading, refusing a symbolic link or anything but a regular
 // file: nothing in the quarantine folder may lead the panel elsewhere.
 int open_stored(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw zu_error_t("", tr("cannot open stored file ") + path, errno);
+  unique_fd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file) throw zu_error_t("", tr("cannot open stored file ") + path, errno);
   struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
     throw zu_error_t("", path + " " + tr("is not a regular file"));
-  }
-  return fd;
+  return file.release();
 }
 
 }  // namespace
@@ -341,7 +340,7 @@ void qu_file_t::set_info_from_file(const std::string& path) {
 }
 
 void qu_file_t::apply_info() {
-  file_operations::fd_holder_t file(open_stored(current_path));
+  unique_fd file(open_stored(current_path));
   apply_recorded(file.get(), current_path, status);
 }
 
@@ -498,11 +497,11 @@ void quarantine_model_t::restore(qu_file_t& record, bool replace_existing) {
   check_inside(stored);
   remove_noted_leftovers();
 
-  file_operations::fd_holder_t file(open_stored(stored));
+  unique_fd file(open_stored(stored));
   // Every folder on the way is taken as it stands now, and the file is made relative to
   // the last one: nothing changed on the way afterwards can redirect the write.
   const std::string where = zu_utils::dir_name(original);
-  file_operations::fd_holder_t folder(file_operations::open_folder(where));
+  unique_fd folder(file_operations::open_folder(where));
   struct stat info;
   const bool file_there =
       ::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode);
@@ -557,7 +556,7 @@ std::string quarantine_model_t::note_name(const std::string& stored) const {
 void quarantine_model_t::write_note(const std::string& note, const std::string& temp, std::uint32_t owner) const {
   if (::mkdir(notes_folder().c_str(), 0700) != 0 && errno != EEXIST) throw zu_error_t("", notes_folder(), errno);
   const std::string text = temp + "\n" + std::to_string(owner) + "\n";
-  file_operations::fd_holder_t file(::open(note.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  unique_fd file(::open(note.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (file.get() < 0 || ::write(file.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
       ::fsync(file.get()) != 0 || file.reset() != 0)
     throw zu_error_t("", tr("cannot note the restore in ") + note, errno);
@@ -588,7 +587,7 @@ void quarantine_model_t::remove_noted_leftovers() const {
         owner.back() == '\n' && owner.find_first_not_of("0123456789") == owner.size() - 1 && owner.size() <= 11) {
       const unsigned long noted_owner = std::stoul(owner);
       try {
-        file_operations::fd_holder_t folder(file_operations::open_folder(zu_utils::dir_name(path)));
+        unique_fd folder(file_operations::open_folder(zu_utils::dir_name(path)));
         struct stat info;
         // Only a regular file of ours: this user's, or the one the restore gave it to.
         if (::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
@@ -687,8 +686,7 @@ void quarantine_model_t::create_info_file(const qu_file_t& record) const {
 void quarantine_model_t::write_whole(const std::string& path, const std::string& text) const {
   const std::string partial = path + partial_suffix();
   ::unlink(partial.c_str());
-  file_operations::fd_holder_t file(
-      ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  unique_fd file(::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (file.get() < 0) throw zu_error_t("", tr("cannot write information file"), errno);
   const char* data = text.data();
   std::size_t left = text.size();

@@ -4,6 +4,7 @@
 #include "common/children_manager.h"
 #include "common/error_tail.h"
 #include "common/semaphore.h"
+#include "common/unique_fd.h"
 #include "common/zu_error.h"
 #include "common/zu_log.h"
 #include "common/zu_sync.h"
@@ -27,22 +28,6 @@ namespace {
 
 // The start semaphore is private to this process and its child: owner access only.
 int const semaphore_mode = 0600;
-
-class fd_t {
-public:
-  explicit fd_t(int fd = -1) : fd_(fd) {}
-  ~fd_t() { reset(); }
-  fd_t(const fd_t&) = delete;
-  fd_t& operator=(const fd_t&) = delete;
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
-private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -90,8 +75,8 @@ void zu_process_t::impl::start(const boost::shared_ptr<impl>& self, bool force) 
   // Without the pipe the start goes on; a failed exec then shows only as exit code 1.
   int exec_fds[2] = {-1, -1};
   if (pipe2(exec_fds, O_CLOEXEC) != 0) exec_fds[0] = exec_fds[1] = -1;
-  fd_t exec_read(exec_fds[0]);
-  fd_t exec_write(exec_fds[1]);
+  unique_fd exec_read(exec_fds[0]);
+  unique_fd exec_write(exec_fds[1]);
   // Everything the child needs is read before the fork: after it the child may only
   // make async-signal-safe calls.
   std::string const command = command_;

@@ -5,6 +5,7 @@
 #include "common/error_tail.h"
 #include "common/path_selector.h"
 #include "common/semaphore.h"
+#include "common/unique_fd.h"
 #include "common/zu_error.h"
 #include "common/zu_log.h"
 #include "common/zu_sync.h"
@@ -30,7 +31,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <memory>
+#include <utility>
 
 extern char** environ;
 
@@ -131,25 +132,50 @@ std::string trimmed(const std::string& path) { return boost::algorithm::trim_cop
 struct child_channel_t {
   std::string program;
   boost::shared_ptr<error_tail_t> errors;
-  int start_report = -1;
+  unique_fd start_report;
 
-  child_channel_t() = default;
-  child_channel_t(const child_channel_t&) = delete;
-  child_channel_t& operator=(const child_channel_t&) = delete;
-  ~child_channel_t() {
-    if (start_report >= 0) close(start_report);
-  }
   // The error number of a failed start; 0 when the child reached the program.
   int start_error() const {
     int error = 0;
-    if (start_report < 0) return 0;
+    if (!start_report) return 0;
     ssize_t got;
     do {
-      got = read(start_report, &error, sizeof error);
+      got = read(start_report.get(), &error, sizeof error);
     } while (got < 0 && errno == EINTR);
     return got == static_cast<ssize_t>(sizeof error) ? error : 0;
   }
 };
+
+// The pipes of one child, close-on-exec so other children of the panel never hold them
+// open. Each end not handed on is closed with the holder, also when the start fails.
+struct child_pipes_t {
+  unique_fd input_read;    // the child's standard input
+  unique_fd input_write;   // the paths go in here
+  unique_fd output_read;   // the reports come out here
+  unique_fd output_write;  // the child's standard output
+  unique_fd report_read;   // the error number of a failed start
+  unique_fd report_write;  // the child's start report descriptor
+};
+
+void make_pipe(unique_fd& read_end, unique_fd& write_end) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw zu_error_t("", "pipe()", errno);
+  read_end.reset(fds[0]);
+  write_end.reset(fds[1]);
+}
+
+void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// Throws zu_error_t when a pipe cannot be made.
+child_pipes_t make_pipes() {
+  child_pipes_t pipes;
+  make_pipe(pipes.output_read, pipes.output_write);
+  make_pipe(pipes.input_read, pipes.input_write);
+  make_pipe(pipes.report_read, pipes.report_write);
+  // Read once the child has gone, when a child that reached the program wrote nothing.
+  set_nonblocking(pipes.report_read.get());
+  return pipes;
+}
 
 }  // namespace
 
@@ -162,8 +188,8 @@ std::string console_scanner_t::exit_report(const std::string& program, const chi
   if (exit.signal == SIGTERM || exit.succeeded()) return text;  // ended on request, or done
   if (exit.signal != 0) {
     // strsignal describes any number, also one beyond the table of signals.
-    text = (boost::format(gettext("Error: Scanner received signal %s(%d)")) % strsignal(exit.signal) % exit.signal)
-               .str();
+    text =
+        (boost::format(gettext("Error: Scanner received signal %s(%d)")) % strsignal(exit.signal) % exit.signal).str();
   } else {
     text = (boost::format(gettext("Error: Scanner exited with status %d")) % exit.status).str();
   }
@@ -219,7 +245,14 @@ public:
   impl(const impl&) = delete;
   impl& operator=(const impl&) = delete;
 
+  // Makes the pipes, starts the child on them and adopts the panel's ends; throws
+  // zu_error_t when the pipes or the fork fail.
   void start();
+  // Forks the child onto its ends of the pipes and registers the handler of its exit.
+  void start_child(const child_pipes_t& pipes, const boost::shared_ptr<child_channel_t>& channel);
+  // Closes the child's ends of the pipes and takes the panel's in place of the ends of a
+  // child it replaces.
+  void adopt_pipes(child_pipes_t& pipes);
   void update_context();
   void remove_watch() {
     if (watch_id != 0) g_source_remove(watch_id);
@@ -252,9 +285,8 @@ public:
   void close_fds() {
     remove_input_watch();
     unwritten.clear();
-    if (stdin_fd >= 0) close(stdin_fd);
-    if (stdout_fd >= 0) close(stdout_fd);
-    stdin_fd = stdout_fd = -1;
+    stdin_fd.reset();
+    stdout_fd.reset();
   }
 
   boost::weak_ptr<impl> self;
@@ -262,9 +294,9 @@ public:
   output_function_t output_function;
   settings_t settings;
   std::atomic<int> pid{-1};
-  int stdin_fd = -1;
+  unique_fd stdin_fd;
   bool paused = false;
-  int stdout_fd = -1;
+  unique_fd stdout_fd;
   guint watch_id = 0;        // 0: none
   std::string unwritten;     // input the child's pipe has not taken yet, in order
   guint input_watch_id = 0;  // waits for room in the pipe while `unwritten` is not empty
@@ -275,33 +307,31 @@ public:
 
 void console_scanner_t::impl::start() {
   log_at(level_verbose, gettext("try scanner start"));
-  int out_pipe[2], in_pipe[2];
-  // Close-on-exec, so other children of the panel never hold the scanner's pipes open.
-  if (pipe2(out_pipe, O_CLOEXEC) != 0) throw zu_error_t("", "pipe()", errno);
-  if (pipe2(in_pipe, O_CLOEXEC) != 0) {
-    int const error = errno;
-    close(out_pipe[0]);
-    close(out_pipe[1]);
-    throw zu_error_t("", "pipe()", error);
-  }
-  auto close_pipes = [&] {
-    for (int fd : {out_pipe[0], out_pipe[1], in_pipe[0], in_pipe[1]}) close(fd);
-  };
+  child_pipes_t pipes = make_pipes();
   boost::shared_ptr<child_channel_t> channel(new child_channel_t);
-  int report_pipe[2] = {-1, -1};
-  try {
-    channel->program = settings.program;
-    channel->errors = error_tail_t::make();
-    if (pipe2(report_pipe, O_CLOEXEC) != 0) throw zu_error_t("", "pipe()", errno);
-  } catch (...) {
-    close_pipes();
-    throw;
-  }
-  channel->start_report = report_pipe[0];
-  fcntl(report_pipe[0], F_SETFL, fcntl(report_pipe[0], F_GETFL) | O_NONBLOCK);
+  channel->program = settings.program;
+  channel->errors = error_tail_t::make();
+  channel->start_report = std::move(pipes.report_read);
+  start_child(pipes, channel);
+  channel->errors->watch(channel->errors);
+  adopt_pipes(pipes);
+
+  if (exited) return;
+  started_signal();
+  update_context();
+  path_selector_templ<std::vector> excluded;
+  for (const std::string& pattern : settings.excluded_paths) excluded.add_pathes(zu_utils::glob(pattern, 0));
+  for (const std::string& path : excluded.get_store()) exclude(path);
+}
+
+void console_scanner_t::impl::start_child(const child_pipes_t& pipes,
+                                          const boost::shared_ptr<child_channel_t>& channel) {
+  // Everything the child needs is made before fork: after it the child may only make
+  // async-signal-safe calls.
   int const error_fd = channel->errors->child_end();
-  int const report_fd = report_pipe[1];
-  // Everything the child needs is made before fork.
+  int const input_fd = pipes.input_read.get();
+  int const output_fd = pipes.output_write.get();
+  int const report_fd = pipes.report_write.get();
   std::vector<std::string> args = arguments(settings);
   std::vector<std::string> env = child_environment();
   std::vector<char*> argv = pointers(args);
@@ -317,85 +347,65 @@ void console_scanner_t::impl::start() {
   }
   exited = false;
 
-  pid_t child;
-  {
-    std::unique_ptr<dazuko::semaphore_t> semaphore;
-    children_manager_t* manager = nullptr;
-    try {
-      // Made before fork: once the child runs, its exit must find the handler.
-      manager = &children_manager_t::instance();
-      semaphore.reset(new dazuko::semaphore_t(IPC_PRIVATE, semaphore_mode));
-      semaphore->lock();
-    } catch (...) {
-      close_pipes();
-      close(report_fd);
-      throw;
-    }
-    int const set_id = semaphore->set_id();
-    child = fork();
-    if (child < 0) {
-      int const error = errno;
-      close_pipes();
-      close(report_fd);
-      throw zu_error_t("", "fork()", error);
-    }
-    if (child == 0) {
-      struct sembuf op = {};
-      op.sem_op = -1;
-      // Any failure but an interruption means the parent removed the set: go on.
-      while (semop(set_id, &op, 1) != 0 && errno == EINTR) {}
-      struct sigaction action = {};
-      sigemptyset(&action.sa_mask);
-      action.sa_handler = SIG_DFL;
-      for (int number = 1; number <= 64; ++number) sigaction(number, &action, nullptr);
-      if (dup2(error_fd, 2) < 0) child_fail("dup2(2)", nullptr, pid_file.c_str(), report_fd);
-      if (dup2(in_pipe[0], 0) < 0) child_fail("dup2(0)", nullptr, pid_file.c_str(), report_fd);
-      if (dup2(out_pipe[1], 1) < 0) child_fail("dup2(1)", nullptr, pid_file.c_str(), report_fd);
-      // The standard streams are in place, so the report pipe may take the first
-      // descriptor after them; every descriptor above it is closed.
-      int report = -1;
-      if (dup2(report_fd, start_report_fd) >= 0 && fcntl(start_report_fd, F_SETFD, FD_CLOEXEC) == 0)
-        report = start_report_fd;
-      // Nothing of the panel's but the three standard streams (and the start report,
-      // closed by the exec) reaches the scanner.
-      close_from(start_report_fd + 1);
-      sleep(1);
-      execve(argv[0], argv.data(), envp.data());
-      child_fail("execv", argv[0], pid_file.c_str(), report);
-    }
-    pid = child;
-    log_at(level_verbose, (boost::format("scanner pid:%d started") % child).str());
-    boost::weak_ptr<impl> weak = self;
-    manager->add_handler_for(
-        [weak, child, channel](const child_exit_t& exit) {
-          if (boost::shared_ptr<impl> me = weak.lock()) me->scanner_exited_add_command(child, exit, channel);
-        },
-        child);
-  }  // removing the set lets the child go on
-  close(out_pipe[1]);
-  close(in_pipe[0]);
-  close(report_fd);
-  channel->errors->watch(channel->errors);
+  // Made before fork: once the child runs, its exit must find the handler. Removing the
+  // set, when this function returns, lets the child go on.
+  children_manager_t& manager = children_manager_t::instance();
+  dazuko::semaphore_t semaphore(IPC_PRIVATE, semaphore_mode);
+  semaphore.lock();
+  int const set_id = semaphore.set_id();
+  pid_t const child = fork();
+  if (child < 0) throw zu_error_t("", "fork()", errno);
+  if (child == 0) {
+    struct sembuf op = {};
+    op.sem_op = -1;
+    // Any failure but an interruption means the parent removed the set: go on.
+    while (semop(set_id, &op, 1) != 0 && errno == EINTR) {}
+    struct sigaction action = {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = SIG_DFL;
+    for (int number = 1; number <= 64; ++number) sigaction(number, &action, nullptr);
+    if (dup2(error_fd, 2) < 0) child_fail("dup2(2)", nullptr, pid_file.c_str(), report_fd);
+    if (dup2(input_fd, 0) < 0) child_fail("dup2(0)", nullptr, pid_file.c_str(), report_fd);
+    if (dup2(output_fd, 1) < 0) child_fail("dup2(1)", nullptr, pid_file.c_str(), report_fd);
+    // The standard streams are in place, so the report pipe may take the first
+    // descriptor after them; every descriptor above it is closed.
+    int report = -1;
+    if (dup2(report_fd, start_report_fd) >= 0 && fcntl(start_report_fd, F_SETFD, FD_CLOEXEC) == 0)
+      report = start_report_fd;
+    // Nothing of the panel's but the three standard streams (and the start report,
+    // closed by the exec) reaches the scanner.
+    close_from(start_report_fd + 1);
+    sleep(1);
+    execve(argv[0], argv.data(), envp.data());
+    child_fail("execv", argv[0], pid_file.c_str(), report);
+  }
+  pid = child;
+  log_at(level_verbose, (boost::format("scanner pid:%d started") % child).str());
+  boost::weak_ptr<impl> weak = self;
+  manager.add_handler_for(
+      [weak, child, channel](const child_exit_t& exit) {
+        if (boost::shared_ptr<impl> me = weak.lock()) me->scanner_exited_add_command(child, exit, channel);
+      },
+      child);
+}
+
+void console_scanner_t::impl::adopt_pipes(child_pipes_t& pipes) {
+  pipes.output_write.reset();
+  pipes.input_read.reset();
+  pipes.report_write.reset();
   // The ends of a replaced child are not used again.
   remove_watch();
   close_fds();
-  stdin_fd = in_pipe[1];
-  stdout_fd = out_pipe[0];
-  fcntl(stdout_fd, F_SETFL, fcntl(stdout_fd, F_GETFL) | O_NONBLOCK);
-  fcntl(stdin_fd, F_SETFL, fcntl(stdin_fd, F_GETFL) | O_NONBLOCK);
-
-  if (exited) return;
-  started_signal();
-  update_context();
-  path_selector_templ<std::vector> excluded;
-  for (const std::string& pattern : settings.excluded_paths) excluded.add_pathes(zu_utils::glob(pattern, 0));
-  for (const std::string& path : excluded.get_store()) exclude(path);
+  stdin_fd = std::move(pipes.input_write);
+  stdout_fd = std::move(pipes.output_read);
+  set_nonblocking(stdout_fd.get());
+  set_nonblocking(stdin_fd.get());
 }
 
 void console_scanner_t::impl::update_context() {
   remove_watch();
-  if (exited || stdout_fd < 0) return;
-  GIOChannel* channel = g_io_channel_unix_new(stdout_fd);
+  if (exited || !stdout_fd) return;
+  GIOChannel* channel = g_io_channel_unix_new(stdout_fd.get());
   // Hang-up is watched too: at the end of the output a pipe reports only that, and a
   // watch for input alone would then wake the main loop without ever being called.
   watch_id = g_io_add_watch(channel, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), &impl::input_callback, this);
@@ -418,7 +428,7 @@ gboolean console_scanner_t::impl::input_callback(GIOChannel*, GIOCondition, gpoi
         return forget();
       }
       if (me->pid == -1) return forget();
-      ssize_t const got = read(me->stdout_fd, buffer, sizeof buffer);
+      ssize_t const got = read(me->stdout_fd.get(), buffer, sizeof buffer);
       if (got < 0) {
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return TRUE;
@@ -460,11 +470,11 @@ void console_scanner_t::impl::write_to_scanner_input(const std::string& text) {
 
 bool console_scanner_t::impl::flush_input() {
   while (!unwritten.empty()) {
-    ssize_t const n = write_some(stdin_fd, unwritten.data(), unwritten.size());
+    ssize_t const n = write_some(stdin_fd.get(), unwritten.data(), unwritten.size());
     if (n < 0) {
       if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
       if (input_watch_id == 0) {
-        GIOChannel* channel = g_io_channel_unix_new(stdin_fd);
+        GIOChannel* channel = g_io_channel_unix_new(stdin_fd.get());
         input_watch_id =
             g_io_add_watch(channel, GIOCondition(G_IO_OUT | G_IO_ERR | G_IO_HUP), &impl::room_callback, this);
         g_io_channel_unref(channel);
@@ -570,10 +580,10 @@ void console_scanner_t::impl::scanner_exited_add_command(int child, const child_
 void console_scanner_t::impl::scanner_exited(const std::string& report, bool current) {
   // What the child wrote before it ended is still in the pipe when its exit is reported
   // first: read it now, or its last records would be lost with the watch.
-  if (current && stdout_fd >= 0) {
+  if (current && stdout_fd) {
     char buffer[chunk_size];
     for (;;) {
-      ssize_t const got = read(stdout_fd, buffer, sizeof buffer);
+      ssize_t const got = read(stdout_fd.get(), buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
       output_function(std::string(buffer, static_cast<std::size_t>(got)));

@@ -1,5 +1,6 @@
 #include "common/file_operations.h"
 
+#include "common/unique_fd.h"
 #include "common/zu_error.h"
 #include "test_support/temp_dir.h"
 
@@ -297,7 +298,7 @@ TEST_F(FileOperations, OpensAFolderThroughTrustedLinksOnly) {
       continue;
     }
     if (row.error == nullptr) {
-      fo::fd_holder_t folder(fo::open_folder(at(row.path)));
+      zu::unique_fd folder(fo::open_folder(at(row.path)));
       struct stat marker;
       EXPECT_EQ(::fstatat(folder.get(), "marker", &marker, 0), 0);
     } else {
@@ -315,8 +316,8 @@ TEST_F(FileOperations, OpensAFolderThroughTrustedLinksOnly) {
 TEST_F(FileOperations, CopyIntoPlaceFinishesAWholeFileAndNamesItFirst) {
   const std::string data(200 * 1024, 'c');
   write_file(at("src"), data);
-  fo::fd_holder_t from(::open(at("src").c_str(), O_RDONLY));
-  fo::fd_holder_t folder(::open(dir_.path().c_str(), O_PATH | O_DIRECTORY));
+  zu::unique_fd from(::open(at("src").c_str(), O_RDONLY));
+  zu::unique_fd folder(::open(dir_.path().c_str(), O_PATH | O_DIRECTORY));
   std::vector<std::string> noted;
   bool finished = false;
   fo::copy_into_place(
