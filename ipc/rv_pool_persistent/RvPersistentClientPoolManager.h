@@ -76,11 +76,13 @@ private:
   // Closes the expired entries of the established pool (its mutex held); true when any was.
   bool CloseExpired();
 
+  // Taken after the pools' mutexes and before m_target_mutex where they nest (GetReady holds
+  // the established mutex, then both); see the lock order in RvPersistentPoolManager.h.
   boost::mutex m_total_mutex;
   std::uint32_t m_total;  // connections created and not yet closed, wherever they are
   boost::mutex m_target_mutex;
   std::uint32_t m_curr_target;
-  boost::mutex m_client_stat_mutex;
+  boost::mutex m_client_stat_mutex;  // a leaf
   Stat m_client_stat;
 };
 

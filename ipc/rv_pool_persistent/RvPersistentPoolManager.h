@@ -96,6 +96,18 @@ protected:
   // Sends a command when a control queue exists.
   void SendCtl(unsigned int command);
 
+  // Lock order. Where a thread holds two of the pool's mutexes it took them in this order,
+  // and under a later one it never takes an earlier one:
+  //   1. the pool callers wait on: m_established_mutex, or a server's m_ready_mutex (never
+  //      both); Sleep_ keeps it while it counts the sleeper in and out
+  //   2. m_donor_mutex
+  //   3. a client pool's m_total_mutex, then its m_target_mutex
+  //   4. the leaves, under which nothing of the pool's is taken: m_handed_out_mutex,
+  //      m_sleep_mutex, m_cancel_mutex, m_control_mutex, m_stat_mutex and the subclasses'
+  //      statistics mutexes.
+  // The events, the control queue and the in-use counter lock only inside themselves and may
+  // be used under any of these. A connection closed while it sits in a pool is closed with
+  // that pool's mutex held, so the connection handler's OnCloseConnection takes none of them.
   std::string m_name;
   base::RvMultiEvent m_cancel_event;
   Pool m_established;
@@ -144,7 +156,7 @@ private:
     boost::shared_ptr<RvIPC> connection;
     bool ready;  // left out of the poll
   };
-  // Taken after the established mutex where both are held.
+  // A leaf of the lock order: taken after the established mutex where both are held.
   boost::mutex m_handed_out_mutex;
   std::list<HandedOut> m_handed_out;
   // Drops a connection that came back or is closed from the handed-out list.

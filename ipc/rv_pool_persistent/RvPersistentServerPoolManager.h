@@ -63,9 +63,11 @@ private:
   // True while accepting pauses after a failure for want of descriptors or memory.
   bool AcceptPaused_() const;
 
+  // Ranks with the established mutex in the lock order of RvPersistentPoolManager.h and is
+  // never held with it: a connection moves between the two pools one lock at a time.
   Pool m_ready;
   boost::mutex m_ready_mutex;
-  boost::mutex m_server_stat_mutex;
+  boost::mutex m_server_stat_mutex;  // a leaf
   Stat m_server_stat;
   // A spell of accepts failing for want of descriptors or memory, and when to try again; used
   // by the maintain thread only.
