@@ -1,7 +1,9 @@
 #include "zulan/alert_hooks.h"
 
 #include "common/glade_xml.h"
+#include "common/zu_values.h"
 #include "zulan/main_handlers.h"
+#include "zulan/ravlo_bases.h"
 #include "zulan/updater_signals.h"
 #include "zulan/zu_main.h"
 #include "zulan/zu_notify.h"
@@ -12,6 +14,7 @@
 #include "zulan/zu_update.h"
 
 #include <memory>
+#include <string>
 
 namespace zu {
 
@@ -33,6 +36,22 @@ public:
 };
 
 void quit_panel() { zu_main_t::quit(nullptr, nullptr); }
+
+// The updater's outcome as the main window shows it.
+class panel_updater_outcome_t : public updater_outcome_if {
+public:
+  explicit panel_updater_outcome_t(zu_main_t& app) : app_(app) {}
+  void update_tray() override { app_.update_tray(); }
+  void update_about() override { zu::update_about(); }
+  void set_status_text(const std::string& text) override { zu_panel()->set_status_text(text); }
+  void journal_error(const std::string& text) override { app_.journal().write("Zulan", journal_if::errors, text); }
+  bool bases_fresh() override {
+    return ravlo_bases::get_state(ravlo_bases::get_time(values::bases_timestamp())) == ravlo_bases::state_fresh;
+  }
+
+private:
+  zu_main_t& app_;
+};
 
 }  // namespace
 
@@ -65,12 +84,8 @@ void install_alert_hooks(zu_main_t& app) {
   std::shared_ptr<updater_part_t> updater = std::make_shared<updater_part_t>();
   app.set_updater(updater);
   hooks.init_updater_signals = [&app, updater] {
-    updater_hooks_t outcome;
-    outcome.update_tray = [&app] { app.update_tray(); };
-    outcome.update_about = &update_about;
-    outcome.set_status_text = [](const std::string& text) { zu_panel()->set_status_text(text); };
-    outcome.journal_error = [&app](const std::string& text) { app.journal().write("Zulan", journal_if::errors, text); };
-    init_updater_signals(updater->update, app.xml()->get("updater_img"), *tray(), outcome);
+    init_updater_signals(updater->update, app.xml()->get("updater_img"), *tray(),
+                         std::make_shared<panel_updater_outcome_t>(app));
   };
   hooks.start_updater = [&app] { start_updater(app.xml()->get("button7")); };
 }

@@ -2,8 +2,6 @@
 
 #include "common/guarded.h"
 #include "common/zu_log.h"
-#include "common/zu_values.h"
-#include "zulan/ravlo_bases.h"
 #include "zulan/zu_animation.h"
 #include "zulan/zu_tray.h"
 #include "zulan/zu_update.h"
@@ -15,14 +13,6 @@
 #include <cstring>
 
 namespace zu {
-
-namespace {
-
-bool bases_fresh_now() {
-  return ravlo_bases::get_state(ravlo_bases::get_time(values::bases_timestamp())) == ravlo_bases::state_fresh;
-}
-
-}  // namespace
 
 updater_report_t updater_report(const child_exit_t& exit, bool bases_fresh) {
   // A signal is never read as a status: SIGINT is no "nothing to do".
@@ -41,34 +31,29 @@ std::string updater_failure_text(const child_exit_t& exit) {
   return text;
 }
 
-void updater_exited_cb(const child_exit_t& exit, const updater_hooks_t& hooks) {
-  bool const fresh = exit.succeeded() && (hooks.bases_fresh ? hooks.bases_fresh() : bases_fresh_now());
+void updater_exited_cb(const child_exit_t& exit, updater_outcome_if& outcome) {
+  bool const fresh = exit.succeeded() && outcome.bases_fresh();
   switch (updater_report(exit, fresh)) {
-    case updater_report_t::bases_updated:
-      if (hooks.set_status_text) hooks.set_status_text(gettext("Bases have been updated."));
-      break;
-    case updater_report_t::clear_status:
-      if (hooks.set_status_text) hooks.set_status_text("");
-      break;
-    case updater_report_t::failed:
-      if (hooks.journal_error) hooks.journal_error(updater_failure_text(exit));
-      break;
+    case updater_report_t::bases_updated: outcome.set_status_text(gettext("Bases have been updated.")); break;
+    case updater_report_t::clear_status: outcome.set_status_text(""); break;
+    case updater_report_t::failed: outcome.journal_error(updater_failure_text(exit)); break;
     case updater_report_t::none: break;
   }
 }
 
 void init_updater_signals(zu_update_t& updater, GtkWidget* updater_image, zu_tray_t& tray,
-                          const updater_hooks_t& hooks) {
+                          const std::shared_ptr<updater_outcome_if>& outcome) {
   zu_animation_t picture = updater_picture_animation(updater_image);
   zu_animation_t tray_frames = tray_update_animation(&tray);
   updater.started_signal.connect([picture]() mutable { picture.start(); });
   updater.started_signal.connect([tray_frames]() mutable { tray_frames.start(); });
   updater.finished_signal.connect([picture]() mutable { picture.stop(); });
   updater.finished_signal.connect([tray_frames]() mutable { tray_frames.stop(); });
-  if (hooks.update_tray) updater.finished_signal.connect(hooks.update_tray);
-  if (hooks.update_about) updater.finished_signal.connect(hooks.update_about);
-  updater.exited_signal.connect(
-      [hooks](const child_exit_t& exit) { guarded("updater_exited_cb", [&] { updater_exited_cb(exit, hooks); }); });
+  updater.finished_signal.connect([outcome] { outcome->update_tray(); });
+  updater.finished_signal.connect([outcome] { outcome->update_about(); });
+  updater.exited_signal.connect([outcome](const child_exit_t& exit) {
+    guarded("updater_exited_cb", [&] { updater_exited_cb(exit, *outcome); });
+  });
 }
 
 void start_updater(GtkWidget* updater_button) {

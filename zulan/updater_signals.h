@@ -2,8 +2,7 @@
 
 #include "common/children_manager.h"
 
-#include <boost/function.hpp>
-
+#include <memory>
 #include <string>
 
 typedef struct _GtkWidget GtkWidget;
@@ -28,21 +27,25 @@ std::string updater_failure_text(const child_exit_t& exit);
 
 // Where the updater's outcome goes: the main object's tray refresh, the about texts,
 // the status panel's text and the journal's error entries, and how fresh the bases are.
-struct updater_hooks_t {
-  boost::function<void()> update_tray;
-  boost::function<void()> update_about;
-  boost::function<void(const std::string&)> set_status_text;
-  boost::function<void(const std::string&)> journal_error;
-  boost::function<bool()> bases_fresh;  // from the bases' time stamp when empty
+// The panel's is made where the main window is put together; GTK thread only.
+class updater_outcome_if {
+public:
+  virtual ~updater_outcome_if() = default;
+  virtual void update_tray() = 0;
+  virtual void update_about() = 0;
+  virtual void set_status_text(const std::string& text) = 0;
+  virtual void journal_error(const std::string& text) = 0;
+  virtual bool bases_fresh() = 0;
 };
 
 // The start-up wiring of the updater's signals to the two animations (the main
 // window's "updater_img" and the tray), the refreshes and the outcome report. Once.
+// The outcome is kept as long as the updater's signals.
 void init_updater_signals(zu_update_t& updater, GtkWidget* updater_image, zu_tray_t& tray,
-                          const updater_hooks_t& hooks);
+                          const std::shared_ptr<updater_outcome_if>& outcome);
 
 // Reports the end of a run.
-void updater_exited_cb(const child_exit_t& exit, const updater_hooks_t& hooks);
+void updater_exited_cb(const child_exit_t& exit, updater_outcome_if& outcome);
 
 // Presses the status panel's updater button when it is sensitive, as a user would.
 void start_updater(GtkWidget* updater_button);

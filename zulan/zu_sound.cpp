@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace zu {
 
@@ -42,8 +43,8 @@ std::string sound_command_line(const std::string& command, const std::string& fi
 
 class zu_sound_t::impl {
 public:
-  impl(int argc, char** argv, const table_source_t& table, const environment_t& environment)
-      : argc_(argc), argv_(argv), table_(table), environment_(environment) {}
+  impl(int argc, char** argv, const table_source_t& table, std::unique_ptr<const sound_environment_if> environment)
+      : argc_(argc), argv_(argv), table_(table), environment_(std::move(environment)) {}
 
   const notify::notify_map_t& get_notify_map() const {
     static const notify::notify_map_t empty;
@@ -61,7 +62,7 @@ public:
   }
 
   void play_now(const std::string& file) {
-    std::time_t const now = environment_.now ? environment_.now() : std::time(nullptr);
+    std::time_t const now = environment_->now();
     if (last_start_ >= now) return;
     try {
       zu_conf_t const* conf = zu_main()->conf();
@@ -86,16 +87,7 @@ private:
     zu_conf_t const* conf = zu_main()->conf();
     if (conf == nullptr || !conf->play_sound) return false;
     if (!conf->play_sound_interval) return true;
-    int hour = 0;
-    if (environment_.local_hour) {
-      hour = environment_.local_hour();
-    } else {
-      std::time_t const now = std::time(nullptr);
-      struct tm local;
-      localtime_r(&now, &local);
-      hour = local.tm_hour;
-    }
-    if (sound_hour_allowed(conf->play_sound_since, conf->play_sound_to, hour)) return true;
+    if (sound_hour_allowed(conf->play_sound_since, conf->play_sound_to, environment_->local_hour())) return true;
     log_at(level_verbose, "sound is not allowed by time");
     return false;
   }
@@ -104,8 +96,9 @@ private:
   // machine without an audio output fails the same way at every sound, so each cause
   // is logged at alert once, until a start succeeds; each request tries again.
   bool start_gstreamer() {
-    std::vector<std::string> const found = zu_utils::glob(environment_.library_pattern, 0);
-    if (found.empty()) throw zu_error_t("", environment_.library_pattern + gettext(" is not found"));
+    std::string const pattern = environment_->library_pattern();
+    std::vector<std::string> const found = zu_utils::glob(pattern, 0);
+    if (found.empty()) throw zu_error_t("", pattern + gettext(" is not found"));
     try {
       gst_.reset(new gst_sound_t(&argc_, &argv_, found.front().c_str()));
     } catch (std::exception const& e) {
@@ -122,7 +115,7 @@ private:
   char** argv_;
   boost::shared_ptr<gst_sound_t> gst_;
   table_source_t table_;
-  environment_t environment_;
+  std::unique_ptr<const sound_environment_if> environment_;
   std::time_t last_start_ = 0;
   // What the last failed start of the GStreamer player said; empty after a good one.
   std::string failed_start_;
@@ -137,8 +130,21 @@ zu_sound_t* zu_sound_t::instance() {
 
 std::string gst_library_pattern() { return ZU_GSTREAMER_PATTERN; }
 
-void zu_sound_t::init(int argc, char** argv, const table_source_t& table, const environment_t& environment) {
-  impl_.reset(new impl(argc, argv, table, environment));
+std::string system_sound_environment_t::library_pattern() const { return gst_library_pattern(); }
+
+std::time_t system_sound_environment_t::now() const { return std::time(nullptr); }
+
+int system_sound_environment_t::local_hour() const {
+  std::time_t const now = std::time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  return local.tm_hour;
+}
+
+void zu_sound_t::init(int argc, char** argv, const table_source_t& table,
+                      std::unique_ptr<const sound_environment_if> environment) {
+  if (!environment) environment.reset(new system_sound_environment_t);
+  impl_.reset(new impl(argc, argv, table, std::move(environment)));
 }
 
 const notify::notify_map_t& zu_sound_t::get_notify_map() const {

@@ -6,6 +6,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <ctime>
+#include <memory>
 #include <string>
 
 namespace zu {
@@ -39,11 +40,23 @@ std::string sound_command_line(const std::string& command, const std::string& fi
 // The GStreamer library of this system, as a glob(3) pattern.
 std::string gst_library_pattern();
 
-// What a test replaces in the player: where GStreamer is searched, the clock and the hour.
-struct sound_environment_t {
-  std::string library_pattern = gst_library_pattern();
-  boost::function<std::time_t()> now;  // time(nullptr) when empty
-  boost::function<int()> local_hour;   // localtime's hour when empty
+// What the player asks of the system: where GStreamer is searched, the clock and the hour.
+class sound_environment_if {
+public:
+  virtual ~sound_environment_if() = default;
+  // A glob(3) pattern.
+  virtual std::string library_pattern() const = 0;
+  virtual std::time_t now() const = 0;
+  // The local time's hour, 0 to 23.
+  virtual int local_hour() const = 0;
+};
+
+// This system's: gst_library_pattern(), time(nullptr) and localtime's hour.
+class system_sound_environment_t : public sound_environment_if {
+public:
+  std::string library_pattern() const override;
+  std::time_t now() const override;
+  int local_hour() const override;
 };
 
 // The notification-sound player, one per process. Sounds go either through the
@@ -58,16 +71,15 @@ public:
   // at each call.
   typedef boost::function<const notify::notify_map_t&()> table_source_t;
 
-  typedef sound_environment_t environment_t;
-
   static zu_sound_t* instance();
 
   zu_sound_t(const zu_sound_t&) = delete;
   zu_sound_t& operator=(const zu_sound_t&) = delete;
 
   // Starts afresh over the program's arguments (handed to GStreamer) and the table;
-  // a player loaded before is dropped.
-  void init(int argc, char** argv, const table_source_t& table, const environment_t& environment = environment_t());
+  // a player loaded before is dropped. Without an environment the system's is used.
+  void init(int argc, char** argv, const table_source_t& table,
+            std::unique_ptr<const sound_environment_if> environment = nullptr);
   // An empty table before init.
   const notify::notify_map_t& get_notify_map() const;
   // The settings page's Play button: only the one-per-second rule applies.

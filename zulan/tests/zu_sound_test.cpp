@@ -39,6 +39,22 @@ struct fake_gst_t {
   void (*reset_f)(const char*) = nullptr;
 };
 
+// The player's surroundings as a test sets them: the library pattern it was made with,
+// and the fixture's clock and hour, which the test moves.
+class fake_sound_environment_t : public zu::sound_environment_if {
+public:
+  fake_sound_environment_t(const std::string& pattern, const std::time_t& now, const int& hour)
+      : pattern_(pattern), now_(now), hour_(hour) {}
+  std::string library_pattern() const override { return pattern_; }
+  std::time_t now() const override { return now_; }
+  int local_hour() const override { return hour_; }
+
+private:
+  std::string pattern_;
+  const std::time_t& now_;
+  const int& hour_;
+};
+
 bool wait_for_file(const std::string& path) {
   return zu_test::wait_until([&] { return !zu_test::read_file(path).empty(); });
 }
@@ -73,12 +89,9 @@ protected:
   void TearDown() override { zu::zu_main()->set_conf(nullptr); }
 
   void init(const std::string& pattern) {
-    zu::zu_sound_t::environment_t environment;
-    environment.library_pattern = pattern;
-    environment.now = [this] { return now_; };
-    environment.local_hour = [this] { return hour_; };
     zu::zu_sound_t::instance()->init(
-        1, argv_, [this]() -> const zu::notify::notify_map_t& { return table_; }, environment);
+        1, argv_, [this]() -> const zu::notify::notify_map_t& { return table_; },
+        std::make_unique<fake_sound_environment_t>(pattern, now_, hour_));
   }
   std::size_t plays() { return count("state 4"); }
   std::size_t count(const std::string& what) {

@@ -14,6 +14,9 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,7 +33,9 @@ public:
                             << "'\n"
                             << "while [ -e '" << dir_ / "hold"
                             << "' ]; do sleep 0.02; done\n"
-                            << "[ -e '" << dir_ / "stderr" << "' ] && cat '" << dir_ / "stderr" << "' >&2\n"
+                            << "[ -e '" << dir_ / "stderr"
+                            << "' ] && cat '" << dir_ / "stderr"
+                            << "' >&2\n"
                             << "exit $(cat '" << dir_ / "status"
                             << "')\n";
     chmod(script().c_str(), 0755);
@@ -114,6 +119,31 @@ TEST_F(ZuUpdate, SecondStartWhileRunningIsRefused) {
   EXPECT_EQ("run \n", double_.runs());
 }
 
+// The main window's side of the updater's outcome: records what reaches it, in order,
+// and reads the bases as fresh or not as a test says.
+class fake_updater_outcome_t : public zu::updater_outcome_if {
+public:
+  explicit fake_updater_outcome_t(bool fresh) : fresh_(fresh) {}
+  void update_tray() override { order += "tray;"; }
+  void update_about() override { order += "about;"; }
+  void set_status_text(const std::string& text) override {
+    texts.push_back(text);
+    order += "status " + text + ";";
+  }
+  void journal_error(const std::string& text) override {
+    journal.push_back(text);
+    order += "journal " + text + ";";
+  }
+  bool bases_fresh() override { return fresh_; }
+
+  std::vector<std::string> texts;    // the status texts
+  std::vector<std::string> journal;  // the journal's error entries
+  std::string order;                 // every call
+
+private:
+  bool fresh_;
+};
+
 TEST(UpdaterReport, FollowsTheStatusAndTheBases) {
   struct row_t {
     const char* name;
@@ -136,19 +166,14 @@ TEST(UpdaterReport, FollowsTheStatusAndTheBases) {
   };
   for (auto const& row : rows) {
     SCOPED_TRACE(row.name);
-    std::vector<std::string> texts;
-    std::vector<std::string> journal;
-    zu::updater_hooks_t hooks;
-    hooks.set_status_text = [&](const std::string& t) { texts.push_back(t); };
-    hooks.journal_error = [&](const std::string& t) { journal.push_back(t); };
-    hooks.bases_fresh = [&] { return row.fresh; };
+    fake_updater_outcome_t outcome(row.fresh);
     zu::child_exit_t exit;
     exit.status = row.status;
     exit.signal = row.signal;
     exit.error_line = row.error_line;
-    zu::updater_exited_cb(exit, hooks);
-    EXPECT_EQ(row.status_text ? std::vector<std::string>{row.status_text} : std::vector<std::string>{}, texts);
-    EXPECT_EQ(row.journal ? std::vector<std::string>{row.journal} : std::vector<std::string>{}, journal);
+    zu::updater_exited_cb(exit, outcome);
+    EXPECT_EQ(row.status_text ? std::vector<std::string>{row.status_text} : std::vector<std::string>{}, outcome.texts);
+    EXPECT_EQ(row.journal ? std::vector<std::string>{row.journal} : std::vector<std::string>{}, outcome.journal);
   }
 }
 
@@ -168,18 +193,12 @@ TEST_F(ZuUpdate, FailedRunBringsTheScriptsLastErrorLine) {
 // The whole wiring once per process: the animations it makes live as long as it.
 TEST_F(ZuUpdate, WiringRunsAnimationsAndRefreshesInOrder) {
   static GtkWidget* const image = GTK_WIDGET(g_object_ref_sink(gtk_image_new()));
-  std::string order;
-  zu::updater_hooks_t hooks;
-  hooks.update_tray = [&] { order += "tray;"; };
-  hooks.update_about = [&] { order += "about;"; };
-  hooks.set_status_text = [&](const std::string& t) { order += "status " + t + ";"; };
-  hooks.journal_error = [&](const std::string& t) { order += "journal " + t + ";"; };
-  hooks.bases_fresh = [] { return true; };
-  zu::init_updater_signals(updater_, image, *zu::tray(), hooks);
+  auto const outcome = std::make_shared<fake_updater_outcome_t>(true);
+  zu::init_updater_signals(updater_, image, *zu::tray(), outcome);
   double_.set_status(1);
   updater_.start(zu::zu_update_t::update_normal);
   ASSERT_TRUE(wait_end(1));
-  EXPECT_EQ("tray;about;journal Updater failed (exit status 1);", order);
+  EXPECT_EQ("tray;about;journal Updater failed (exit status 1);", outcome->order);
 }
 
 // Frames are told apart by their address; the callback records the index of each.
