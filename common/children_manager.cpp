@@ -90,7 +90,7 @@ gboolean children_manager_t::impl::watch_cb(gint fd, GIOCondition, gpointer data
 }
 
 boost::signals2::connection children_manager_t::impl::add(const boost::function<void(const child_exit_t&)>& handler,
-                                                           int pid) {
+                                                          int pid) {
   boost::signals2::connection connection;
   {
     std::lock_guard<std::mutex> guard(lock_);
