@@ -12,7 +12,6 @@
 #include "common/zu_tree_if.h"
 #include "common/zu_utils.h"
 #include "report_parser/report_parser.h"
-#include "zulan/zu_globals.h"
 
 #include <boost/algorithm/string/trim.hpp>
 

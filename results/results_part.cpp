@@ -12,7 +12,9 @@ results_part_t::results_part_t(boost::shared_ptr<results_t> page) : page_(std::m
 
 int results_part_t::number_of_notifies() { return page_->number_of_notifies(); }
 
-void results_part_t::add_report(const std::string& archive) { page_->add_new(read_file_report(archive), true); }
+void results_part_t::add_report(const std::string& archive) { add_result(read_file_report(archive)); }
+
+void results_part_t::add_result(const file_result_t& result) { page_->add_new(result, true); }
 
 void results_part_t::save_now() { page_->save_now(); }
 

@@ -21,6 +21,8 @@ public:
   // Adds the report as a new, selected entry; an archive that cannot be read throws
   // and adds nothing.
   void add_report(const std::string& archive) override;
+  // Adds the result as a new, selected entry.
+  void add_result(const file_result_t& result) override;
   void save_now() override;
 
 private:

@@ -1,12 +1,17 @@
 #include "zulan/panel_parts.h"
 
 #include "common/glade_xml.h"
+#include "common/glib_ptr.h"
 #include "common/zu_conf.h"
+#include "common/zu_dialogs.h"
 #include "common/zu_error.h"
+#include "common/zu_glade_handlers.h"
 #include "common/zu_switcher.h"
 #include "common/zu_sync.h"
+#include "common/zu_values.h"
 #include "journal/journal_outlets.h"
 #include "journal/main_journal.h"
+#include "quarantine/quarantine_peers.h"
 #include "quarantine/zu_quarantine.h"
 #include "results/file_result.h"
 #include "results/results.h"
@@ -16,6 +21,7 @@
 #include "settings/crontab.h"
 #include "settings/settings_part.h"
 #include "zulan/component.h"
+#include "zulan/guard_api.h"
 #include "zulan/scan_parts.h"
 #include "zulan/zu_file_actions.h"
 #include "zulan/zu_globals.h"
@@ -24,6 +30,10 @@
 #include "zulan/zu_parts.h"
 #include "zulan/zu_sound.h"
 
+#include <gtk/gtk.h>
+#include <libintl.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +74,48 @@ private:
   }
 };
 
+// The Quarantine page's peers in the panel: the user's quarantine directory, the panel
+// settings, the file-monitor client, the journal, the Results page, and dialogs over
+// the main window.
+class panel_quarantine_peers_t : public quarantine_peers_if {
+public:
+  std::string quarantine_path() override { return values::quarantine(); }
+  bool limits(int& days, unsigned& size) override {
+    const zu_conf_t* conf = zu_main()->conf();
+    if (conf == nullptr) return false;
+    days = conf->quarantine_timeout;
+    size = static_cast<unsigned>(std::max(conf->quarantine_size, 0));
+    return true;
+  }
+  void exclude(const std::string& path) override {
+    if (guard_api()->get_status() == guard_api_t::status_running) guard_api()->exclude(path);
+  }
+  void journal_write(const std::string& source, notify::notify_id kind, const std::string& text) override {
+    zu_main()->journal().write(source, kind, text);
+  }
+  void add_restored(const file_result_t& result) override { zu_main()->results().add_result(result); }
+  std::string choose_original(const std::string& name) override {
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(gettext("Choose File"), main_window(), GTK_FILE_CHOOSER_ACTION_SAVE,
+                                                    GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, GTK_STOCK_OPEN,
+                                                    GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), name.c_str());
+    std::string chosen;
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+      const gchar_ptr file(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
+      if (file != nullptr) chosen = file.get();
+    }
+    gtk_widget_destroy(dialog);
+    return chosen;
+  }
+  std::string choose_directory() override { return zu_gtk_choose_path("", 2); }
+  bool ask_remove(const std::string& question, const std::string& details) override {
+    return zu_utils::ask_dialog_ext(question, details, false, main_window());
+  }
+  bool ask_replace(const std::string& question) override {
+    return zu_utils::ask_dialog(question, false, main_window());
+  }
+};
+
 // The file actions show what they did on the Results page and the scan results page.
 class actions_env_t : public zu_actions::panel_env_t {
 public:
@@ -99,6 +151,28 @@ results_t* results() {
     if (component == nullptr || !component->inited()) throw zu_error_t("", "the results page is not loaded yet");
     // Lives as long as the process, like the form it is built on.
     return new results_t(component->xml());
+  }();
+  return page;
+}
+
+GtkWindow* main_window() {
+  try {
+    glade_xml_t* xml = zu_main()->xml();
+    return xml != nullptr ? GTK_WINDOW(xml->get("window1")) : nullptr;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+zu_quarantine_t* quarantine() {
+  static active_t active;
+  switcher_t guard(active, active);
+  static zu_quarantine_t* const page = [] {
+    component_t* component = zu_main()->component("Quarantine");
+    if (component == nullptr || !component->inited()) throw zu_error_t("", "the quarantine page is not loaded yet");
+    // Lives as long as the process, like the form it is built on.
+    return new zu_quarantine_t(component->xml(), component->get_main_widget(),
+                               boost::shared_ptr<quarantine_peers_if>(new panel_quarantine_peers_t));
   }();
   return page;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+typedef struct _GtkWindow GtkWindow;
+
 namespace zu {
 
 class results_t;
 class zu_main_t;
+class zu_quarantine_t;
 
 // Plugs the pages and front-ends built on the core into the main object: the journal,
 // the scanner front-end, the Results and Quarantine pages and the settings window.
@@ -14,5 +17,12 @@ void install_panel_parts(zu_main_t& app);
 // The Results page, built on the form of the "Results" component at the first call, once
 // start-up has loaded it; refuses re-entry from its own construction. GTK thread only.
 results_t* results();
+
+// The Quarantine page, built the same way on the "Quarantine" component.
+zu_quarantine_t* quarantine();
+
+// The main window, to be the parent of the pages' dialogs; null while its form is not
+// loaded.
+GtkWindow* main_window();
 
 }  // namespace zu

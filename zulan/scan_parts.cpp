@@ -37,14 +37,6 @@ const glade_xml_t* form_of(const char* name) {
   return component->xml();
 }
 
-GtkWindow* main_window() {
-  try {
-    return GTK_WINDOW(zu_main()->xml()->get("window1"));
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-}
-
 class panel_sc_results_peers_t : public sc_results_peers_if {
 public:
   bool scan_active() override { return scanner_api()->scan_active(); }
@@ -131,7 +123,8 @@ public:
 class sc_results_part_t : public results_if {
 public:
   int number_of_notifies() override { return sc_results()->number_of_notifies(); }
-  void add_report(const std::string& archive) override { sc_results()->add(read_file_report(archive)); }
+  void add_report(const std::string& archive) override { add_result(read_file_report(archive)); }
+  void add_result(const file_result_t& result) override { sc_results()->add(result); }
   void save_now() override { sc_results()->save_now(); }
 };
 

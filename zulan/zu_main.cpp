@@ -43,6 +43,7 @@ class no_results_t : public results_if {
 public:
   int number_of_notifies() override { return 0; }
   void add_report(const std::string&) override { log_missing("results window"); }
+  void add_result(const file_result_t&) override { log_missing("results window"); }
 };
 
 // The settings' way up to the process-wide agent and file-monitor clients.

@@ -12,6 +12,8 @@
 // nothing is registered.
 namespace zu {
 
+class file_result_t;
+
 // The event journal. write may be called from any thread: it hands the entry to
 // the GTK thread itself.
 class journal_if {
@@ -48,6 +50,8 @@ public:
   // Reads one file result from its text archive and adds it as a new entry; a bad
   // archive throws.
   virtual void add_report(const std::string& archive) = 0;
+  // Adds a result made in this process (a restore) as a new entry.
+  virtual void add_result(const file_result_t& result) = 0;
   // Writes at once what the list keeps waiting to be written: the panel ends without
   // running destructors.
   virtual void save_now() {}

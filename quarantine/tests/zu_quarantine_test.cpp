@@ -4,12 +4,8 @@
 #include "common/tree_cell.h"
 #include "quarantine/tests/quarantine_form.h"
 #include "results/file_result.h"
+#include "quarantine/quarantine_peers.h"
 #include "test_support/temp_dir.h"
-#include "zulan/zu_globals.h"
-#include "zulan/zu_main.h"
-#include "zulan/zu_parts.h"
-
-#include <boost/archive/text_iarchive.hpp>
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -21,7 +17,6 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,35 +25,26 @@ namespace {
 using zu_test::pump;
 using zu_test::read_file;
 
-// Stands in for the journal and the Results page of the main object.
-struct recorder_t {
-  std::vector<std::string> journal;  // "kind|text"
-  std::vector<zu::file_result_t> results;
-};
+class QuarantinePage;
 
-recorder_t& recorded() {
-  static recorder_t r;
-  return r;
-}
-
-class fake_journal_t : public zu::journal_if {
+// Stands in for the panel around the page: the settings, the file monitor, the journal,
+// the Results page and the user's answers, as the test sets them.
+class fake_peers_t : public zu::quarantine_peers_if {
 public:
-  void write(const std::string& source, int kind, const std::string& text) override {
-    EXPECT_EQ(source, "Quarantine");
-    recorded().journal.push_back(std::to_string(kind) + "|" + text);
-  }
-};
+  explicit fake_peers_t(QuarantinePage& test) : test_(test) {}
 
-class fake_results_t : public zu::results_if {
-public:
-  int number_of_notifies() override { return 0; }
-  void add_report(const std::string& archive) override {
-    std::istringstream in(archive);
-    boost::archive::text_iarchive reader(in);
-    zu::file_result_t result;
-    reader >> result;
-    recorded().results.push_back(result);
-  }
+  std::string quarantine_path() override;
+  bool limits(int& days, unsigned& size) override;
+  void exclude(const std::string& path) override;
+  void journal_write(const std::string& source, zu::notify::notify_id kind, const std::string& text) override;
+  void add_restored(const zu::file_result_t& result) override;
+  std::string choose_original(const std::string& name) override;
+  std::string choose_directory() override;
+  bool ask_remove(const std::string& question, const std::string& details) override;
+  bool ask_replace(const std::string& question) override;
+
+private:
+  QuarantinePage& test_;
 };
 
 // The Quarantine page on its interface file over a sandbox quarantine, with the dialogs
@@ -67,34 +53,13 @@ class QuarantinePage : public zu_test::quarantine_form_test_t {
 protected:
   void SetUp() override {
     quarantine_form_test_t::SetUp();
-    recorded() = recorder_t();
-    zu::zu_main()->set_journal(std::make_shared<fake_journal_t>());
-    zu::zu_main()->set_results(std::make_shared<fake_results_t>());
     ASSERT_EQ(::mkdir((tmp / "a").c_str(), 0700), 0);
     ASSERT_EQ(::mkdir((tmp / "b").c_str(), 0700), 0);
-    zu::quarantine_outlets_t& o = zu::quarantine_outlets();
-    o.quarantine_path = [this] { return tmp / "q"; };
-    o.day_timeout = [this] { return days; };
-    o.size = [this] { return size; };
-    o.exclude = [this](const std::string& path) { excluded.push_back(path); };
-    o.choose_original = [this](const std::string&) { return chosen_original; };
-    o.choose_directory = [this] {
-      ++directory_asked;
-      return chosen_directory;
-    };
-    o.ask_remove = [this](const std::string&, const std::string& details) {
-      remove_details = details;
-      return remove_answer;
-    };
-    o.ask_replace = [this](const std::string&) { return replace_answer; };
     load_form();
   }
 
   void TearDown() override {
     quarantine_form_test_t::TearDown();
-    zu::quarantine_outlets() = zu::quarantine_outlets_t();
-    zu::zu_main()->set_journal(nullptr);
-    zu::zu_main()->set_results(nullptr);
     close_form();
   }
 
@@ -150,6 +115,13 @@ protected:
     pump();
   }
 
+  // The page as the composition builds it, on the window's content.
+  std::unique_ptr<zu::zu_quarantine_t> make_page() {
+    return std::unique_ptr<zu::zu_quarantine_t>(
+        new zu::zu_quarantine_t(form_->xml(), gtk_bin_get_child(GTK_BIN(w("window1"))),
+                                boost::shared_ptr<fake_peers_t>(new fake_peers_t(*this))));
+  }
+
   bool exists(const std::string& path) const {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0;
@@ -165,14 +137,49 @@ protected:
   std::string remove_details;
   bool remove_answer = true;
   bool replace_answer = false;
+  std::vector<std::string> journal;  // "kind|text"
+  std::vector<zu::file_result_t> results;
+
+  friend class fake_peers_t;
 };
+
+std::string fake_peers_t::quarantine_path() { return test_.tmp / "q"; }
+
+bool fake_peers_t::limits(int& days, unsigned& size) {
+  days = test_.days;
+  size = test_.size;
+  return true;
+}
+
+void fake_peers_t::exclude(const std::string& path) { test_.excluded.push_back(path); }
+
+void fake_peers_t::journal_write(const std::string& source, zu::notify::notify_id kind, const std::string& text) {
+  EXPECT_EQ(source, "Quarantine");
+  test_.journal.push_back(std::to_string(kind) + "|" + text);
+}
+
+void fake_peers_t::add_restored(const zu::file_result_t& result) { test_.results.push_back(result); }
+
+std::string fake_peers_t::choose_original(const std::string&) { return test_.chosen_original; }
+
+std::string fake_peers_t::choose_directory() {
+  ++test_.directory_asked;
+  return test_.chosen_directory;
+}
+
+bool fake_peers_t::ask_remove(const std::string&, const std::string& details) {
+  test_.remove_details = details;
+  return test_.remove_answer;
+}
+
+bool fake_peers_t::ask_replace(const std::string&) { return test_.replace_answer; }
 
 TEST_F(QuarantinePage, ShowingRefreshesAndCleansUpOldBackups) {
   add(tmp / "a/moved");
   add(tmp / "a/old", "adware", true, std::time(nullptr) - 3 * 86400);
   add(tmp / "a/today", "suspicious", true);
   days = 2;
-  zu::zu_quarantine_t page(form_->xml());
+  auto const page = make_page();
   show_page();
   EXPECT_EQ(top_rows(), (std::vector<std::string>{"moved", "today"}));
   EXPECT_EQ(std::string(gtk_label_get_text(GTK_LABEL(w("total_label")))), "2");
@@ -187,7 +194,7 @@ TEST_F(QuarantinePage, ShowingRemovesLeftoversOfInterruptedOperations) {
   add(tmp / "a/moved");
   std::ofstream(tmp / "q/half__partial") << "half a co";
   std::ofstream(tmp / "q/gone__file_info") << "time = 1\noriginal_name = /home/u/gone\n";
-  zu::zu_quarantine_t page(form_->xml());
+  auto const page = make_page();
   show_page();
   EXPECT_EQ(top_rows(), (std::vector<std::string>{"moved"}));
   EXPECT_FALSE(exists(tmp / "q/half__partial"));
@@ -199,7 +206,7 @@ TEST_F(QuarantinePage, ArchiveMembersAreChildRowsWithTheThreatMarked) {
   std::string const report = tmp / "a/pack.zip" + " - archive\n>" + tmp / "a/pack.zip/inner.com" +
                              " infected with EICAR\n>" + tmp / "a/pack.zip/readme" + " - Ok\n";
   add(tmp / "a/pack.zip", "infected", false, std::time(nullptr), report);
-  zu::zu_quarantine_t page(form_->xml());
+  auto const page = make_page();
   show_page();
   GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(w("quarantine_treeview")));
   GtkTreeIter top;
@@ -222,20 +229,20 @@ TEST_F(QuarantinePage, RestoreJournalsEachEntryFailuresAndASummary) {
   add(tmp / "gone/y");
   ASSERT_EQ(::rmdir((tmp / "gone").c_str()), 0);
   add(tmp / "b/z");
-  zu::zu_quarantine_t page(form_->xml());
+  auto const page = make_page();
   show_page();
   select_all();
   activate("restore_menuitem");
-  auto const& j = recorded().journal;
+  auto const& j = journal;
   ASSERT_EQ(j.size(), 4u);
   EXPECT_EQ(j[0], "7|x restored to " + (tmp / "a/x"));
   EXPECT_EQ(j[1].substr(0, 17), "6|cannot restore ");
   EXPECT_EQ(j[2], "7|z restored to " + (tmp / "b/z"));
   EXPECT_EQ(j[3], "7|restored 2 files: x, y, z");
-  ASSERT_EQ(recorded().results.size(), 2u);
-  EXPECT_EQ(recorded().results[0].action, "restored");
-  EXPECT_EQ(recorded().results[0].path, tmp / "a/x");
-  EXPECT_TRUE(recorded().results[0].infected);
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0].action, "restored");
+  EXPECT_EQ(results[0].path, tmp / "a/x");
+  EXPECT_TRUE(results[0].infected);
   EXPECT_EQ(excluded.size(), 3u);
   EXPECT_EQ(top_rows(), (std::vector<std::string>{"y"}));
 }
@@ -243,14 +250,14 @@ TEST_F(QuarantinePage, RestoreJournalsEachEntryFailuresAndASummary) {
 TEST_F(QuarantinePage, RestoreOverAnExistingFileAsksAndKeepsItOnNo) {
   add(tmp / "a/x");
   std::ofstream(tmp / "a/x") << "newer";
-  zu::zu_quarantine_t page(form_->xml());
+  auto const page = make_page();
   show_page();
   select_only("x");
   replace_answer = false;
   activate("restore_menuitem");
   EXPECT_EQ(read_file(tmp / "a/x"), "newer");
-  ASSERT_EQ(recorded().journal.size(), 1u);
-  EXPECT_EQ(recorded().journal[0].substr(0, 17), "6|cannot restore ");
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].substr(0, 17), "6|cannot restore ");
   select_only("x");
   replace_answer = true;
   activate("restore_menuitem");
@@ -260,7 +267,7 @@ TEST_F(QuarantinePage, RestoreOverAnExistingFileAsksAndKeepsItOnNo) {
 TEST_F(QuarantinePage, RestoreWithoutOriginalAsksForOne) {
   ASSERT_EQ(::mkdir((tmp / "q").c_str(), 0700), 0);
   std::ofstream(tmp / "q/lost") << "lost data";
-  zu::zu_quarantine_t page(form_->xml());
+  auto const page = make_page();
   show_page();
   select_only("lost");
   chosen_original = tmp / "b/found";
@@ -272,25 +279,25 @@ TEST_F(QuarantinePage, RestoreToKeepsTheNumberedNameAndCancelChangesNothing) {
   add(tmp / "a/x");
   add(tmp / "b/x");
   ASSERT_EQ(::mkdir((tmp / "to").c_str(), 0700), 0);
-  zu::zu_quarantine_t page(form_->xml());
+  auto const page = make_page();
   show_page();
   select_only("x(1)");
   chosen_directory = "";
   activate("restore_to_menuitem");
   EXPECT_EQ(directory_asked, 1);
-  EXPECT_TRUE(recorded().journal.empty());
+  EXPECT_TRUE(journal.empty());
   chosen_directory = tmp / "to";
   activate("restore_to_menuitem");
   EXPECT_EQ(read_file(tmp / "to/x(1)"), "data of " + (tmp / "b/x"));
-  ASSERT_EQ(recorded().journal.size(), 1u);
-  EXPECT_EQ(recorded().journal[0], "7|x(1) restored to " + (tmp / "to/x(1)"));
-  EXPECT_TRUE(recorded().results.empty());
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0], "7|x(1) restored to " + (tmp / "to/x(1)"));
+  EXPECT_TRUE(results.empty());
 }
 
 TEST_F(QuarantinePage, RemoveAsksFirst) {
   add(tmp / "a/x");
   add(tmp / "a/y");
-  zu::zu_quarantine_t page(form_->xml());
+  auto const page = make_page();
   show_page();
   select_all();
   remove_answer = false;
@@ -302,12 +309,12 @@ TEST_F(QuarantinePage, RemoveAsksFirst) {
   activate("remove_menuitem");
   EXPECT_TRUE(top_rows().empty());
   EXPECT_FALSE(exists(tmp / "q/x__file_info"));
-  EXPECT_EQ(recorded().journal, (std::vector<std::string>{"7|x removed", "7|y removed", "7|removed 2 files: x, y"}));
+  EXPECT_EQ(journal, (std::vector<std::string>{"7|x removed", "7|y removed", "7|removed 2 files: x, y"}));
 }
 
 TEST_F(QuarantinePage, ActionButtonFollowsSelectionAndTheChosenAction) {
   add(tmp / "a/x");
-  zu::zu_quarantine_t page(form_->xml());
+  auto const page = make_page();
   show_page();
   gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(w("quarantine_treeview"))));
   pump();
@@ -332,7 +339,7 @@ TEST_F(QuarantinePage, DamagedEntriesAndRefusedLinksAreShown) {
   std::ofstream(tmp / "forged") << "time = 1\noriginal_name = " << (tmp / "b/planted") << "\n";
   ASSERT_EQ(::unlink((tmp / "q/x__file_info").c_str()), 0);
   ASSERT_EQ(::symlink((tmp / "forged").c_str(), (tmp / "q/x__file_info").c_str()), 0);
-  zu::zu_quarantine_t page(form_->xml());
+  auto const page = make_page();
   show_page();
   GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(w("quarantine_treeview")));
   EXPECT_EQ(zu_test::column_texts(model, 3), (std::vector<std::string>{"damaged information file"}));
@@ -351,9 +358,8 @@ TEST_F(QuarantinePage, DamagedEntriesAndRefusedLinksAreShown) {
   show_page();
   select_only("evil.bin");
   activate("restore_menuitem");
-  ASSERT_EQ(recorded().journal.size(), 1u);
-  EXPECT_EQ(recorded().journal[0],
-            "6|cannot restore a link that belongs to another user is in the way: " + (tmp / "b/docs"));
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0], "6|cannot restore a link that belongs to another user is in the way: " + (tmp / "b/docs"));
   EXPECT_FALSE(exists(tmp / "root_only/evil.bin"));
   EXPECT_TRUE(exists(tmp / "q/evil.bin"));
 }

@@ -96,6 +96,8 @@ public:
       return 0;
     });
   }
+  // The core never makes results of its own.
+  void add_result(const zu::file_result_t&) override { ADD_FAILURE() << "the core added a result"; }
 
 private:
   bool scanner_page_;
