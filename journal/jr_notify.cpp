@@ -6,7 +6,7 @@
 #include "common/zu_dialogs.h"
 #include "common/zu_log.h"
 #include "common/zu_pictures.h"
-#include "journal/journal_outlets.h"
+#include "journal/journal_peers.h"
 #include "journal/jr_messages.h"
 
 #include <gtk/gtk.h>
@@ -57,10 +57,8 @@ struct jr_notify_handlers {
   static void on_next(GtkButton*, gpointer data) {
     guarded("jr_notify/next", [data] { self_of(data)->show_next(); });
   }
-  static void on_show_journal(GtkButton*, gpointer) {
-    guarded("jr_notify/show_journal", [] {
-      if (journal_outlets().show_journal_page) journal_outlets().show_journal_page();
-    });
+  static void on_show_journal(GtkButton*, gpointer data) {
+    guarded("jr_notify/show_journal", [data] { self_of(data)->peers_->show_journal_page(); });
   }
   static gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer data);
   static gboolean on_release(GtkWidget*, GdkEventButton* event, gpointer data);
@@ -68,17 +66,18 @@ struct jr_notify_handlers {
   static jr_notify_t::pimpl_t& impl(gpointer data);
 };
 
-jr_notify_t::jr_notify_t(const glade_xml_t* xml) : pimpl_(new pimpl_t), xml_(xml) {
+jr_notify_t::jr_notify_t(const glade_xml_t* xml, boost::shared_ptr<journal_peers_if> peers)
+    : pimpl_(new pimpl_t), peers_(std::move(peers)) {
   pimpl_t& p = *pimpl_;
-  p.window = xml_->get("notify_window");
-  p.eventbox = xml_->get("eventbox1");
-  p.view = xml_->get("notify_view");
-  p.shield = xml_->get("notify_shield_image");
-  p.type_label = xml_->get("notify_type_label");
-  p.prev_button = xml_->get("notify_button_prev");
-  p.next_button = xml_->get("notify_button_next");
-  GtkWidget* close_button = xml_->get("close_button");
-  GtkWidget* show_journal_button = xml_->get("show_journal_button");
+  p.window = xml->get("notify_window");
+  p.eventbox = xml->get("eventbox1");
+  p.view = xml->get("notify_view");
+  p.shield = xml->get("notify_shield_image");
+  p.type_label = xml->get("notify_type_label");
+  p.prev_button = xml->get("notify_button_prev");
+  p.next_button = xml->get("notify_button_next");
+  GtkWidget* close_button = xml->get("close_button");
+  GtkWidget* show_journal_button = xml->get("show_journal_button");
 
   gtk_widget_add_events(p.window,
                         GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK);
@@ -178,7 +177,7 @@ gboolean jr_notify_t::pimpl_t::update_timeout(GtkWidget*, GdkEventMotion*, jr_no
   if (p.timer_id != 0) g_source_remove(p.timer_id);
   p.timer_id = 0;
   int timeout = 0;
-  guarded("jr_notify/timeout", [&timeout] { timeout = outlet_notify_timeout(); });
+  guarded("jr_notify/timeout", [&timeout, self] { timeout = self->peers_->notify_timeout(); });
   if (timeout < 0) timeout = 0;
   p.timer_id = g_timeout_add(static_cast<guint>(timeout) * 1000u, &hide_notify_source, self);
   return FALSE;
@@ -187,7 +186,7 @@ gboolean jr_notify_t::pimpl_t::update_timeout(GtkWidget*, GdkEventMotion*, jr_no
 gboolean jr_notify_t::pimpl_t::hide_notify(jr_notify_t* self) {
   pimpl_t& p = *self->pimpl_;
   int timeout = 0;
-  guarded("jr_notify/hide", [&timeout] { timeout = outlet_notify_timeout(); });
+  guarded("jr_notify/hide", [&timeout, self] { timeout = self->peers_->notify_timeout(); });
   if (timeout != 0 && !auto_hide_due(std::time(nullptr), p.last_activity, timeout)) return TRUE;
   if (timeout != 0) gtk_widget_hide(p.window);
   p.timer_id = 0;

@@ -12,6 +12,7 @@ typedef struct _GdkEventMotion GdkEventMotion;
 namespace zu {
 
 class glade_xml_t;
+class journal_peers_if;
 struct jr_notify_handlers;
 
 // The journal's pop-up in the bottom-right corner of the screen: keeps every message it
@@ -22,7 +23,7 @@ public:
   enum notify_type { warning = 0, information = 1, neutralized = 2 };
 
   // The widgets come from the Journal page's interface, which outlives the notifier.
-  explicit jr_notify_t(const glade_xml_t* xml);
+  jr_notify_t(const glade_xml_t* xml, boost::shared_ptr<journal_peers_if> peers);
   ~jr_notify_t();
   jr_notify_t(const jr_notify_t&) = delete;
   jr_notify_t& operator=(const jr_notify_t&) = delete;
@@ -40,7 +41,7 @@ private:
   friend struct jr_notify_handlers;
 
   boost::shared_ptr<pimpl_t> pimpl_;
-  const glade_xml_t* xml_;
+  boost::shared_ptr<journal_peers_if> peers_;
   gsignals_holder_t signals_;
 };
 

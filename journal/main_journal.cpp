@@ -11,9 +11,8 @@
 #include "common/zu_sync.h"
 #include "common/zu_translate.h"
 #include "common/zu_utils.h"
-#include "journal/journal_outlets.h"
+#include "journal/journal_peers.h"
 #include "journal/jr_notify.h"
-#include "zulan/zu_globals.h"
 
 #include <boost/algorithm/string/trim.hpp>
 #include <boost/enable_shared_from_this.hpp>
@@ -42,10 +41,14 @@ mutex_wrapper_t sync_journal(sync_journal_mutex);
 
 class journal_t::impl : public boost::enable_shared_from_this<journal_t::impl> {
 public:
-  explicit impl(const glade_xml_t* xml) : xml_(xml), notifier_(xml), view_(GTK_TREE_VIEW(xml->get("common_log"))) {
+  impl(const glade_xml_t* xml, boost::shared_ptr<journal_peers_if> peers)
+      : peers_(std::move(peers)),
+        window_(xml->get("window1")),
+        notifier_(xml, peers_),
+        view_(GTK_TREE_VIEW(xml->get("common_log"))) {
     view_.init_tree();
-    signals_.connect(xml_->get("export_button"), "clicked", &impl::export_button_clicked_callback, this);
-    signals_.connect(xml_->get("clear_button"), "clicked", &impl::clear_button_clicked_callback, this);
+    signals_.connect(xml->get("export_button"), "clicked", &impl::export_button_clicked_callback, this);
+    signals_.connect(xml->get("clear_button"), "clicked", &impl::clear_button_clicked_callback, this);
   }
 
   void write(const std::string& source, notify::notify_id kind, std::string text);
@@ -63,7 +66,8 @@ public:
 private:
   void write_error(const std::string& text) { write(gettext("Journal"), notify::errors, text); }
 
-  const glade_xml_t* xml_;
+  boost::shared_ptr<journal_peers_if> peers_;
+  GtkWidget* window_;
   jr_notify_t notifier_;
   journal_view_t view_;
   gsignals_holder_t signals_;
@@ -92,13 +96,12 @@ void journal_t::impl::write_async(const std::string& source, notify::notify_id k
     log_at(level_verbose, "journal: " + source + ": " + text);
     jr_notify_t::notify_type const type =
         notify::is_information(kind) ? jr_notify_t::information : jr_notify_t::warning;
-    journal_outlets_t& outlets = journal_outlets();
-    if (outlet_notify_enabled() && outlets.shows_popup && outlets.shows_popup(kind)) {
+    if (peers_->notify_enabled() && peers_->shows_popup(kind)) {
       log_at(level_verbose, "notify: " + text);
       notifier_.notify(type, shown);
     }
-    if (outlets.play_sound) outlets.play_sound(kind);
-    if (outlets.set_status_text) outlets.set_status_text(shown_source + ": " + shown);
+    peers_->play_sound(kind);
+    peers_->set_status_text(shown_source + ": " + shown);
   } catch (const mutex_trylock_except_t& e) {
     log_at(level_debug, std::string(gettext("is not a error: ")) + e.what());
   } catch (const std::exception& e) {
@@ -114,7 +117,7 @@ void journal_t::impl::export_button_clicked() {
   // Followed through a link as well: the link's target is what would be overwritten.
   struct stat info;
   if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-      !zu_utils::ask_dialog(gettext("Replace old journal file?"), true, GTK_WINDOW(xml_->get("window1"))))
+      !zu_utils::ask_dialog(gettext("Replace old journal file?"), true, GTK_WINDOW(window_)))
     return;
   std::FILE* file = std::fopen(path.c_str(), "w");
   if (file == nullptr) {
@@ -133,7 +136,8 @@ void journal_t::impl::export_button_clicked() {
     write_error(std::string(gettext("cannot export Journal to file")) + " - " + std::strerror(error_number));
 }
 
-journal_t::journal_t(const glade_xml_t* xml) : impl_(new impl(xml)) {}
+journal_t::journal_t(const glade_xml_t* xml, boost::shared_ptr<journal_peers_if> peers)
+    : impl_(new impl(xml, std::move(peers))) {}
 
 journal_t::~journal_t() = default;
 

@@ -10,6 +10,7 @@
 namespace zu {
 
 class glade_xml_t;
+class journal_peers_if;
 
 // The panel's event journal: the Journal page's list with Export and Clear, its pop-up
 // notifier, the kind's sound and the main window's status line. write may be called
@@ -17,7 +18,7 @@ class glade_xml_t;
 // writes. Built once on the Journal page's interface, which outlives it.
 class journal_t : public journal_if {
 public:
-  explicit journal_t(const glade_xml_t* xml);
+  journal_t(const glade_xml_t* xml, boost::shared_ptr<journal_peers_if> peers);
   ~journal_t() override;
   journal_t(const journal_t&) = delete;
   journal_t& operator=(const journal_t&) = delete;

@@ -7,10 +7,9 @@
 #include "common/zu_error.h"
 #include "common/zu_glade_handlers.h"
 #include "common/zu_switcher.h"
-#include "common/zu_sync.h"
 #include "common/zu_values.h"
-#include "journal/journal_outlets.h"
-#include "journal/main_journal.h"
+#include "journal/journal_part.h"
+#include "journal/journal_peers.h"
 #include "quarantine/quarantine_peers.h"
 #include "quarantine/zu_quarantine.h"
 #include "results/file_result.h"
@@ -64,6 +63,7 @@ class results_late_t : public results_if {
 public:
   int number_of_notifies() override { return part().number_of_notifies(); }
   void add_report(const std::string& archive) override { part().add_report(archive); }
+  void add_result(const file_result_t& result) override { part().add_result(result); }
   void save_now() override { part().save_now(); }
 
 private:
@@ -123,23 +123,36 @@ public:
   void sc_results_add(const file_result_t& result) override { sc_results()->add(result); }
 };
 
-// The journal page, built on the GTK thread on the form of its component: as start-up
-// loads it, or at the first entry should that come first.
-journal_t& journal_page() {
+// The journal's peers in the panel: the panel settings, the sound player with the
+// settings window's sounds table, and the main window.
+class panel_journal_peers_t : public journal_peers_if {
+public:
+  bool notify_enabled() override {
+    const zu_conf_t* conf = zu_main()->conf();
+    return conf != nullptr && conf->notify;
+  }
+  int notify_timeout() override {
+    const zu_conf_t* conf = zu_main()->conf();
+    return conf != nullptr ? conf->notify_timeout : 0;
+  }
+  bool shows_popup(notify::notify_id kind) override {
+    const notify::notify_map_t& table = zu_sound_t::instance()->get_notify_map();
+    const auto found = table.find(kind);
+    return found != table.end() && found->second.get<1>();
+  }
+  void play_sound(notify::notify_id kind) override { zu_sound_t::instance()->play(kind); }
+  void set_status_text(const std::string& text) override { zu_panel()->set_status_text(text); }
+  void show_journal_page() override { zu_main()->switch_component("Journal"); }
+};
+
+// The form of the Journal page, loaded at the first entry should that come before
+// start-up loads it.
+const glade_xml_t* journal_form() {
   component_t* component = zu_main()->component("Journal");
   if (component == nullptr) throw zu_error_t("", "the journal is not loaded yet");
   if (!component->inited()) zu_main()->init_component("Journal");
-  static journal_t journal(component->xml());
-  return journal;
+  return component->xml();
 }
-
-// Entries from any thread are handed over to the GTK thread first.
-class journal_part_t : public journal_if {
-public:
-  void write(const std::string& source, int kind, const std::string& text) override {
-    zu_sync_t([source, kind, text] { journal_page().write(source, kind, text); }, 0);
-  }
-};
 
 }  // namespace
 
@@ -178,32 +191,19 @@ zu_quarantine_t* quarantine() {
 }
 
 void install_panel_parts(zu_main_t& app) {
-  journal_outlets().notify_enabled = [] {
-    const zu_conf_t* conf = zu_main()->conf();
-    return conf != nullptr && conf->notify;
-  };
-  journal_outlets().notify_timeout = [] {
-    const zu_conf_t* conf = zu_main()->conf();
-    return conf != nullptr ? conf->notify_timeout : 0;
-  };
-  journal_outlets().set_status_text = [](const std::string& text) { zu_panel()->set_status_text(text); };
-  journal_outlets().show_journal_page = [] { zu_main()->switch_component("Journal"); };
-  // The sounds table belongs to the settings window, which hands it to the player.
-  journal_outlets().shows_popup = [](notify::notify_id kind) {
-    const notify::notify_map_t& table = zu_sound_t::instance()->get_notify_map();
-    const auto found = table.find(kind);
-    return found != table.end() && found->second.get<1>();
-  };
-  journal_outlets().play_sound = [](notify::notify_id kind) { zu_sound_t::instance()->play(kind); };
-  app.set_journal(std::make_shared<journal_part_t>());
+  auto const journal =
+      std::make_shared<journal_part_t>(&journal_form, boost::shared_ptr<journal_peers_if>(new panel_journal_peers_t));
+  app.set_journal(journal);
   app.set_scanner(std::make_shared<scanner_part_t>());
   app.set_results(std::make_shared<results_late_t>());
   app.set_settings(make_settings_part());
   app.hooks().add_default_schedule = [] { add_default_crontab_updater(); };
   zu_actions::set_environment(boost::shared_ptr<zu_actions::actions_env_if>(new actions_env_t));
   install_scan_parts(app);
-  app.hooks().component_ready = [](const std::string& name) {
-    if (name == "Journal") journal_page();
+  // The main object keeps the journal part for the program's life.
+  journal_part_t* const journal_part = journal.get();
+  app.hooks().component_ready = [journal_part](const std::string& name) {
+    if (name == "Journal") journal_part->page();
     if (name == "Quarantine") quarantine();
     // The scanner page lets the scanner run as it is built, so its child starts here.
     if (name == "Scanner Panel") sc_panel();

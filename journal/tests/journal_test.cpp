@@ -98,7 +98,7 @@ protected:
 };
 
 TEST_F(Journal, WritesFromOtherThreadsArriveInQueueOrder) {
-  journal_t journal(xml());
+  journal_t journal(xml(), peers());
   std::thread([&] { journal.write("Scanner", notify::info, "first"); }).join();
   std::thread([&] { journal.write("Quarantine", notify::errors, "second"); }).join();
   ASSERT_TRUE(wait_rows(2));
@@ -108,14 +108,14 @@ TEST_F(Journal, WritesFromOtherThreadsArriveInQueueOrder) {
 }
 
 TEST_F(Journal, WriteReturnsBeforeTheEntryIsShown) {
-  journal_t journal(xml());
+  journal_t journal(xml(), peers());
   journal.write("Scanner", notify::info, "later");
   EXPECT_TRUE(rows().empty());
   EXPECT_TRUE(wait_rows(1));
 }
 
 TEST_F(Journal, TextIsTrimmedInRowPopUpAndStatusLine) {
-  journal_t journal(xml());
+  journal_t journal(xml(), peers());
   journal.write("Scanner", notify::threats_detected, " \n found EICAR \n ");
   ASSERT_TRUE(wait_rows(1));
   EXPECT_EQ(rows()[0], "Scanner|" + level() + "|found EICAR");
@@ -126,7 +126,7 @@ TEST_F(Journal, TextIsTrimmedInRowPopUpAndStatusLine) {
 // A forwarded text that is not UTF-8 (a Latin-1 name, a stray byte, a NUL) reaches the
 // row, the pop-up and the status line with replacement characters; the pop-up stayed empty.
 TEST_F(Journal, InvalidUtf8IsShownWithReplacementCharacters) {
-  journal_t journal(xml());
+  journal_t journal(xml(), peers());
   journal.write(std::string("Guard\xff"), notify::important_message, std::string("caf\xe9 \x80\0end", 10));
   ASSERT_TRUE(wait_rows(1));
   std::string const fffd = "\xef\xbf\xbd";
@@ -142,7 +142,7 @@ TEST_F(Journal, InvalidUtf8IsShownWithReplacementCharacters) {
 // in the list, and the shown page and pop-up stay on the screen (the panel died of an X
 // error).
 TEST_F(Journal, LongRunStaysWholeInTheListAndInsideTheScreen) {
-  journal_t journal(xml());
+  journal_t journal(xml(), peers());
   std::string const text(7000, 'x');
   journal.write("Guard", notify::important_message, text);
   ASSERT_TRUE(wait_rows(1));
@@ -176,7 +176,7 @@ TEST_F(Journal, PopUpNeedsTheSettingAndTheKindsShowFlag) {
     status.clear();
     gtk_widget_hide(w("notify_window"));
     {
-      journal_t journal(xml());
+      journal_t journal(xml(), peers());
       journal.write("Zulan", notify::errors, std::string("entry ") + r.name);
       ASSERT_TRUE(wait_rows(1));
       EXPECT_EQ(popup_visible(), r.popup);
@@ -188,7 +188,7 @@ TEST_F(Journal, PopUpNeedsTheSettingAndTheKindsShowFlag) {
 }
 
 TEST_F(Journal, KindsGiveTheirPopUpLook) {
-  journal_t journal(xml());
+  journal_t journal(xml(), peers());
   for (int kind = 0; kind < notify::number_of_the_sounds; ++kind) {
     SCOPED_TRACE(kind);
     journal.write("Scanner", static_cast<notify::notify_id>(kind), "kind " + std::to_string(kind));
@@ -200,7 +200,7 @@ TEST_F(Journal, KindsGiveTheirPopUpLook) {
 
 TEST_F(Journal, ExportWritesTheListAsText) {
   zu_test::temp_dir_t dir;
-  journal_t journal(xml());
+  journal_t journal(xml(), peers());
   journal.write("Scanner", notify::info, "one");
   journal.write("Quarantine", notify::info, "two");
   ASSERT_TRUE(wait_rows(2));
@@ -222,7 +222,7 @@ TEST_F(Journal, ExportOverAFileAsksFirst) {
   std::ofstream(dir / "old.txt") << "keep";
   std::ofstream(dir / "empty.txt");
   ASSERT_EQ(::symlink((dir / "old.txt").c_str(), (dir / "link.txt").c_str()), 0);
-  journal_t journal(xml());
+  journal_t journal(xml(), peers());
   journal.write("Scanner", notify::info, "new");
   ASSERT_TRUE(wait_rows(1));
   struct row {
@@ -252,7 +252,7 @@ TEST_F(Journal, ExportOverAFileAsksFirst) {
 
 TEST_F(Journal, ExportOfAnEmptyJournalMakesAnEmptyFile) {
   zu_test::temp_dir_t dir;
-  journal_t journal(xml());
+  journal_t journal(xml(), peers());
   answer_export(dir / "empty.txt");
   click("export_button");
   struct stat info {};
@@ -263,7 +263,7 @@ TEST_F(Journal, ExportOfAnEmptyJournalMakesAnEmptyFile) {
 TEST_F(Journal, ExportToAnUnwritablePathBecomesAnErrorEntry) {
   // /proc takes no new files, whoever runs the test; the chooser still accepts a new
   // name in an existing folder there.
-  journal_t journal(xml());
+  journal_t journal(xml(), peers());
   answer_export("/proc/zu_journal_export.txt");
   click("export_button");
   ASSERT_TRUE(wait_rows(1));
@@ -274,7 +274,7 @@ TEST_F(Journal, ExportToAnUnwritablePathBecomesAnErrorEntry) {
 
 TEST_F(Journal, ClearEmptiesTheListAndLaterExportsHoldOnlyNewRows) {
   zu_test::temp_dir_t dir;
-  journal_t journal(xml());
+  journal_t journal(xml(), peers());
   journal.write("Scanner", notify::info, "before");
   ASSERT_TRUE(wait_rows(1));
   click("clear_button");
@@ -294,7 +294,7 @@ namespace {
 
 // The panel core writes through its own interface with a plain number for the kind.
 TEST_F(Journal, CoreInterfaceWritesWithTheKindsNumber) {
-  journal_t journal(xml());
+  journal_t journal(xml(), peers());
   zu::journal_if& core_side = journal;
   core_side.write("Marlix", zu::journal_if::important_message, "guard started");
   ASSERT_TRUE(wait_rows(1));

@@ -47,7 +47,7 @@ protected:
 };
 
 TEST_F(JrNotify, PagingButtonsFollowThePosition) {
-  jr_notify_t notifier(xml());
+  jr_notify_t notifier(xml(), peers());
   notifier.notify(jr_notify_t::warning, "only");
   pump();
   EXPECT_TRUE(popup_visible());
@@ -73,7 +73,7 @@ TEST_F(JrNotify, PagingButtonsFollowThePosition) {
 }
 
 TEST_F(JrNotify, ScrollingStopsAtTheEnds) {
-  jr_notify_t notifier(xml());
+  jr_notify_t notifier(xml(), peers());
   notifier.notify(jr_notify_t::warning, "first");
   notifier.notify(jr_notify_t::warning, "last");
   pump();
@@ -87,7 +87,7 @@ TEST_F(JrNotify, ScrollingStopsAtTheEnds) {
 }
 
 TEST_F(JrNotify, RepeatedTextShowsAgainAfterClose) {
-  jr_notify_t notifier(xml());
+  jr_notify_t notifier(xml(), peers());
   notifier.notify(jr_notify_t::warning, "same");
   pump();
   gtk_button_clicked(GTK_BUTTON(w("close_button")));
@@ -101,7 +101,7 @@ TEST_F(JrNotify, RepeatedTextShowsAgainAfterClose) {
 
 TEST_F(JrNotify, HidesByItselfAfterTheTimeout) {
   notify_timeout = 1;
-  jr_notify_t notifier(xml());
+  jr_notify_t notifier(xml(), peers());
   notifier.notify(jr_notify_t::warning, "goes away");
   pump();
   ASSERT_TRUE(popup_visible());
@@ -113,7 +113,7 @@ TEST_F(JrNotify, HidesByItselfAfterTheTimeout) {
 
 TEST_F(JrNotify, ZeroTimeoutNeverHides) {
   notify_timeout = 0;
-  jr_notify_t notifier(xml());
+  jr_notify_t notifier(xml(), peers());
   notifier.notify(jr_notify_t::warning, "stays");
   EXPECT_FALSE(wait_for([&] { return !popup_visible(); }, std::chrono::milliseconds(1500)));
 }
@@ -131,7 +131,7 @@ TEST_F(JrNotify, ClickHidesButADragDoesNot) {
       {"click on the text", "notify_view", 0, 4, true},
       {"selection in the text", "notify_view", 0, 5, false},
   };
-  jr_notify_t notifier(xml());
+  jr_notify_t notifier(xml(), peers());
   for (auto const& r : rows) {
     SCOPED_TRACE(r.name);
     notifier.notify(jr_notify_t::warning, r.name);
@@ -143,7 +143,7 @@ TEST_F(JrNotify, ClickHidesButADragDoesNot) {
 }
 
 TEST_F(JrNotify, ShowJournalKeepsThePopUp) {
-  jr_notify_t notifier(xml());
+  jr_notify_t notifier(xml(), peers());
   notifier.notify(jr_notify_t::information, "see the journal");
   pump();
   gtk_button_clicked(GTK_BUTTON(w("show_journal_button")));
@@ -165,7 +165,7 @@ TEST_F(JrNotify, LongRunWrapsInsideTheScreen) {
       {"Wide", "\xe6\xbc\xa2", 2500},  // U+6F22, a CJK ideograph
       {"FarLongerThanShown", "x", 1000000},
   };
-  jr_notify_t notifier(xml());
+  jr_notify_t notifier(xml(), peers());
   GdkScreen* screen = gtk_window_get_screen(GTK_WINDOW(w("notify_window")));
   for (auto const& r : rows) {
     SCOPED_TRACE(r.name);
@@ -188,7 +188,7 @@ TEST_F(JrNotify, LongRunWrapsInsideTheScreen) {
 }
 
 TEST_F(JrNotify, ShowReturnsToTheCornerAfterAResize) {
-  jr_notify_t notifier(xml());
+  jr_notify_t notifier(xml(), peers());
   notifier.notify(jr_notify_t::warning, "corner");
   pump();
   gtk_window_resize(GTK_WINDOW(w("notify_window")), 400, 250);
