@@ -1,9 +1,12 @@
-# ravlo_check_link_graph(): stops the configuration when a library of ours links, directly
-# or through other libraries of ours, back into a library that links it. Such a cycle of
-# static libraries links only by luck of the link order and hides which layer owns what.
-# It also makes each shared library of ours link with every symbol it uses resolved, and
-# stops at a link to a name that is neither a target of this configuration nor a system
-# library.
+# ravlo_check_link_graph([LAYERS <folder>...]): stops the configuration when a library of
+# ours links, directly or through other libraries of ours, back into a library that links
+# it. Such a cycle of static libraries links only by luck of the link order and hides which
+# layer owns what. It also makes each shared library of ours link with every symbol it uses
+# resolved, and stops at a link to a name that is neither a target of this configuration
+# nor a system library.
+# LAYERS names top-level folders from the lowest layer up, folders of one layer joined by
+# "+" (pages+more+pages); a library of one of them may not reach a library of a layer
+# named after its own: a core that links its pages is a layer in name only.
 
 function(_ravlo_targets_below dir out)
   get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
@@ -19,7 +22,8 @@ endfunction()
 # configuration nor a library the system's linker would find.
 function(_ravlo_check_link_item target item)
   # Targets, linker flags, generator expressions and full paths name what they link.
-  if(item STREQUAL "" OR TARGET "${item}" OR item MATCHES "^-" OR item MATCHES "\\$<"
+  # A link made from another folder's CMakeLists comes between "::@(...)" markers.
+  if(item STREQUAL "" OR TARGET "${item}" OR item MATCHES "^-" OR item MATCHES "\\$<" OR item MATCHES "^::@"
      OR item MATCHES "^(debug|optimized|general)$" OR IS_ABSOLUTE "${item}")
     return()
   endif()
@@ -34,7 +38,16 @@ function(_ravlo_check_link_item target item)
                       "nor a system library")
 endfunction()
 
+# The top-level folder of <target>'s CMakeLists, relative to the checked tree.
+function(_ravlo_top_folder target out)
+  get_target_property(dir ${target} SOURCE_DIR)
+  file(RELATIVE_PATH relative "${CMAKE_CURRENT_SOURCE_DIR}" "${dir}")
+  string(REGEX REPLACE "/.*" "" top "${relative}")
+  set(${out} "${top}" PARENT_SCOPE)
+endfunction()
+
 function(ravlo_check_link_graph)
+  cmake_parse_arguments(C "" "" "LAYERS" ${ARGN})
   _ravlo_targets_below("${CMAKE_CURRENT_SOURCE_DIR}" targets)
   set(libraries)
   foreach(target IN LISTS targets)
@@ -99,6 +112,23 @@ function(ravlo_check_link_graph)
     set(links_of_${library} ${links})
   endforeach()
 
+  # Each library's layer, when its folder is named in LAYERS.
+  set(index 0)
+  foreach(layer IN LISTS C_LAYERS)
+    string(REPLACE "+" ";" folders "${layer}")
+    foreach(folder IN LISTS folders)
+      set(layer_of_folder_${folder} ${index})
+    endforeach()
+    math(EXPR index "${index} + 1")
+  endforeach()
+  foreach(library IN LISTS libraries)
+    _ravlo_top_folder(${library} folder)
+    set(folder_of_${library} "${folder}")
+    if(DEFINED layer_of_folder_${folder})
+      set(layer_of_${library} ${layer_of_folder_${folder}})
+    endif()
+  endforeach()
+
   # Walks every library's links breadth first, remembering the way taken, and fails at
   # the first way back to where it started.
   foreach(library IN LISTS libraries)
@@ -112,6 +142,12 @@ function(ravlo_check_link_graph)
       list(POP_FRONT queue current)
       if(current STREQUAL library)
         message(FATAL_ERROR "Link cycle between our libraries: ${way_to_${current}}")
+      endif()
+      if(DEFINED layer_of_${library} AND DEFINED layer_of_${current})
+        if(layer_of_${current} GREATER layer_of_${library})
+          message(FATAL_ERROR "A library links a layer above its own: ${way_to_${current}} "
+                              "(${folder_of_${library}}/ reaches ${folder_of_${current}}/)")
+        endif()
       endif()
       if(current IN_LIST seen)
         continue()

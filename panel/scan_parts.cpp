@@ -1,4 +1,4 @@
-#include "zulan/scan_parts.h"
+#include "panel/scan_parts.h"
 
 #include "common/do_main_iteraction.h"
 #include "common/glade_xml.h"
@@ -13,8 +13,8 @@
 #include "scanner/scanner_api.h"
 #include "scanner/scanner_pages.h"
 #include "zulan/component.h"
-#include "zulan/panel_parts.h"
-#include "zulan/zu_file_actions.h"
+#include "panel/panel_parts.h"
+#include "panel/zu_file_actions.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
 #include "zulan/zu_parts.h"

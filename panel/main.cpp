@@ -1,7 +1,7 @@
 // The panel program. The pages and alert pieces built on the core register with the
 // main object here, before start-up runs.
 #include "common/zu_log.h"
-#include "zulan/panel_parts.h"
+#include "panel/panel_parts.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
 

@@ -11,9 +11,9 @@
 #include "test_support/env_guard.h"
 #include "test_support/temp_dir.h"
 #include "zulan/component.h"
-#include "zulan/panel_parts.h"
-#include "zulan/tests/staged_tree.h"
-#include "zulan/zu_file_actions.h"
+#include "panel/panel_parts.h"
+#include "panel/tests/staged_tree.h"
+#include "panel/zu_file_actions.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
 #include "zulan/zu_notify.h"
@@ -100,7 +100,7 @@ TEST(StagedInstall, EveryLiteralLookupNamesAStagedWidget) {
   } forms[] = {
       {"zu_window.glade",
        {"zulan/zu_panel.cpp", "zulan/main_handlers.cpp", "zulan/zu_startup.cpp", "zulan/zu_main_gui.cpp",
-        "zulan/hq_mode.cpp", "zulan/alert_hooks.cpp"}},
+        "zulan/hq_mode.cpp", "zulan/alert_hooks.cpp", "panel/panel_parts.cpp"}},
       {"zu_notify.glade", {"zulan/zu_notify.cpp"}},
       {"journal_window.glade", {"journal/main_journal.cpp", "journal/jr_notify.cpp"}},
       {"quarantine_window.glade", {"quarantine/zu_quarantine.cpp", "quarantine/quarantine_stats.cpp"}},

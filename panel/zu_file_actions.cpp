@@ -1,4 +1,4 @@
-#include "zulan/zu_file_actions.h"
+#include "panel/zu_file_actions.h"
 
 #include "common/file_operations.h"
 #include "common/quarantine_model.h"

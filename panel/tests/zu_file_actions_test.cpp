@@ -1,4 +1,4 @@
-#include "zulan/zu_file_actions.h"
+#include "panel/zu_file_actions.h"
 
 #include "common/quarantine_model.h"
 #include "common/tests/main_loop.h"

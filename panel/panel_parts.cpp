@@ -1,4 +1,18 @@
-#include "zulan/panel_parts.h"
+// The composition: the one place that knows every page and the core together.
+//
+// How a page joins the panel:
+//  - The page is a target of its own folder (zu_<page>_gtk). It links what lies below it
+//    (the support libraries, models, the core where it needs it), never this folder.
+//  - Everything the page needs from outside itself is one narrow interface of its own,
+//    <page>_peers_if, taken at construction (results_peers_if, quarantine_peers_if,
+//    journal_peers_if, sc_results_peers_if, sc_panel_peers_if). Tests hand the page one
+//    hand-written fake of it.
+//  - Here the panel's implementation of those peers is written over the main object and
+//    the other pages, the page is built on its component's form once start-up has
+//    loaded it (component_ready), and what the core asks of the page goes through the
+//    core's interfaces in zulan/zu_parts.h, registered with the main object before
+//    start-up runs.
+#include "panel/panel_parts.h"
 
 #include "common/glade_xml.h"
 #include "common/glib_ptr.h"
@@ -21,8 +35,8 @@
 #include "settings/settings_part.h"
 #include "zulan/component.h"
 #include "zulan/guard_api.h"
-#include "zulan/scan_parts.h"
-#include "zulan/zu_file_actions.h"
+#include "panel/scan_parts.h"
+#include "panel/zu_file_actions.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
 #include "zulan/zu_panel.h"
