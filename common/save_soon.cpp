@@ -1,5 +1,7 @@
 #include "common/save_soon.h"
 
+#include "common/guarded.h"
+
 namespace zu {
 
 void save_soon_t::soon() {
@@ -19,7 +21,8 @@ void save_soon_t::flush() {
 gboolean save_soon_t::due(gpointer data) {
   save_soon_t* self = static_cast<save_soon_t*>(data);
   self->source_ = 0;
-  self->save_();
+  // A timeout GTK runs: a save that throws must not cross its C frames.
+  guarded("", [self] { self->save_(); });
   return FALSE;
 }
 

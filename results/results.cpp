@@ -63,27 +63,17 @@ void results_t::impl::add_new(const file_result_t& result, bool select) {
   file_result_t copy = result;
   if (copy.action.empty()) copy.action = "threat detected";
   bool const from_file_monitor = copy.event_src == file_result_t::event_src_guard;
-  try {
-    list_->add_new(copy, select);
-  } catch (const std::exception& e) {
-    log_at(level_alert, e.what());
-  }
+  guarded("", [&] { list_->add_new(copy, select); });
 
   std::vector<report::entry_t> entries;
-  try {
-    report::parse_report(entries, copy.report);
-  } catch (const std::exception& e) {
-    log_at(level_alert, e.what());
-  }
+  guarded("", [&] { report::parse_report(entries, copy.report); });
   for (report::entry_t& entry : entries) {
     do_main_iteraction_t::instance().do_all();
-    try {
+    guarded("", [&] {
       bool const with_threat = from_file_monitor || report::threat_acted_on(entry.info);
       entry.info = results_entry_info(copy.action, entry.info);
       if (results_counts(copy.action, entry.info)) stats_->add(entry.info, with_threat);
-    } catch (const std::exception& e) {
-      log_at(level_alert, e.what());
-    }
+    });
   }
   if (peers_->hq_mode()) send_agent_records(entries, from_file_monitor);
   stats_->update_view();

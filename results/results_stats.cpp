@@ -130,13 +130,7 @@ results_stats_t::impl::impl(const glade_xml_t* form, const std::string& path, bo
   main_widget_ = gtk_bin_get_child(GTK_BIN(form_->get("window1")));
   if (main_widget_ != nullptr) signals_.connect(main_widget_, "show", &impl::on_show, this);
   refresh_source_ = g_timeout_add(refresh_period_ms, &impl::on_refresh_tick, this);
-  report_connection_ = report_timer_.timeout_signal.connect([this] {
-    try {
-      report_global_stats();
-    } catch (const std::exception& e) {
-      log_at(level_alert, e.what());
-    }
-  });
+  report_connection_ = report_timer_.timeout_signal.connect([this] { guarded("", [this] { report_global_stats(); }); });
   report_timer_.start(report_period_ms, zu_timeout_t::periodic);
 }
 
@@ -166,11 +160,7 @@ gboolean results_stats_t::impl::on_refresh_tick(gpointer data) {
 }
 
 void results_stats_t::impl::save() {
-  try {
-    file_->save();
-  } catch (const std::exception& e) {
-    log_at(level_alert, "cannot save " + path_ + ": " + e.what());
-  }
+  guarded(("cannot save " + path_).c_str(), [this] { file_->save(); });
 }
 
 void results_stats_t::impl::add(const report::entry_info_t& info, bool with_threat) {
@@ -234,11 +224,9 @@ void results_stats_t::impl::clear() {
   stats_ = report::report_stats_t();
   scanner_total_ = 0;
   running_ = 0;
-  try {
+  guarded("", [this] {
     if (peers_->monitor_status() == guard_api_t::status_running) peers_->clear_monitor_stats();
-  } catch (const std::exception& e) {
-    log_at(level_alert, e.what());
-  }
+  });
   read_monitor_count();
   update_view(true);
 }
@@ -258,7 +246,7 @@ void results_stats_t::impl::report_global_stats() {
     log_at(level_debug, gettext("is not HQ mode, ignoring"));
     return;
   }
-  try {
+  guarded("", [this] {
     if (peers_->monitor_status() == guard_api_t::status_running) {
       guard_api_t::statistics_t const monitor = peers_->monitor_statistics();
       global_stat_t record;
@@ -272,15 +260,11 @@ void results_stats_t::impl::report_global_stats() {
       record[global_stat_t::deleted] = monitor.deleted;
       send_growth(unsent_guard_, record, zu_agent::marlix_app_id(), "guard");
     }
-  } catch (const std::exception& e) {
-    log_at(level_alert, e.what());
-  }
-  try {
+  });
+  guarded("", [this] {
     send_growth(unsent_scanner_, global_stat_t::from_scanner(stats_, scanner_figure()), zu_agent::scanner_app_id(),
                 "scanner");
-  } catch (const std::exception& e) {
-    log_at(level_alert, e.what());
-  }
+  });
 }
 
 results_stats_t::results_stats_t(const glade_xml_t* form, const std::string& path)

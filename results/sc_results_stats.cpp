@@ -1,6 +1,7 @@
 #include "results/sc_results_stats.h"
 
 #include "common/glade_xml.h"
+#include "common/guarded.h"
 #include "common/restored.h"
 #include "common/save_soon.h"
 #include "common/stats_stripe.h"
@@ -55,11 +56,7 @@ public:
 };
 
 void sc_results_stats_t::impl::save() {
-  try {
-    file_->save();
-  } catch (const std::exception& e) {
-    log_at(level_alert, "cannot save " + path_ + ": " + e.what());
-  }
+  guarded(("cannot save " + path_).c_str(), [this] { file_->save(); });
 }
 
 sc_results_stats_t::impl::impl(const glade_xml_t* form, const std::string& path) : form_(form), path_(path) {

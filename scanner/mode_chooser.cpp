@@ -254,11 +254,7 @@ mode_chooser_t::impl::impl(GtkTreeView* view)
 }
 
 void mode_chooser_t::impl::save() {
-  try {
-    file_.save();
-  } catch (const std::exception& e) {
-    log_at(level_error, file_.path() + ": " + e.what());
-  }
+  guarded(file_.path().c_str(), level_error, [this] { file_.save(); });
 }
 
 mode_chooser_t::mode_chooser_t(const glade_xml_t* xml)

@@ -103,11 +103,7 @@ private:
   void add_livecd_pathes(const std::string& folder);
   void init_drag_drop();
   void save() {
-    try {
-      file_.save();
-    } catch (const std::exception& e) {
-      log_at(level_error, file_.path() + ": " + e.what());
-    }
+    guarded(file_.path().c_str(), level_error, [this] { file_.save(); });
   }
 
   static gboolean drag_motion_cb(GtkWidget* widget, GdkDragContext* context, gint, gint, guint time, gpointer) {
@@ -176,12 +172,10 @@ void multi_dir_tree_t::impl::add_livecd_pathes(const std::string& folder) {
     tree_.add_root_path("/", "/", true);
     return;
   }
-  try {
+  guarded("", level_error, [&] {
     for (const std::string& entry : file_operations::get_file_list(folder))
       tree_.add_root_path(entry, zu_utils::base_name(entry), true);
-  } catch (const std::exception& e) {
-    log_at(level_error, e.what());
-  }
+  });
 }
 
 void multi_dir_tree_t::impl::init_drag_drop() {

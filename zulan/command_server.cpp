@@ -1,5 +1,6 @@
 #include "zulan/command_server.h"
 
+#include "common/guarded.h"
 #include "common/zu_conf.h"
 #include "common/zu_log.h"
 #include "common/zu_mutex.h"
@@ -20,14 +21,12 @@ mutex_wrapper_t sync_server_exit(server_exit_mutex);
 }  // namespace
 
 void* run_command_server(void* data) {
-  try {
+  guarded("", level_error, [data] {
     mutex_block_t lock(sync_server_exit, "sync_server_exit", __FILE__, __LINE__);
     signals::block_all();
     zu_main_t& application = *static_cast<zu_main_t*>(data);
     dazuko::server_t<zu_main_t> server(application, application.conf()->zu_socket, 32);
-  } catch (const std::exception& e) {
-    log_at(level_error, e.what());
-  }
+  });
   return nullptr;
 }
 

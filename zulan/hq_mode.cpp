@@ -3,6 +3,7 @@
 #include "common/agent_app_id.h"
 #include "common/glade_xml.h"
 #include "common/guard_conf.h"
+#include "common/guarded.h"
 #include "common/rights.h"
 #include "common/storable_map.h"
 #include "common/zu_conf.h"
@@ -58,13 +59,11 @@ std::string subscription_path(const char* application) {
 // is logged and leaves the next object to its own turn.
 template <class Settings>
 void reload_settings(Settings& conf) {
-  try {
+  guarded("", [&conf] {
     conf.update();
     if (settings_if* window = zu_main()->settings()) window->reset();
     conf.store_config(true);
-  } catch (const std::exception& e) {
-    log_at(level_alert, e.what());
-  }
+  });
 }
 
 }  // namespace

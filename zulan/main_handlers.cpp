@@ -101,16 +101,14 @@ void zu_activate_button(const char* name) {
 }
 
 void update_about() {
-  try {
+  guarded("", [] {
     std::string bases = gettext("unknown");
     const long time = ravlo_bases::get_time(values::bases_timestamp());
     if (time != 0) bases = zu_utils::get_format_local_time("%Y/%m/%d %k:%M", time);
     glade_xml_t& form = *zu_main()->xml();
     gtk_label_set_text(GTK_LABEL(form.get("about_version_label")), "6.0.0.0");
     gtk_label_set_text(GTK_LABEL(form.get("about_bases_label")), bases.c_str());
-  } catch (const std::exception& e) {
-    zu::log_at(level_alert, e.what());
-  }
+  });
 }
 
 void tray_guard_activate() {
@@ -128,13 +126,21 @@ extern "C" {
 
 void zu_switch_language() {}
 
-void zu_open_support_ravlo() { zu_utils::open_url(support_url); }
+void zu_open_support_ravlo() {
+  zu::guarded("", [] { zu_utils::open_url(support_url); });
+}
 
-void zu_open_www_ravlo() { zu_utils::open_url(home_url); }
+void zu_open_www_ravlo() {
+  zu::guarded("", [] { zu_utils::open_url(home_url); });
+}
 
-void zu_open_send_suspicious() { zu_utils::open_url(send_suspicious_url); }
+void zu_open_send_suspicious() {
+  zu::guarded("", [] { zu_utils::open_url(send_suspicious_url); });
+}
 
-void zu_open_forum() { zu_utils::open_url(forum_url); }
+void zu_open_forum() {
+  zu::guarded("", [] { zu_utils::open_url(forum_url); });
+}
 
 void zu_open_help() {
   zu::guarded("help", [] {
@@ -210,21 +216,21 @@ void zu_icon_component_press_5() {
 }
 
 void zu_icon_component_clicked(GtkToggleButton* button) {
-  try {
-    zu::switcher_t guard(sync_toggled, sync_toggled);
-    for (const char* each : toggles) zu::zu_button_set_active(each, false);
-    gtk_toggle_button_set_active(button, TRUE);
-    for (const char* each : toggles) {
-      if (zu::zu_button_get_active(each)) {
-        show_page_of(each);
-        break;
+  zu::guarded("", [button] {
+    try {
+      zu::switcher_t guard(sync_toggled, sync_toggled);
+      for (const char* each : toggles) zu::zu_button_set_active(each, false);
+      gtk_toggle_button_set_active(button, TRUE);
+      for (const char* each : toggles) {
+        if (zu::zu_button_get_active(each)) {
+          show_page_of(each);
+          break;
+        }
       }
+    } catch (const zu::switcher_except_t&) {
+      // The toggles set above call back in here; the outer call shows the page.
     }
-  } catch (const zu::switcher_except_t&) {
-    // The toggles set above call back in here; the outer call shows the page.
-  } catch (const std::exception& e) {
-    zu::log_at(zu::level_alert, e.what());
-  }
+  });
 }
 
 }  // extern "C"

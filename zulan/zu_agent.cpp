@@ -3,6 +3,7 @@
 #include "base/RvDeadline.h"
 #include "base/RvTimeout.h"
 #include "common/file_operations.h"
+#include "common/guarded.h"
 #include "common/zu_error.h"
 #include "common/zu_log.h"
 #include "common/zu_utils.h"
@@ -66,7 +67,7 @@ public:
 
   zu_agent_status_t get_status() {
     zu_agent_status_t result(-1, 1);
-    try {
+    guarded("agent status", level_debug, [&] {
       ravlo::kelpd::RvAgentStatusClient message;
       if (execute(message, zu_agent::default_app_id())) {
         result = zu_agent_status_t(static_cast<int>(message.GetAgentStatus()),
@@ -74,16 +75,10 @@ public:
         log_at(level_debug,
                "agent: status:" + std::to_string(result.status()) + " code:" + std::to_string(result.code()));
       }
-    } catch (const std::exception& e) {
-      log_at(level_debug, std::string("agent status: ") + e.what());
-    }
+    });
     if (result != last_status_) {
       last_status_ = result;
-      try {
-        status_changed_();
-      } catch (const std::exception& e) {
-        log_at(level_alert, std::string("get status: status changed:") + e.what());
-      }
+      guarded("get status: status changed", [this] { status_changed_(); });
     }
     last_status_ = result;
     return result;

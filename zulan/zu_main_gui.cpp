@@ -3,6 +3,7 @@
 #include "zulan/zu_main.h"
 
 #include "common/glade_xml.h"
+#include "common/guarded.h"
 #include "common/xml_form.h"
 #include "common/zu_error.h"
 #include "common/zu_log.h"
@@ -72,11 +73,7 @@ void zu_main_t::init_component(const std::string& name) {
   log_at(level_debug, "** initializing ** " + name);
   component_t* part = component(name);
   if (part == nullptr) throw zu_error_t("", gettext("no such component: '") + name + "'");
-  try {
-    part->init_form();
-  } catch (const std::exception& e) {
-    log_at(level_alert, e.what());
-  }
+  guarded("", [part] { part->init_form(); });
   try {
     GtkWidget* container = xml()->get("comp_container");
     if (part->is_built() && container != nullptr) gtk_widget_reparent(part->get_main_widget(), container);

@@ -2,6 +2,7 @@
 
 #include "common/file_operations.h"
 #include "common/glib_ptr.h"
+#include "common/guarded.h"
 #include "common/zu_log.h"
 #include "common/zu_utils.h"
 #include "common/zu_values.h"
@@ -138,11 +139,9 @@ void save_yourself(SmcConn connection, SmPointer, int, Bool, int, Bool) {
 
 void die(SmcConn, SmPointer) {
   log_at(level_debug, "received Die from xsmp command");
-  try {
+  guarded("session die", [] {
     if (state().die) state().die();
-  } catch (std::exception const& e) {
-    log_at(level_alert, std::string("session die: ") + e.what());
-  }
+  });
 }
 
 void save_complete(SmcConn, SmPointer) {}
@@ -258,22 +257,18 @@ std::string autostart_entry_name() { return "ravlo-zu-tray.desktop"; }
 void add_autostart_in(const std::string& installed_entry, const std::string& autostart_dir) {
   std::string const copy = autostart_dir + "/" + autostart_entry_name();
   if (file_operations::file_exists(copy)) return;
-  try {
+  guarded("add autostart", [&] {
     file_operations::create_dir_recursive(autostart_dir);
     file_operations::copy_file(installed_entry, copy);
-  } catch (std::exception const& e) {
-    log_at(level_alert, std::string("add autostart:") + e.what());
-  }
+  });
 }
 
 void del_autostart_in(const std::string& autostart_dir) {
-  try {
+  guarded("del autostart", [&autostart_dir] {
     std::string const copy = autostart_dir + "/" + autostart_entry_name();
     if (!file_operations::file_exists(copy)) return;
     file_operations::remove(copy);
-  } catch (std::exception const& e) {
-    log_at(level_alert, std::string("del autostart:") + e.what());
-  }
+  });
 }
 
 void add_autostart() {
@@ -281,11 +276,7 @@ void add_autostart() {
 }
 
 void del_autostart() {
-  try {
-    del_autostart_in(values::home() + "/.config/autostart");
-  } catch (std::exception const& e) {
-    log_at(level_alert, std::string("del autostart:") + e.what());
-  }
+  guarded("del autostart", [] { del_autostart_in(values::home() + "/.config/autostart"); });
 }
 
 }  // namespace zu

@@ -109,13 +109,7 @@ void signal_thread() {
       continue;
     }
     zu_main_t::hooks_t& hooks = zu_main()->hooks();
-    if (hooks.finish_session) {
-      try {
-        hooks.finish_session();
-      } catch (const std::exception& e) {
-        log_at(level_alert, e.what());
-      }
-    }
+    if (hooks.finish_session) guarded("", [&hooks] { hooks.finish_session(); });
     if (number == SIGQUIT) log_fatal_signal(number, backtrace_wanted);
     _exit(number);
   }
@@ -191,11 +185,7 @@ void load_panel_settings(zu_main_t& app) {
   conf.init_config(!conf.cmd.conf.empty() ? conf.cmd.conf : values::ravlo_dir() + "/ravlo-zu.conf");
   conf.merge_options();
   conf.add_agent(zu_agent::scanner_app_id(), "Scanner", {{"Scanner/ScannerExcludedPaths", ""}});
-  try {
-    conf.update();
-  } catch (const std::exception& e) {
-    log_at(level_alert, gettext("Failed to receive configuration from Agent: ") + std::string(e.what()));
-  }
+  guarded(gettext("Failed to receive configuration from Agent"), [&conf] { conf.update(); });
 }
 
 void load_monitor_settings(zu_main_t& app) {
@@ -206,11 +196,7 @@ void load_monitor_settings(zu_main_t& app) {
   // for the agent to overlay and nothing to store.
   if (!conf.loaded()) return;
   conf.add_agent(zu_agent::marlix_app_id(), "Marlix", {{"Marlix/ExcludedPaths", ""}});
-  try {
-    conf.update();
-  } catch (const std::exception& e) {
-    log_at(level_alert, gettext("Failed to receive configuration from Agent: ") + std::string(e.what()));
-  }
+  guarded(gettext("Failed to receive configuration from Agent"), [&conf] { conf.update(); });
   // Names the panel's socket in the monitor's file; the first save of a process
   // only records the values for later change detection.
   conf.store_config(true);

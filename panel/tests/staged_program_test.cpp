@@ -10,6 +10,7 @@
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -108,6 +109,46 @@ TEST_F(StagedProgram, FirstStartWithScanJournalsPlaysAndSchedules) {
   screenshot_screen("StagedProgram.FirstStartWithScan");
   kill(panel.pid(), SIGTERM);
   EXPECT_EQ(panel.wait_exit(), 0);
+}
+
+// A machine with only GStreamer's base plug-ins has no audio output: every journal
+// event's sound fails to start, and the panel runs on through all of them.
+TEST_F(StagedProgram, KeepsRunningThroughSoundEventsGStreamerCannotPlay) {
+  std::string settings = read_file(conf());
+  auto const set = [&settings](const std::string& key, const std::string& value) {
+    std::string::size_type const start = settings.find(key + " = ");
+    ASSERT_NE(start, std::string::npos) << key;
+    settings.replace(start, settings.find('\n', start) - start, key + " = " + value);
+  };
+  std::string const sound = home_ / "threat.wav";
+  std::ofstream(sound) << "not really a sound\n";
+  set("SoundUseCommand", "No");
+  set("Sounds", "0:0:0:,1:0:1:" + sound + ",1:0:2:" + sound + ",0:0:3:,0:0:4:,0:0:5:,0:0:6:,1:0:7:" + sound);
+  std::ofstream(conf()) << settings;
+  std::string const plugins = home_ / "gst-plugins";
+  ASSERT_EQ(0, mkdir(plugins.c_str(), 0700));
+  ASSERT_EQ(0, symlink(ZU_GST_PLUGINS_DIR "/libgstplayback.so", (plugins + "/libgstplayback.so").c_str()));
+  constexpr int threats = 10;
+  for (int n = 0; n < threats; ++n) std::ofstream(scan_dir() + "/sample" + std::to_string(n) + ".virus") << "threat\n";
+
+  panel_process_t panel(
+      home_.path(), {"--conf", conf(), "--scan", scan_dir()}, home_ / "output.txt",
+      {"CRONTAB_DOUBLE_LOG=" + home_ / "crontab.txt", "GST_PLUGIN_SYSTEM_PATH_1_0=" + plugins, "GST_PLUGIN_PATH_1_0",
+       "GST_PLUGIN_PATH", "GST_REGISTRY_1_0=" + home_ / "gst-registry.bin", "GST_REGISTRY_FORK=no"});
+  ASSERT_GT(panel.pid(), 0);
+
+  EXPECT_TRUE(logged("journal: Scanner: Scanning finished")) << log() << read_file(home_ / "output.txt");
+  for (int n = 0; n < threats; ++n)
+    EXPECT_TRUE(
+        logged("journal: Scanner: threat has been found " + scan_dir() + "/sample" + std::to_string(n) + ".virus"))
+        << log();
+  // The sound layer took the GStreamer road, and it failed for want of an output.
+  EXPECT_TRUE(logged("unable to create GStreamer audiosink")) << log() << read_file(home_ / "output.txt");
+
+  // Still running a while after the last event, and it ends as asked.
+  EXPECT_EQ(panel.wait_exit(std::chrono::milliseconds(1500)), -1) << log() << read_file(home_ / "output.txt");
+  kill(panel.pid(), SIGTERM);
+  EXPECT_EQ(panel.wait_exit(), 0) << read_file(home_ / "output.txt");
 }
 
 }  // namespace

@@ -24,11 +24,21 @@ class panel_process_t {
 public:
   panel_process_t(const std::string& home, std::vector<std::string> arguments, const std::string& output,
                   const std::vector<std::string>& extra_environment = {}) {
+    // An extra "NAME=value" replaces the inherited variable (the first of a name wins);
+    // an extra "NAME" alone removes it.
+    auto const name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    auto const replaced = [&](const std::string& entry) {
+      if (name_of(entry) == "HOME") return true;
+      for (const std::string& extra : extra_environment)
+        if (name_of(entry) == name_of(extra)) return true;
+      return false;
+    };
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e)
-      if (std::string(*e).compare(0, 5, "HOME=") != 0) environment.push_back(*e);
+      if (!replaced(*e)) environment.push_back(*e);
     environment.push_back("HOME=" + home);
-    environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
+    for (const std::string& extra : extra_environment)
+      if (extra.find('=') != std::string::npos) environment.push_back(extra);
     arguments.insert(arguments.begin(), ZU_PANEL_PROGRAM);
     std::vector<char*> argv, envp;
     for (auto& a : arguments) argv.push_back(&a[0]);
