@@ -57,8 +57,7 @@ public:
   impl(const impl&) = delete;
   impl& operator=(const impl&) = delete;
 
-  GtkWidget* w(const char* name) const { return form_->get(name); }
-  void set_status(const std::string& text) { gtk_label_set_text(GTK_LABEL(w("results_status")), text.c_str()); }
+  void set_status(const std::string& text) { gtk_label_set_text(GTK_LABEL(w_.results_status), text.c_str()); }
   void set_sensitive(bool sensitive);
   void set_progress(double fraction);
   void add(const file_result_t& result, const std::vector<report::entry_t>& entries);
@@ -70,6 +69,32 @@ public:
   boost::weak_ptr<impl> self;
 
 private:
+  // The widgets the page changes after it is built, looked up once from the form: a
+  // name the form lacks fails the construction, not a later click.
+  struct widgets_t {
+    explicit widgets_t(const glade_xml_t& form);
+    GtkWidget* const results_status;
+    GtkWidget* const scanning_label;
+    GtkWidget* const percent_label;
+    GtkWidget* const timer_label;
+    GtkWidget* const results_status_label;
+    GtkWidget* const lupa_image;
+    GtkWidget* const scan_image;
+    GtkWidget* const scanning_area;
+    GtkWidget* const scanning_vbox;
+    GtkWidget* const status_area;
+    GtkWidget* const progressbar;
+    GtkWidget* const pause_button;
+    GtkWidget* const continue_button;
+    GtkWidget* const new_scanning_button;
+    GtkWidget* const neutralize_label;
+    GtkWidget* const neutralize_image;
+    GtkWidget* const neutralize_menu;
+    GtkWidget* const menuitem_cure;
+    GtkWidget* const menuitem_quarantine;
+    GtkWidget* const menuitem_delete;
+  };
+
   void update_results_status_and_image(const std::string& text);
   void show_result_message();
   void menuitem_activated();
@@ -79,11 +104,11 @@ private:
   void set_scanning_label(const std::string& text) {
     if (text == scanning_text_) return;
     scanning_text_ = text;
-    set_markup(w("scanning_label"), scanning_markup, text);
+    set_markup(w_.scanning_label, scanning_markup, text);
   }
   void show_pause(bool pause) {
-    gtk_widget_set_visible(w("pause_button"), pause);
-    gtk_widget_set_visible(w("continue_button"), !pause);
+    gtk_widget_set_visible(w_.pause_button, pause);
+    gtk_widget_set_visible(w_.continue_button, !pause);
   }
 
   static gboolean update_time(gpointer data);
@@ -98,7 +123,7 @@ private:
   static void on_popup_delete(GtkMenuItem*, gpointer data);
   static void on_new_scanning(GtkButton*, gpointer data);
 
-  const glade_xml_t* form_;
+  widgets_t const w_;
   boost::shared_ptr<sc_results_peers_if> peers_;
   std::unique_ptr<results_treeview_t> list_;
   std::unique_ptr<sc_results_stats_t> stats_;
@@ -115,33 +140,55 @@ private:
   gsignals_holder_t signals_;
 };
 
+sc_results_t::impl::widgets_t::widgets_t(const glade_xml_t& form)
+    : results_status(form.get("results_status")),
+      scanning_label(form.get("scanning_label")),
+      percent_label(form.get("percent_label")),
+      timer_label(form.get("timer_label")),
+      results_status_label(form.get("results_status_label")),
+      lupa_image(form.get("lupa_image")),
+      scan_image(form.get("scan_image")),
+      scanning_area(form.get("scanning_area")),
+      scanning_vbox(form.get("scanning_vbox")),
+      status_area(form.get("status_area")),
+      progressbar(form.get("scanner_progressbar")),
+      pause_button(form.get("pause_button")),
+      continue_button(form.get("continue_button")),
+      new_scanning_button(form.get("new_scanning_button")),
+      neutralize_label(form.get("neutralize_button_label")),
+      neutralize_image(form.get("neutralize_image")),
+      neutralize_menu(form.get("neutralize_menu")),
+      menuitem_cure(form.get("menuitem_cure")),
+      menuitem_quarantine(form.get("menuitem_quarantine")),
+      menuitem_delete(form.get("menuitem_delete")) {}
+
 sc_results_t::impl::impl(const glade_xml_t* form, boost::shared_ptr<sc_results_peers_if> peers,
                          const std::string& list_file, const std::string& stats_file)
-    : form_(form),
+    : w_(*form),
       peers_(std::move(peers)),
       list_(new results_treeview_t(form->get("results_treeview"), form->get("popup_menu"),
                                    list_file.empty() ? values::ravlo_dir() + "/.sc_results" : list_file)),
       stats_(
           new sc_results_stats_t(form, stats_file.empty() ? values::ravlo_dir() + "/.sc_results_stats" : stats_file)),
-      animation_([form](GdkPixbuf* frame) { gtk_image_set_from_pixbuf(GTK_IMAGE(form->get("scan_image")), frame); },
+      animation_([image = w_.scan_image](GdkPixbuf* frame) { gtk_image_set_from_pixbuf(GTK_IMAGE(image), frame); },
                  zu_pictures::scanning_pixbufs(), 200) {
   log_at(level_verbose, "## construct sc_results ##");
-  signals_.connect(w("stop_button"), "clicked", &impl::on_stop, this);
-  signals_.connect(w("pause_button"), "clicked", &impl::on_pause, this);
-  signals_.connect(w("continue_button"), "clicked", &impl::on_continue, this);
-  signals_.connect(w("neutralize_button"), "clicked", &impl::on_neutralize, this);
-  signals_.connect(w("neutralize_menu_button"), "clicked", &impl::on_neutralize_menu, this);
-  for (const char* item : {"menuitem_cure", "menuitem_quarantine", "menuitem_delete"})
-    signals_.connect(w(item), "activate", &impl::on_menuitem, this);
-  signals_.connect(w("popup_menuitem_cure"), "activate", &impl::on_popup_cure, this);
-  signals_.connect(w("popup_menuitem_quarantine"), "activate", &impl::on_popup_quarantine, this);
-  signals_.connect(w("popup_menuitem_delete"), "activate", &impl::on_popup_delete, this);
-  signals_.connect(w("new_scanning_button"), "clicked", &impl::on_new_scanning, this);
-  gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w("menuitem_cure")), TRUE);
+  GtkWidget* const neutralize_button = form->get("neutralize_button");
+  signals_.connect(form->get("stop_button"), "clicked", &impl::on_stop, this);
+  signals_.connect(w_.pause_button, "clicked", &impl::on_pause, this);
+  signals_.connect(w_.continue_button, "clicked", &impl::on_continue, this);
+  signals_.connect(neutralize_button, "clicked", &impl::on_neutralize, this);
+  signals_.connect(form->get("neutralize_menu_button"), "clicked", &impl::on_neutralize_menu, this);
+  for (GtkWidget* item : {w_.menuitem_cure, w_.menuitem_quarantine, w_.menuitem_delete})
+    signals_.connect(item, "activate", &impl::on_menuitem, this);
+  signals_.connect(form->get("popup_menuitem_cure"), "activate", &impl::on_popup_cure, this);
+  signals_.connect(form->get("popup_menuitem_quarantine"), "activate", &impl::on_popup_quarantine, this);
+  signals_.connect(form->get("popup_menuitem_delete"), "activate", &impl::on_popup_delete, this);
+  signals_.connect(w_.new_scanning_button, "clicked", &impl::on_new_scanning, this);
+  gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w_.menuitem_cure), TRUE);
   menuitem_activated();
   set_sensitive(false);
   show_pause(true);
-  GtkWidget* neutralize_button = w("neutralize_button");
   list_->selection_signal.connect(
       [neutralize_button](bool any) { gtk_widget_set_sensitive(neutralize_button, any ? TRUE : FALSE); });
   gtk_widget_set_sensitive(neutralize_button, list_->get_selected().empty() ? FALSE : TRUE);
@@ -156,9 +203,9 @@ sc_results_t::impl::impl(const glade_xml_t* form, boost::shared_ptr<sc_results_p
 void sc_results_t::impl::set_sensitive(bool sensitive) {
   log_at(level_debug, std::string("scanner results activated: ") + (sensitive ? "yes" : "no"));
   scan_start_ = stats_->scanner_scanned();
-  gtk_widget_set_visible(w("scanning_area"), sensitive);
-  gtk_widget_set_visible(w("status_area"), !sensitive);
-  gtk_widget_set_sensitive(w("new_scanning_button"), sensitive ? FALSE : TRUE);
+  gtk_widget_set_visible(w_.scanning_area, sensitive);
+  gtk_widget_set_visible(w_.status_area, !sensitive);
+  gtk_widget_set_sensitive(w_.new_scanning_button, sensitive ? FALSE : TRUE);
   if (!sensitive) {
     animation_.stop();
     return;
@@ -178,7 +225,7 @@ gboolean sc_results_t::impl::update_time(gpointer data) {
   guarded("sc_results::update_time", [me, &running] {
     running = me->peers_->scan_active();
     if (running)
-      gtk_label_set_text(GTK_LABEL(me->w("timer_label")),
+      gtk_label_set_text(GTK_LABEL(me->w_.timer_label),
                          zu_utils::get_format_gm_time("%H:%M:%S", me->peers_->scan_time()).c_str());
   });
   if (running) return TRUE;
@@ -188,14 +235,14 @@ gboolean sc_results_t::impl::update_time(gpointer data) {
 
 void sc_results_t::impl::set_progress(double fraction) {
   double const shown = sc_shown_progress(fraction);
-  gtk_widget_show(w("scanning_vbox"));
-  gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(w("scanner_progressbar")), shown < 0 ? 0 : shown);
+  gtk_widget_show(w_.scanning_vbox);
+  gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(w_.progressbar), shown < 0 ? 0 : shown);
   // Every result comes with a progress; the labels are parsed again only when they change.
   int const percent = sc_percent(fraction);
   if (percent != shown_percent_) {
     shown_percent_ = percent;
     gtk_label_set_markup(
-        GTK_LABEL(w("percent_label")),
+        GTK_LABEL(w_.percent_label),
         (boost::format("<span size=\"large\" color=\"#777777\"><b> - %d %%</b></span>") % percent).str().c_str());
   }
   set_scanning_label(gettext("Scanning"));
@@ -239,12 +286,12 @@ void sc_results_t::impl::update_results_status_and_image(const std::string& text
     summary += std::string("\n") + gettext("Threats have been detected.");
   else if (failure.empty())
     summary += std::string("\n") + gettext("Threats have not been detected.");
-  gtk_image_set_from_pixbuf(GTK_IMAGE(w("lupa_image")), threats ? zu_pictures::lupa_warn() : zu_pictures::lupa());
-  set_markup(w("results_status_label"), "<span size=\"x-large\"><b>%s</b></span>", summary);
+  gtk_image_set_from_pixbuf(GTK_IMAGE(w_.lupa_image), threats ? zu_pictures::lupa_warn() : zu_pictures::lupa());
+  set_markup(w_.results_status_label, "<span size=\"x-large\"><b>%s</b></span>", summary);
 }
 
 void sc_results_t::impl::scanner_finished() {
-  gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(w("scanner_progressbar")), 1.0);
+  gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(w_.progressbar), 1.0);
   update_results_status_and_image(gettext("Scanning finished"));
   set_sensitive(false);
   stats_->update_view();
@@ -252,7 +299,7 @@ void sc_results_t::impl::scanner_finished() {
 }
 
 void sc_results_t::impl::scanner_terminated() {
-  gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(w("scanner_progressbar")), 1.0);
+  gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(w_.progressbar), 1.0);
   update_results_status_and_image(gettext("Scanning terminated."));
   set_sensitive(false);
   stats_->update_view();
@@ -260,26 +307,26 @@ void sc_results_t::impl::scanner_terminated() {
 
 void sc_results_t::impl::menuitem_activated() {
   struct choice_t {
-    const char* item;
+    GtkWidget* item;
     const char* caption;
     GdkPixbuf* (*picture)();
-  } const choices[] = {{"menuitem_cure", "Cure", &zu_pictures::cure},
-                       {"menuitem_quarantine", "Move to quarantine", &zu_pictures::move_to_quarantine},
-                       {"menuitem_delete", "Remove", &zu_pictures::remove}};
+  } const choices[] = {{w_.menuitem_cure, "Cure", &zu_pictures::cure},
+                       {w_.menuitem_quarantine, "Move to quarantine", &zu_pictures::move_to_quarantine},
+                       {w_.menuitem_delete, "Remove", &zu_pictures::remove}};
   for (const choice_t& choice : choices) {
-    if (!gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(w(choice.item)))) continue;
-    gtk_label_set_text(GTK_LABEL(w("neutralize_button_label")), gettext(choice.caption));
-    gtk_image_set_from_pixbuf(GTK_IMAGE(w("neutralize_image")), choice.picture());
+    if (!gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(choice.item))) continue;
+    gtk_label_set_text(GTK_LABEL(w_.neutralize_label), gettext(choice.caption));
+    gtk_image_set_from_pixbuf(GTK_IMAGE(w_.neutralize_image), choice.picture());
     return;
   }
 }
 
 void sc_results_t::impl::neutralize() {
-  if (gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(w("menuitem_cure"))))
+  if (gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(w_.menuitem_cure)))
     on_popup_cure(nullptr, this);
-  else if (gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(w("menuitem_quarantine"))))
+  else if (gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(w_.menuitem_quarantine)))
     on_popup_quarantine(nullptr, this);
-  else if (gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(w("menuitem_delete"))))
+  else if (gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(w_.menuitem_delete)))
     on_popup_delete(nullptr, this);
 }
 
@@ -300,7 +347,7 @@ void sc_results_t::impl::new_scanning() {
                             false, peers_->main_window()))
     return;
   std::vector<file_result_t> rows = list_->get_notifies();
-  gtk_label_set_text(GTK_LABEL(w("timer_label")), zu_utils::get_format_gm_time("%H:%M:%S", 0).c_str());
+  gtk_label_set_text(GTK_LABEL(w_.timer_label), zu_utils::get_format_gm_time("%H:%M:%S", 0).c_str());
   list_->clear();
   stats_->clear();
   scan_start_ = 0;
@@ -355,8 +402,7 @@ void sc_results_t::impl::on_neutralize(GtkButton*, gpointer data) {
 
 void sc_results_t::impl::on_neutralize_menu(GtkButton*, gpointer data) {
   impl* me = static_cast<impl*>(data);
-  gtk_menu_popup(GTK_MENU(me->w("neutralize_menu")), nullptr, nullptr, nullptr, nullptr, 0,
-                 gtk_get_current_event_time());
+  gtk_menu_popup(GTK_MENU(me->w_.neutralize_menu), nullptr, nullptr, nullptr, nullptr, 0, gtk_get_current_event_time());
 }
 
 void sc_results_t::impl::on_menuitem(GtkMenuItem*, gpointer data) {

@@ -40,20 +40,33 @@ public:
   impl(const impl&) = delete;
   impl& operator=(const impl&) = delete;
 
-  GtkWidget* w(const char* name) const { return xml_->get(name); }
   void show_modes_panel(bool show);
 
 private:
+  // The widgets the page changes after it is built, looked up once from the form: a
+  // name the form lacks fails the construction, not a later click.
+  struct widgets_t {
+    explicit widgets_t(const glade_xml_t& xml);
+    GtkWidget* const modes_panel;
+    GtkWidget* const results_panel;
+    GtkWidget* const scan_mode_label;
+    GtkWidget* const start_button;
+    GtkWidget* const root_toggle;
+    GtkWidget* const manual_item;
+    GtkWidget* const action_mode_image;
+    GtkWidget* const action_mode_menu;
+    GtkWidget* const dir_tree_menu;
+    GtkWidget* const dir_tree_remove_item;
+  };
+
   void scan_mode_changed(const path_selector_templ<std::vector>& paths, bool editable, const scan_mode_t* mode);
   void multi_tree_changed(const path_selector_templ<std::vector>& paths) {
-    gtk_widget_set_sensitive(w("start_button"), paths.get_store().empty() ? FALSE : TRUE);
+    gtk_widget_set_sensitive(w_.start_button, paths.get_store().empty() ? FALSE : TRUE);
   }
   void popup_menu();
   void add_path_clicked();
   void remove_path_clicked() { tree_->remove_selected(); }
-  bool root_toggled_on() const {
-    return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w("root_togglebutton"))) != FALSE;
-  }
+  bool root_toggled_on() const { return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w_.root_toggle)) != FALSE; }
   void button_start_clicked_impl();
 
   static void button_start_clicked(GtkButton*, gpointer data);
@@ -64,7 +77,7 @@ private:
   static void action_mode_changed(GtkCheckMenuItem*, gpointer data);
   static void action_mode_button_clicked(GtkButton*, gpointer data);
 
-  const glade_xml_t* xml_;
+  widgets_t const w_;
   boost::shared_ptr<sc_panel_peers_if> peers_;
   std::unique_ptr<multi_dir_tree_t> tree_;
   std::unique_ptr<mode_chooser_t> modes_;
@@ -72,9 +85,21 @@ private:
   zu_menu_items_t menu_items_;
 };
 
+sc_panel_t::impl::widgets_t::widgets_t(const glade_xml_t& xml)
+    : modes_panel(xml.get("modes_panel")),
+      results_panel(xml.get("results_panel")),
+      scan_mode_label(xml.get("scan_mode_label")),
+      start_button(xml.get("start_button")),
+      root_toggle(xml.get("root_togglebutton")),
+      manual_item(xml.get("menuitem_manual")),
+      action_mode_image(xml.get("action_mode_image")),
+      action_mode_menu(xml.get("action_mode_menu")),
+      dir_tree_menu(xml.get("dir_tree_menu")),
+      dir_tree_remove_item(xml.get("dir_tree_remove_menuitem")) {}
+
 sc_panel_t::impl::impl(const glade_xml_t* xml, boost::shared_ptr<sc_panel_peers_if> peers,
                        const std::string& fixed_roots)
-    : xml_(xml),
+    : w_(*xml),
       peers_(std::move(peers)),
       tree_(new multi_dir_tree_t(GTK_TREE_VIEW(xml->get("multi_treeview")), fixed_roots)),
       modes_(new mode_chooser_t(xml)) {
@@ -82,8 +107,8 @@ sc_panel_t::impl::impl(const glade_xml_t* xml, boost::shared_ptr<sc_panel_peers_
   peers_->make_results_page();
   show_modes_panel(true);
   scan_mode_changed(path_selector_templ<std::vector>(), true, nullptr);
-  signals_.connect(w("menuitem_manual"), "toggled", &impl::action_mode_changed, this);
-  gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w("menuitem_manual")), TRUE);
+  signals_.connect(w_.manual_item, "toggled", &impl::action_mode_changed, this);
+  gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w_.manual_item), TRUE);
   action_mode_changed(nullptr, this);
   mode_chooser_t* modes = modes_.get();
   tree_->changed_signal.connect(
@@ -91,17 +116,17 @@ sc_panel_t::impl::impl(const glade_xml_t* xml, boost::shared_ptr<sc_panel_peers_
   tree_->changed_signal.connect([this](const path_selector_templ<std::vector>& paths) { multi_tree_changed(paths); });
   modes_->mode_changed_signal.connect([this](const path_selector_templ<std::vector>& paths, bool editable,
                                              const scan_mode_t* mode) { scan_mode_changed(paths, editable, mode); });
-  signals_.connect(w("start_button"), "clicked", &impl::button_start_clicked, this);
-  signals_.connect(w("plus_button"), "clicked", &impl::button_plus_clicked, this);
-  signals_.connect(w("minus_button"), "clicked", &impl::button_minus_clicked, this);
-  signals_.connect(w("mode_add_button"), "clicked", &impl::button_mode_add_clicked, this);
-  signals_.connect(w("mode_remove_button"), "clicked", &impl::button_mode_remove_clicked, this);
-  signals_.connect(w("action_mode_button"), "clicked", &impl::action_mode_button_clicked, this);
-  gtk_widget_hide(w("admin_hbox"));
+  signals_.connect(w_.start_button, "clicked", &impl::button_start_clicked, this);
+  signals_.connect(xml->get("plus_button"), "clicked", &impl::button_plus_clicked, this);
+  signals_.connect(xml->get("minus_button"), "clicked", &impl::button_minus_clicked, this);
+  signals_.connect(xml->get("mode_add_button"), "clicked", &impl::button_mode_add_clicked, this);
+  signals_.connect(xml->get("mode_remove_button"), "clicked", &impl::button_mode_remove_clicked, this);
+  signals_.connect(xml->get("action_mode_button"), "clicked", &impl::action_mode_button_clicked, this);
+  gtk_widget_hide(xml->get("admin_hbox"));
   show_modes_panel(peers_->number_of_notifies() == 0);
-  menu_items_.add_handler(GTK_MENU_ITEM(w("dir_tree_add_menuitem")), [this] { add_path_clicked(); });
-  menu_items_.add_handler(GTK_MENU_ITEM(w("dir_tree_remove_menuitem")), [this] { remove_path_clicked(); });
-  GtkWidget* hidden = w("dir_tree_showhidden_menuitem");
+  menu_items_.add_handler(GTK_MENU_ITEM(xml->get("dir_tree_add_menuitem")), [this] { add_path_clicked(); });
+  menu_items_.add_handler(GTK_MENU_ITEM(w_.dir_tree_remove_item), [this] { remove_path_clicked(); });
+  GtkWidget* hidden = xml->get("dir_tree_showhidden_menuitem");
   multi_dir_tree_t* tree = tree_.get();
   menu_items_.add_handler(GTK_MENU_ITEM(hidden), [tree, hidden] {
     tree->set_show_hidden(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(hidden)) != FALSE);
@@ -113,12 +138,12 @@ sc_panel_t::impl::impl(const glade_xml_t* xml, boost::shared_ptr<sc_panel_peers_
 
 void sc_panel_t::impl::show_modes_panel(bool show) {
   if (show) {
-    gtk_widget_hide(w("results_panel"));
+    gtk_widget_hide(w_.results_panel);
     tree_->collapse_all();
-    gtk_widget_show(w("modes_panel"));
+    gtk_widget_show(w_.modes_panel);
   } else {
-    gtk_widget_hide(w("modes_panel"));
-    gtk_widget_show(w("results_panel"));
+    gtk_widget_hide(w_.modes_panel);
+    gtk_widget_show(w_.results_panel);
   }
 }
 
@@ -127,13 +152,13 @@ void sc_panel_t::impl::scan_mode_changed(const path_selector_templ<std::vector>&
   tree_->select(paths, editable);
   // A user mode's name is the user's text, not markup.
   std::string const name = zu_utils::escape_markup(mode != nullptr ? mode->name() : gettext("Custom scan"));
-  gtk_label_set_markup(GTK_LABEL(w("scan_mode_label")),
+  gtk_label_set_markup(GTK_LABEL(w_.scan_mode_label),
                        (boost::format("<span size='x-large'>%s</span>") % name).str().c_str());
 }
 
 void sc_panel_t::impl::popup_menu() {
-  gtk_widget_set_sensitive(w("dir_tree_remove_menuitem"), tree_->row_selected() ? TRUE : FALSE);
-  gtk_menu_popup(GTK_MENU(w("dir_tree_menu")), nullptr, nullptr, nullptr, nullptr, 0, 0);
+  gtk_widget_set_sensitive(w_.dir_tree_remove_item, tree_->row_selected() ? TRUE : FALSE);
+  gtk_menu_popup(GTK_MENU(w_.dir_tree_menu), nullptr, nullptr, nullptr, nullptr, 0, 0);
 }
 
 void sc_panel_t::impl::add_path_clicked() {
@@ -152,20 +177,20 @@ void sc_panel_t::impl::button_start_clicked_impl() {
         (boost::format(gettext("these paths are absent: %s")) % zu_utils::to_str(absent, ", ")).str());
   if (present.empty()) return;
   peers_->make_results_page();
-  bool const automatic = !gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(w("menuitem_manual")));
+  bool const automatic = !gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(w_.manual_item));
   peers_->scan(present, automatic, root_toggled_on());
 }
 
 void sc_panel_t::impl::button_start_clicked(GtkButton*, gpointer data) {
   impl* me = static_cast<impl*>(data);
-  gtk_widget_set_sensitive(me->w("start_button"), FALSE);
+  gtk_widget_set_sensitive(me->w_.start_button, FALSE);
   try {
     switcher_t guard(start_active(), start_active());
     guarded("sc_panel::start", level_verbose, [me] { me->button_start_clicked_impl(); });
   } catch (const switcher_except_t&) {
     log_at(level_verbose, "button already clicked");
   }
-  gtk_widget_set_sensitive(me->w("start_button"), TRUE);
+  gtk_widget_set_sensitive(me->w_.start_button, TRUE);
 }
 
 void sc_panel_t::impl::button_plus_clicked(GtkButton*, gpointer data) {
@@ -194,14 +219,14 @@ void sc_panel_t::impl::button_mode_remove_clicked(GtkButton*, gpointer data) {
 
 void sc_panel_t::impl::action_mode_changed(GtkCheckMenuItem*, gpointer data) {
   impl* me = static_cast<impl*>(data);
-  bool const manual = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(me->w("menuitem_manual"))) != FALSE;
-  gtk_image_set_from_pixbuf(GTK_IMAGE(me->w("action_mode_image")),
+  bool const manual = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(me->w_.manual_item)) != FALSE;
+  gtk_image_set_from_pixbuf(GTK_IMAGE(me->w_.action_mode_image),
                             manual ? zu_pictures::manual_icon() : zu_pictures::automatic_icon());
 }
 
 void sc_panel_t::impl::action_mode_button_clicked(GtkButton*, gpointer data) {
   impl* me = static_cast<impl*>(data);
-  gtk_menu_popup(GTK_MENU(me->w("action_mode_menu")), nullptr, nullptr, nullptr, nullptr, 0,
+  gtk_menu_popup(GTK_MENU(me->w_.action_mode_menu), nullptr, nullptr, nullptr, nullptr, 0,
                  gtk_get_current_event_time());
 }
 

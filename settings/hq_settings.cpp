@@ -53,13 +53,14 @@ boost::shared_ptr<hq_agent_if> make_panel_hq_agent() { return boost::shared_ptr<
 class hq_settings_t::impl {
 public:
   impl(const glade_xml_t* form, const boost::shared_ptr<hq_agent_if>& agent)
-      : form(form),
-        agent(agent),
+      : agent(agent),
         mode_button(form->get("hq_mode_checkbutton")),
         config_button(form->get("hq_config_button")),
         status_label(form->get("hq_status_label")),
         status_image(form->get("hq_status_image")),
-        agent_label(form->get("agent_status_label")) {}
+        agent_label(form->get("agent_status_label")),
+        address(form->get("hq_address_label")),
+        port(form->get("hq_port_label")) {}
 
   ~impl() {
     if (timer != 0) g_source_remove(timer);
@@ -97,8 +98,6 @@ public:
     else if (mode && (status.hq_wait() || status.hq_ok()))
       stock = "gtk-jump-to";
     gtk_image_set_from_stock(GTK_IMAGE(status_image), stock, GTK_ICON_SIZE_MENU);
-    if (address == nullptr) address = form->get("hq_address_label");
-    if (port == nullptr) port = form->get("hq_port_label");
     gtk_label_set_text(GTK_LABEL(address), without_newlines(agent->server_value("ServerHost")).c_str());
     gtk_label_set_text(GTK_LABEL(port), without_newlines(agent->server_value("ServerPort")).c_str());
     if (mode) agent->set_status_text(reconfigure ? status.nice_desc() : text);
@@ -138,15 +137,14 @@ public:
     return TRUE;
   }
 
-  const glade_xml_t* form;
   boost::shared_ptr<hq_agent_if> agent;
   GtkWidget* mode_button;
   GtkWidget* config_button;
   GtkWidget* status_label;
   GtkWidget* status_image;
   GtkWidget* agent_label;
-  GtkWidget* address = nullptr;  // the server labels, looked up at the first refresh
-  GtkWidget* port = nullptr;
+  GtkWidget* address;  // the server labels
+  GtkWidget* port;
   guint timer = 0;
   boost::signals2::scoped_connection status_connection;
   gsignals_holder_t signals;

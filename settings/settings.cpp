@@ -47,30 +47,33 @@ namespace {
 // shown for.
 class one_useful_class_t {
 public:
-  explicit one_useful_class_t(const glade_xml_t* form) : form_(form) {
+  explicit one_useful_class_t(const glade_xml_t* form)
+      : menu_(form->get("list_editor_menu")),
+        choose_(form->get("menuitem_choose")),
+        remove_(form->get("menuitem_remove")) {
     items_.add_handler(GTK_MENU_ITEM(form->get("menuitem_add")), [this] {
       if (editor_) editor_->add();
     });
-    items_.add_handler(GTK_MENU_ITEM(form->get("menuitem_choose")), [this] {
+    items_.add_handler(GTK_MENU_ITEM(choose_), [this] {
       if (editor_) editor_->choose();
     });
-    items_.add_handler(GTK_MENU_ITEM(form->get("menuitem_remove")), [this] {
+    items_.add_handler(GTK_MENU_ITEM(remove_), [this] {
       if (editor_) editor_->remove();
     });
   }
   void show_menu(list_editor_t* editor) {
     assert(editor && "list_editor");
-    if (menu_ == nullptr) menu_ = form_->get("list_editor_menu");
     editor_ = editor;
     int const selected = editor->number_of_selected();
-    gtk_widget_set_sensitive(form_->get("menuitem_choose"), selected == 1);
-    gtk_widget_set_sensitive(form_->get("menuitem_remove"), selected >= 1);
+    gtk_widget_set_sensitive(choose_, selected == 1);
+    gtk_widget_set_sensitive(remove_, selected >= 1);
     gtk_menu_popup(GTK_MENU(menu_), nullptr, nullptr, nullptr, nullptr, 0, 0);
   }
 
 private:
-  const glade_xml_t* form_;
-  GtkWidget* menu_ = nullptr;
+  GtkWidget* const menu_;
+  GtkWidget* const choose_;
+  GtkWidget* const remove_;
   list_editor_t* editor_ = nullptr;
   zu_menu_items_t items_;
 };
@@ -162,8 +165,8 @@ public:
   bool apply_clicked();
   bool ok_clicked();
   void set_default_clicked();
-  void changed() { gtk_widget_set_sensitive(get("apply_button"), TRUE); }
-  void notchanged() { gtk_widget_set_sensitive(get("apply_button"), FALSE); }
+  void changed() { gtk_widget_set_sensitive(apply_button_, TRUE); }
+  void notchanged() { gtk_widget_set_sensitive(apply_button_, FALSE); }
   void set_scanner_page_sensitive(bool s);
   void set_marlix_page_sensitive(bool s);
   void set_updater_page_sensitive(bool s);
@@ -186,19 +189,32 @@ public:
     guarded("", [self] { self->set_default_clicked(); });
   }
   static void hide_main_window(GtkWidget*, impl* self) {
-    guarded("settings: hide", [self] { gtk_widget_hide(self->get("window1")); });
+    guarded("settings: hide", [self] { gtk_widget_hide(self->window_); });
   }
   static void update_quarantine_size_label_cb(GtkRange* slider, impl* self) {
     guarded("settings: quarantine size", [&] { self->update_quarantine_size_label(slider); });
   }
 
 private:
-  GtkWidget* get(const char* name) const { return form_->get(name); }
-  bound_field_t bind(const settings_field_t& row);
-  bool unlocked(field_gate_t gate) const;
-  void set_page_group(const char* const* pages, const char* label, bool s);
+  // The pages a lock makes insensitive and the label that then says why.
+  struct page_group_t {
+    page_group_t(const glade_xml_t& form, std::initializer_list<const char*> pages, const char* label);
+    void set_sensitive(bool s) const;
 
-  const glade_xml_t* form_;
+    std::vector<GtkWidget*> pages;
+    GtkWidget* label;
+  };
+
+  bound_field_t bind(const glade_xml_t& form, const settings_field_t& row);
+  bool unlocked(field_gate_t gate) const;
+
+  // Only the constructor looks widgets up; the ones needed later are kept here.
+  GtkWidget* const window_;
+  GtkWidget* const apply_button_;
+  GtkWidget* const quarantine_label_;
+  page_group_t const scanner_pages_;
+  page_group_t const marlix_pages_;
+  page_group_t const updater_pages_;
   guard_conf_t& monitor_;
   zu_conf_t& panel_;
   widget_group_t group_;
@@ -216,10 +232,21 @@ private:
   boost::shared_ptr<sounds_t> sounds_;
   // The button sets of the two excluded-path lists live as long as the window.
   std::vector<boost::shared_ptr<other_useful_class_t>> button_sets_;
-  GtkWidget* quarantine_label_ = nullptr;
 };
 
-bound_field_t settings_t::impl::bind(const settings_field_t& row) {
+settings_t::impl::page_group_t::page_group_t(const glade_xml_t& form, std::initializer_list<const char*> names,
+                                             const char* label_name)
+    : label(form.get(label_name)) {
+  for (const char* name : names) pages.push_back(form.get(name));
+}
+
+void settings_t::impl::page_group_t::set_sensitive(bool s) const {
+  for (GtkWidget* page : pages) gtk_widget_set_sensitive(page, s);
+  zu_gtk_widget_set_visibility(label, !s);
+}
+
+bound_field_t settings_t::impl::bind(const glade_xml_t& form, const settings_field_t& row) {
+  auto get = [&form](const char* name) { return form.get(name); };
   GtkWidget* const widget = get(row.widget);
   switch (row.kind) {
     case field_kind_t::spin: return bound(boost::make_shared<spin_t>(widget));
@@ -258,14 +285,23 @@ bound_field_t settings_t::impl::bind(const settings_field_t& row) {
 }
 
 settings_t::impl::impl(const glade_xml_t* form, guard_conf_t& monitor, zu_conf_t& panel)
-    : form_(form), monitor_(monitor), panel_(panel), menu_(form), hq_(form, make_panel_hq_agent()) {
+    : window_(form->get("window1")),
+      apply_button_(form->get("apply_button")),
+      quarantine_label_(form->get("quarantine_size")),
+      scanner_pages_(*form, {"scanner_page_1", "scanner_page_2", "scanner_page_3"}, "scanner_conf_block_label"),
+      marlix_pages_(*form, {"marlix_page_1", "marlix_page_2"}, "guard_conf_block_label"),
+      updater_pages_(*form, {"updater_page_1", "updater_page_2"}, "updater_conf_block_label"),
+      monitor_(monitor),
+      panel_(panel),
+      menu_(form),
+      hq_(form, make_panel_hq_agent()) {
   log_at(level_verbose, "## construct settings ##");
-  gtk_widget_hide(get("guard_settings"));
-  gtk_widget_hide(get("hq_settings"));
-  gtk_widget_hide(get("alignment19"));
+  gtk_widget_hide(form->get("guard_settings"));
+  gtk_widget_hide(form->get("hq_settings"));
+  gtk_widget_hide(form->get("alignment19"));
 
-  signals_.connect(get("quarantine_size_hscale"), "value-changed", &impl::update_quarantine_size_label_cb, this);
-  for (settings_field_t const& row : settings_fields()) fields_.push_back(bind(row));
+  signals_.connect(form->get("quarantine_size_hscale"), "value-changed", &impl::update_quarantine_size_label_cb, this);
+  for (settings_field_t const& row : settings_fields()) fields_.push_back(bind(*form, row));
 
   // The sound player reads the table as the wrapper last read it.
   settings_peers_t const& peers = settings_peers();
@@ -276,13 +312,13 @@ settings_t::impl::impl(const glade_xml_t* form, guard_conf_t& monitor, zu_conf_t
 
   fill(monitor, panel, true);
 
-  signals_.connect(get("set_default_button"), "clicked", &impl::set_default_clicked_cb, this);
-  signals_.connect(get("ok_button"), "clicked", &impl::ok_clicked_cb, this);
-  signals_.connect(get("ok_button"), "clicked", &impl::hide_main_window, this);
-  signals_.connect(get("apply_button"), "clicked", &impl::apply_clicked_cb, this);
-  signals_.connect(get("cancel_button"), "clicked", &impl::cancel_clicked, this);
-  signals_.connect(get("cancel_button"), "clicked", &impl::hide_main_window, this);
-  signals_.connect(get("window1"), "destroy", &impl::cancel_clicked, this);
+  signals_.connect(form->get("set_default_button"), "clicked", &impl::set_default_clicked_cb, this);
+  signals_.connect(form->get("ok_button"), "clicked", &impl::ok_clicked_cb, this);
+  signals_.connect(form->get("ok_button"), "clicked", &impl::hide_main_window, this);
+  signals_.connect(apply_button_, "clicked", &impl::apply_clicked_cb, this);
+  signals_.connect(form->get("cancel_button"), "clicked", &impl::cancel_clicked, this);
+  signals_.connect(form->get("cancel_button"), "clicked", &impl::hide_main_window, this);
+  signals_.connect(window_, "destroy", &impl::cancel_clicked, this);
 
   for (bound_field_t const& field : fields_) group_.add_widget(field.widget);
   group_.changed_signal.connect([this] { changed(); });
@@ -379,26 +415,18 @@ void settings_t::impl::set_default_clicked() {
   fill(*monitor_defaults, *panel_defaults, false);
 }
 
-void settings_t::impl::set_page_group(const char* const* pages, const char* label, bool s) {
-  for (; *pages != nullptr; ++pages) gtk_widget_set_sensitive(get(*pages), s);
-  zu_gtk_widget_set_visibility(get(label), !s);
-}
-
 void settings_t::impl::set_scanner_page_sensitive(bool s) {
-  static char const* const pages[] = {"scanner_page_1", "scanner_page_2", "scanner_page_3", nullptr};
-  set_page_group(pages, "scanner_conf_block_label", s);
+  scanner_pages_.set_sensitive(s);
   scanner_unlocked_ = s;
 }
 
 void settings_t::impl::set_marlix_page_sensitive(bool s) {
-  static char const* const pages[] = {"marlix_page_1", "marlix_page_2", nullptr};
-  set_page_group(pages, "guard_conf_block_label", s);
+  marlix_pages_.set_sensitive(s);
   marlix_unlocked_ = s;
 }
 
 void settings_t::impl::set_updater_page_sensitive(bool s) {
-  static char const* const pages[] = {"updater_page_1", "updater_page_2", nullptr};
-  set_page_group(pages, "updater_conf_block_label", s);
+  updater_pages_.set_sensitive(s);
   updater_unlocked_ = s;
 }
 
@@ -413,7 +441,6 @@ void settings_t::impl::fill_guard_actions(const guard_conf_t& monitor) {
 }
 
 void settings_t::impl::update_quarantine_size_label(GtkRange* slider) {
-  if (quarantine_label_ == nullptr) quarantine_label_ = get("quarantine_size");
   std::int64_t const available = zu_utils::fs_info(values::quarantine().c_str()).available;
   auto const bytes = static_cast<std::int64_t>(double(available) * gtk_range_get_value(slider) * 0.01);
   std::pair<double, std::string> const size = zu_utils::file_size_str(bytes);

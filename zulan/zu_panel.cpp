@@ -40,11 +40,12 @@ std::string markup(const char* format, const std::string& text) {
 }  // namespace
 
 // One area of the status panel. The widget pointers are borrowed from the main
-// form and stay null in areas that lack those widgets.
+// form, looked up when the area is built, and stay null in areas that lack those
+// widgets.
 class panel_widget_if {
 public:
-  explicit panel_widget_if(const zu::glade_xml_t& form, const char* button) : form_(form) {
-    signals_.connect(form_.get(button), "clicked", G_CALLBACK(&panel_widget_if::clicked_callback), this);
+  explicit panel_widget_if(const zu::glade_xml_t& form, const char* button) : button_(form.get(button)) {
+    signals_.connect(button_, "clicked", G_CALLBACK(&panel_widget_if::clicked_callback), this);
   }
   virtual void update() = 0;
   virtual void clicked() = 0;
@@ -90,7 +91,7 @@ public:
   }
 
 protected:
-  const zu::glade_xml_t& form_;
+  GtkWidget* const button_;
   GtkWidget* m_notify_area = nullptr;
   GtkWidget* m_notify_label = nullptr;
   GtkWidget* m_status_label = nullptr;
@@ -119,7 +120,8 @@ void show_block(panel_widget_if& area, GtkWidget* picture, GtkWidget* button, bo
 
 class panel_scanner_t : public panel_widget_if {
 public:
-  explicit panel_scanner_t(const zu::glade_xml_t& form) : panel_widget_if(form, "button5") {
+  explicit panel_scanner_t(const zu::glade_xml_t& form)
+      : panel_widget_if(form, "button5"), picture_(form.get("scanner_block_area")) {
     m_notify_area = form.get("scanner_notify_area");
     m_notify_label = form.get("scanner_notify_label");
     m_status_label = form.get("scanner_status_label");
@@ -140,16 +142,9 @@ public:
   void clicked() override { show_page("Scanner Panel", "togglebutton3"); }
 
 private:
-  void set_block(bool blocked) {
-    if (picture_ == nullptr) {
-      picture_ = form_.get("scanner_block_area");
-      button_ = form_.get("button5");
-    }
-    show_block(*this, picture_, button_, blocked);
-  }
+  void set_block(bool blocked) { show_block(*this, picture_, button_, blocked); }
 
-  GtkWidget* picture_ = nullptr;
-  GtkWidget* button_ = nullptr;
+  GtkWidget* const picture_;
 };
 
 class panel_quarantine_t : public panel_widget_if {
@@ -161,7 +156,8 @@ public:
 
 class panel_updater_t : public panel_widget_if {
 public:
-  explicit panel_updater_t(const zu::glade_xml_t& form) : panel_widget_if(form, "button7") {
+  explicit panel_updater_t(const zu::glade_xml_t& form)
+      : panel_widget_if(form, "button7"), picture_(form.get("updater_block_area")) {
     m_notify_area = form.get("updater_notify_area");
     m_notify_label = form.get("updater_notify_label");
     m_status_label = form.get("updater_status_label");
@@ -205,21 +201,14 @@ public:
   void update_button() {
     zu::updater_if* updater = zu::zu_main()->updater();
     running_ = updater != nullptr && updater->active();
-    gtk_button_set_label(GTK_BUTTON(form_.get("button7")), running_ ? gettext("Cancel") : gettext("Update"));
+    gtk_button_set_label(GTK_BUTTON(button_), running_ ? gettext("Cancel") : gettext("Update"));
   }
 
 private:
-  void set_block(bool blocked) {
-    if (picture_ == nullptr) {
-      picture_ = form_.get("updater_block_area");
-      button_ = form_.get("button7");
-    }
-    show_block(*this, picture_, button_, blocked);
-  }
+  void set_block(bool blocked) { show_block(*this, picture_, button_, blocked); }
 
+  GtkWidget* const picture_;
   bool running_ = false;
-  GtkWidget* picture_ = nullptr;
-  GtkWidget* button_ = nullptr;
 };
 
 class panel_results_t : public panel_widget_if {
@@ -242,15 +231,14 @@ namespace zu {
 
 class zu_panel_t::impl_t {
 public:
-  explicit impl_t(const glade_xml_t& form) : form_(form) {
+  explicit impl_t(const glade_xml_t& form) : window_(form.get("window1")), status_bar_(form.get("status_bar")) {
     zu::log_at(level_verbose, "## construct zu panel ##");
     areas_.emplace_back(std::make_shared<panel_scanner_t>(form));
     areas_.emplace_back(std::make_shared<panel_quarantine_t>(form));
     areas_.emplace_back(std::make_shared<panel_updater_t>(form));
     areas_.emplace_back(std::make_shared<panel_results_t>(form));
     gtk_widget_hide(form.get("guard_eventbox"));
-    paint();
-    window_ = form.get("window1");
+    paint(form);
     // The panel lives until the process ends, so the timer is never removed.
     g_timeout_add(10000, &impl_t::update_callback, this);
     signals_.connect(window_, "expose-event", G_CALLBACK(&impl_t::on_expose_event), this);
@@ -265,7 +253,7 @@ public:
   }
 
   void set_status_text(const std::string& text) {
-    GtkStatusbar* bar = GTK_STATUSBAR(form_.get("status_bar"));
+    GtkStatusbar* bar = GTK_STATUSBAR(status_bar_);
     gtk_statusbar_pop(bar, 0);
     gtk_statusbar_push(bar, 0, boost::algorithm::replace_all_copy(text, "\n", " ").c_str());
   }
@@ -288,8 +276,8 @@ public:
 
 private:
   // The areas alternate between two tones derived from the theme's background.
-  void paint() {
-    GtkStyle* style = gtk_rc_get_style(form_.get("scanner_eventbox"));
+  void paint(const glade_xml_t& form) {
+    GtkStyle* style = gtk_rc_get_style(form.get("scanner_eventbox"));
     const GdkColor base = style->bg[GTK_STATE_NORMAL];
     const GdkColor shaded = to_light(base, -0.05);
     const GdkColor deep = to_light(shaded, -0.1);
@@ -299,18 +287,19 @@ private:
       const GdkColor& colour;
     } backgrounds[] = {{"guard_eventbox", shaded}, {"scanner_eventbox", base},   {"quarantine_eventbox", shaded},
                        {"results_eventbox", base}, {"updater_eventbox", shaded}, {"eventbox6", deep}};
-    for (const auto& row : backgrounds) gtk_widget_modify_bg(form_.get(row.name), GTK_STATE_NORMAL, &row.colour);
+    for (const auto& row : backgrounds) gtk_widget_modify_bg(form.get(row.name), GTK_STATE_NORMAL, &row.colour);
     const GdkColor* bases[] = {&shaded, &base, &shaded, &base, &shaded};
     for (int i = 0; i < 5; ++i) {
       const std::string name = "textview" + std::to_string(i + 1);
-      gtk_widget_modify_text(form_.get(name.c_str()), GTK_STATE_NORMAL, &ink);
-      gtk_widget_modify_base(form_.get(name.c_str()), GTK_STATE_NORMAL, bases[i]);
+      GtkWidget* const text = form.get(name.c_str());
+      gtk_widget_modify_text(text, GTK_STATE_NORMAL, &ink);
+      gtk_widget_modify_base(text, GTK_STATE_NORMAL, bases[i]);
     }
   }
 
-  const glade_xml_t& form_;
+  GtkWidget* const window_;
+  GtkWidget* const status_bar_;
   std::vector<std::shared_ptr<panel_widget_if>> areas_;
-  GtkWidget* window_ = nullptr;
   gsignals_holder_t signals_;
 };
 
