@@ -6,7 +6,6 @@
 #include "common/gtk_ptr.h"
 #include "common/restored.h"
 #include "common/tree_cell.h"
-#include "common/zu_bounded_iarchive.h"
 #include "common/zu_log.h"
 #include "common/zu_pictures.h"
 #include "common/zu_time.h"
@@ -15,7 +14,7 @@
 #include "common/zu_utils.h"
 #include "report_parser/report_parser.h"
 #include "results/file_result.h"
-#include "results/result_list.h"
+#include "results/result_list_reader.h"
 #include "zulan/zu_globals.h"
 
 #include <boost/algorithm/string/trim.hpp>
@@ -26,17 +25,24 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <istream>
 #include <list>
 #include <memory>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 namespace zu {
 
 namespace detail {
+
+// A top-level row's record: the stored result, and whether the row waits for the
+// user's decision (its Action cell is then empty, and only such rows can be selected).
+struct row_record_t {
+  row_record_t() = default;
+  explicit row_record_t(const file_result_t& r) : result(r) {}
+
+  file_result_t result;
+  bool pending = false;
+};
 
 // The stored form of the list: the top-level rows' records one after the other, with
 // no count, so that single records can be appended to an open archive. The view reads
@@ -68,7 +74,7 @@ enum column_t {
   col_details,  // the entry's message and rest
   col_action,   // the Action cell; empty on a pending row
   col_time,     // the Time cell
-  col_record,   // the row's stored file_result_t, null on member rows
+  col_record,   // the row's detail::row_record_t, null on member rows
   column_count
 };
 
@@ -76,10 +82,10 @@ std::string cell_text(GtkTreeModel* model, GtkTreeIter* row, int column, bool* i
   return tree_cell_text(model, row, column, is_null);
 }
 
-file_result_t* cell_record(GtkTreeModel* model, GtkTreeIter* row) {
+detail::row_record_t* cell_record(GtkTreeModel* model, GtkTreeIter* row) {
   gpointer value = nullptr;
   gtk_tree_model_get(model, row, col_record, &value, -1);
-  return static_cast<file_result_t*>(value);
+  return static_cast<detail::row_record_t*>(value);
 }
 
 std::string translated(const std::string& word) { return word.empty() ? word : tr()->tr(word); }
@@ -172,7 +178,7 @@ public:
   void clear() override;
 
   // A row for the result, at the bottom, or at the top with `at_top`.
-  GtkTreeIter add_row(std::unique_ptr<file_result_t> result, bool select, bool at_top = false);
+  GtkTreeIter add_row(std::unique_ptr<detail::row_record_t> record, bool select, bool at_top = false);
   void add_new(const file_result_t& result, bool select);
   void add(const file_result_t& result);
   void clear_actions();
@@ -211,43 +217,15 @@ private:
 
   GtkWidget* menu_;
   std::string path_;
-  // The rows' stored records; a row points at its own, which lives until the rows go.
-  std::list<std::unique_ptr<file_result_t>> records_;
+  // The rows' records; a row points at its own, which lives until the rows go.
+  std::list<std::unique_ptr<detail::row_record_t>> records_;
   detail::stored_results_t stored_;
   std::unique_ptr<restored_t<detail::stored_results_t>> file_;
   std::unique_ptr<list_loader_t> loader_;
-  // Top-level rows whose Action cell is empty, kept as the cells change: counting them
-  // would read every row's cell.
+  // Top-level rows whose record is pending, kept as the records change: counting them
+  // would visit every row.
   int pending_rows_ = 0;
   gsignals_holder_t signals_;
-};
-
-// A read-only stream buffer over text in memory. The bounded archive asks for the
-// position before every string it reads, which a file stream asks of the kernel.
-class text_buffer_t : public std::streambuf {
-public:
-  explicit text_buffer_t(std::string text) : text_(std::move(text)) {
-    char* begin = &text_[0];
-    setg(begin, begin, begin + text_.size());
-  }
-
-protected:
-  pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override {
-    if ((which & std::ios_base::in) == 0) return pos_type(off_type(-1));
-    off_type const base = dir == std::ios_base::beg   ? 0
-                          : dir == std::ios_base::cur ? gptr() - eback()
-                                                      : egptr() - eback();
-    off_type const position = base + offset;
-    if (position < 0 || position > egptr() - eback()) return pos_type(off_type(-1));
-    setg(eback(), eback() + position, egptr());
-    return pos_type(position);
-  }
-  pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
-    return seekoff(off_type(position), std::ios_base::beg, which);
-  }
-
-private:
-  std::string text_;
 };
 
 // The list file being read. A long list is read on an idle source, a few milliseconds
@@ -259,17 +237,12 @@ private:
 // some 65,000 rows shown, GTK 2.24's view stops giving the main loop's idle sources a
 // turn); the view gets the whole store at the end in one step.
 struct results_treeview_t::impl::list_loader_t {
-  explicit list_loader_t(std::string text) : buffer(std::move(text)), in(&buffer) {}
+  explicit list_loader_t(const std::string& path) : reader(path) {}
 
-  text_buffer_t buffer;
-  std::istream in;
-  std::unique_ptr<bounded_text_iarchive_t> archive;
-  bool reading = true;
-  std::vector<std::unique_ptr<file_result_t>> read;  // file order
+  result_list_reader_t reader;
+  std::vector<std::unique_ptr<detail::row_record_t>> read;  // file order
   // Records read that will be pending rows, not yet shown.
   int waiting = 0;
-  // The file's content failed to read (not merely ended): kept aside before a rewrite.
-  bool damaged = false;
   // The first pending row of the file: rows go in from the bottom, so the last seen.
   bool has_pending = false;
   GtkTreeIter first_pending;
@@ -278,7 +251,7 @@ struct results_treeview_t::impl::list_loader_t {
 
 template <class Archive>
 void detail::stored_results_t::save(Archive& ar, const unsigned int) const {
-  for (const file_result_t* record : owner->top_level_records()) ar&* record;
+  for (const file_result_t* result : owner->top_level_records()) ar&* result;
 }
 
 results_treeview_t::impl::impl(GtkWidget* tree, GtkWidget* menu, const std::string& path)
@@ -291,44 +264,11 @@ results_treeview_t::impl::impl(GtkWidget* tree, GtkWidget* menu, const std::stri
   start_load();
 }
 
-namespace {
-
-// The whole file, or false when it cannot be read (no list yet).
-bool read_whole_file(const std::string& path, std::string* text) {
-  std::ifstream file(path.c_str(), std::ios::in | std::ios::binary);
-  if (!file.good()) return false;
-  file.seekg(0, std::ios::end);
-  std::streamoff const size = file.tellg();
-  file.seekg(0, std::ios::beg);
-  if (size <= 0 || !file.good()) return true;
-  text->resize(static_cast<std::size_t>(size));
-  file.read(&(*text)[0], size);
-  text->resize(static_cast<std::size_t>(file.gcount()));
-  return true;
-}
-
-}  // namespace
-
 void results_treeview_t::impl::start_load() {
-  std::string text;
-  if (!read_whole_file(path_, &text)) {
-    end_load();
-    return;
-  }
-  loader_.reset(new list_loader_t(std::move(text)));
-  try {
-    // The archive refuses lengths and counts beyond the end of the file.
-    loader_->archive.reset(new bounded_text_iarchive_t(loader_->in, 0));
-    // The list's own preamble, as the archive writes it before the list's first
-    // member: its tracking level and its class version.
-    unsigned tracking = 0, version = 0;
-    if (!(loader_->in >> tracking >> version))
-      throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error);
-    if (version > 0)
-      throw boost::archive::archive_exception(boost::archive::archive_exception::unsupported_class_version);
-  } catch (const std::exception& e) {
-    log_at(level_alert, "invalid " + path_ + ":" + e.what());
-    loader_->damaged = true;
+  loader_.reset(new list_loader_t(path_));
+  const result_list_reader_t& reader = loader_->reader;
+  if (reader.damaged()) log_at(level_alert, "invalid " + path_ + ":" + reader.failure());
+  if (reader.done()) {
     end_load();
     return;
   }
@@ -341,19 +281,13 @@ void results_treeview_t::impl::start_load() {
 // before it stay); any other error is logged and ends the list where it stands.
 bool results_treeview_t::impl::load_some(std::chrono::steady_clock::time_point until) {
   list_loader_t& l = *loader_;
-  for (int n = 1; l.reading; ++n) {
-    std::unique_ptr<file_result_t> record(new file_result_t);
-    try {
-      if (!l.archive || !read_result_record(*l.archive, *record)) {
-        l.reading = false;
-      } else {
-        if (action_word(*record, nullptr).empty()) ++l.waiting;
-        l.read.push_back(std::move(record));
-      }
-    } catch (const std::exception& e) {
-      log_at(level_alert, "invalid " + path_ + ":" + e.what());
-      l.damaged = true;
-      l.reading = false;
+  for (int n = 1; !l.reader.done(); ++n) {
+    std::unique_ptr<detail::row_record_t> record(new detail::row_record_t);
+    if (l.reader.next(record->result)) {
+      if (action_word(record->result, nullptr).empty()) ++l.waiting;
+      l.read.push_back(std::move(record));
+    } else if (l.reader.damaged()) {
+      log_at(level_alert, "invalid " + path_ + ":" + l.reader.failure());
     }
     if (n % 64 == 0 && std::chrono::steady_clock::now() >= until) return false;
   }
@@ -366,7 +300,7 @@ bool results_treeview_t::impl::load_some(std::chrono::steady_clock::time_point u
 }
 
 void results_treeview_t::impl::end_load() {
-  bool const damaged = loader_ && loader_->damaged;
+  bool const damaged = loader_ && loader_->reader.damaged();
   bool const has_pending = loader_ && loader_->has_pending;
   GtkTreeIter first_pending;
   if (has_pending) first_pending = loader_->first_pending;
@@ -488,10 +422,10 @@ GtkTreeIter results_treeview_t::impl::insert_node(const report::archive_t& node,
   return row;
 }
 
-GtkTreeIter results_treeview_t::impl::add_row(std::unique_ptr<file_result_t> record, bool select, bool at_top) {
+GtkTreeIter results_treeview_t::impl::add_row(std::unique_ptr<detail::row_record_t> record, bool select, bool at_top) {
   records_.push_back(std::move(record));
-  file_result_t* stored = records_.back().get();
-  const file_result_t& result = *stored;
+  detail::row_record_t* stored = records_.back().get();
+  const file_result_t& result = stored->result;
 
   std::vector<report::entry_t> entries;
   if (!result.report.empty()) report::parse_report(entries, result.report);
@@ -529,7 +463,8 @@ GtkTreeIter results_treeview_t::impl::add_row(std::unique_ptr<file_result_t> rec
     if (log_admits(level_debug)) log_at(level_debug, "add to results '" + result.path + "'");
     row = insert_node(root, "", nullptr, at_top, &top);
   }
-  if (shown.empty()) {
+  stored->pending = shown.empty();
+  if (stored->pending) {
     ++pending_rows_;
     if (loader_) {
       --loader_->waiting;
@@ -538,7 +473,7 @@ GtkTreeIter results_treeview_t::impl::add_row(std::unique_ptr<file_result_t> rec
     }
   }
 
-  file_->append(*stored);
+  file_->append(result);
   if (select) select_first_pending();
   return row;
 }
@@ -546,7 +481,7 @@ GtkTreeIter results_treeview_t::impl::add_row(std::unique_ptr<file_result_t> rec
 void results_treeview_t::impl::add_new(const file_result_t& result, bool select) {
   GtkTreeIter first;
   const bool had_first = gtk_tree_model_get_iter_first(model(), &first);
-  GtkTreeIter row = add_row(std::unique_ptr<file_result_t>(new file_result_t(result)), select);
+  GtkTreeIter row = add_row(std::unique_ptr<detail::row_record_t>(new detail::row_record_t(result)), select);
   // A sorted store keeps its own order; the newest row then goes where the sort puts it.
   gint sort_column = 0;
   GtkSortType order;
@@ -568,31 +503,33 @@ void results_treeview_t::impl::add(const file_result_t& result) {
     std::string text = action_of(result);
     if (text == "report") text.clear();  // the row waits for a decision again
     std::string const shown = translated(clean_action_word(text));
-    pending_rows_ += (shown.empty() ? 1 : 0) - (is_pending(&row) ? 1 : 0);
-    gtk_tree_store_set(store.get(), &row, col_action, shown.c_str(), -1);
-    // The stored record follows the cell, so a restart shows the same action.
-    if (file_result_t* stored = cell_record(model(), &row)) {
-      stored->action = result.action == "report" ? std::string() : result.action;
-      stored->error = result.error;
+    // The record follows the cell, so a restart shows the same action.
+    if (detail::row_record_t* stored = cell_record(model(), &row)) {
+      pending_rows_ += (shown.empty() ? 1 : 0) - (stored->pending ? 1 : 0);
+      stored->pending = shown.empty();
+      stored->result.action = result.action == "report" ? std::string() : result.action;
+      stored->result.error = result.error;
     }
+    gtk_tree_store_set(store.get(), &row, col_action, shown.c_str(), -1);
     save();
   } else {
-    add_row(std::unique_ptr<file_result_t>(new file_result_t(result)), true);
+    add_row(std::unique_ptr<detail::row_record_t>(new detail::row_record_t(result)), true);
   }
   select_first_pending();
 }
 
 bool results_treeview_t::impl::is_pending(GtkTreeIter* row) const {
-  return cell_text(model(), row, col_action).empty();
+  const detail::row_record_t* record = cell_record(model(), row);
+  return record != nullptr && record->pending;
 }
 
 int results_treeview_t::impl::number_of_notifies() {
   if (!loader_) return pending_rows_;
   // Callers decide on the count: the records not read yet are read now (the rows
   // still go in a slice at a time).
-  if (loader_->reading) {
+  if (!loader_->reader.done()) {
     std::chrono::steady_clock::time_point const now = std::chrono::steady_clock::now();
-    while (!load_some(now) && loader_->reading) {}
+    while (!load_some(now) && !loader_->reader.done()) {}
   }
   return pending_rows_ + loader_->waiting;
 }
@@ -602,7 +539,7 @@ std::vector<const file_result_t*> results_treeview_t::impl::top_level_records() 
   if (store == nullptr) return records;
   GtkTreeIter row;
   for (bool more = gtk_tree_model_get_iter_first(model(), &row); more; more = gtk_tree_model_iter_next(model(), &row))
-    if (const file_result_t* record = cell_record(model(), &row)) records.push_back(record);
+    if (const detail::row_record_t* record = cell_record(model(), &row)) records.push_back(&record->result);
   return records;
 }
 
@@ -610,10 +547,10 @@ std::vector<file_result_t> results_treeview_t::impl::get_notifies() const {
   std::vector<file_result_t> notifies;
   GtkTreeIter row;
   for (bool more = gtk_tree_model_get_iter_first(model(), &row); more; more = gtk_tree_model_iter_next(model(), &row)) {
-    const file_result_t* record = cell_record(model(), &row);
+    const detail::row_record_t* record = cell_record(model(), &row);
     if (record == nullptr) continue;
-    if (is_pending(&row) || record->action == "error" || record->action == "contains an error")
-      notifies.push_back(*record);
+    const std::string& action = record->result.action;
+    if (record->pending || action == "error" || action == "contains an error") notifies.push_back(record->result);
   }
   return notifies;
 }
@@ -625,8 +562,8 @@ std::vector<file_result_t> results_treeview_t::impl::get_selected() const {
   for (GList* item = rows.get(); item != nullptr; item = item->next) {
     GtkTreeIter row;
     if (!gtk_tree_model_get_iter(m, &row, static_cast<GtkTreePath*>(item->data))) continue;
-    if (const file_result_t* record = cell_record(m, &row))
-      selected.push_back(*record);
+    if (const detail::row_record_t* record = cell_record(m, &row))
+      selected.push_back(record->result);
     else
       log_at(level_alert, "xm, stored file result is NULL");
   }
@@ -656,7 +593,8 @@ gboolean results_treeview_t::impl::filter(GtkTreeSelection*, GtkTreeModel* model
   // Member rows can be unselected but never selected.
   if (gtk_tree_path_get_depth(path) > 1) return selected;
   // A row that already carries an action has nothing left to decide.
-  if (!selected && !cell_text(model, &row, col_action).empty()) return FALSE;
+  const detail::row_record_t* record = cell_record(model, &row);
+  if (!selected && (record == nullptr || !record->pending)) return FALSE;
   return TRUE;
 }
 

@@ -13,9 +13,10 @@ namespace zu {
 class file_result_t;
 
 // The list of file results shown by both result pages: one top-level row per result,
-// its archive members below it, and the rows kept across runs in a list file. A row
-// whose Action cell is empty is pending: it waits for the user's decision and is the
-// only kind of top-level row that can be selected. GTK thread only.
+// its archive members below it, and the rows kept across runs in a list file (read
+// through result_list_reader_t). A row whose result has no action word yet is pending:
+// its Action cell is empty, it waits for the user's decision and it is the only kind of
+// top-level row that can be selected. GTK thread only.
 class results_treeview_t {
 public:
   typedef boost::signals2::signal<void(bool)> selection_signal_t;
