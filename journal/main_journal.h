@@ -1,6 +1,6 @@
 #pragma once
 
-#include "journal/notify_id.h"
+#include "common/notify_id.h"
 #include "zulan/zu_parts.h"
 
 #include <boost/shared_ptr.hpp>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "journal/notify_id.h"
+#include "common/notify_id.h"
 
 #include <string>
 

@@ -4,6 +4,7 @@
 #include "common/glade_xml.h"
 #include "common/gsignals_holder.h"
 #include "common/guarded.h"
+#include "common/notify_id.h"
 #include "common/progress_dialog.h"
 #include "common/zu_dialogs.h"
 #include "common/zu_log.h"
@@ -19,7 +20,6 @@
 #include "results/results_treeview.h"
 #include "results/sc_results_model.h"
 #include "results/sc_results_stats.h"
-#include "zulan/notify_id.h"
 #include "zulan/zu_animation.h"
 
 #include <boost/format.hpp>

@@ -4,6 +4,7 @@
 #include "common/glade_xml.h"
 #include "common/gsignals_holder.h"
 #include "common/guarded.h"
+#include "common/notify_id.h"
 #include "common/zu_dialogs.h"
 #include "common/zu_glade_handlers.h"
 #include "common/zu_log.h"
@@ -13,7 +14,6 @@
 #include "common/zu_utils.h"
 #include "scanner/mode_chooser.h"
 #include "scanner/multi_dir_tree.h"
-#include "zulan/notify_id.h"
 
 #include <boost/format.hpp>
 

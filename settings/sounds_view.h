@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/notify_id.h"
 #include "common/widget.h"
-#include "zulan/notify_id.h"
 
 #include <boost/shared_ptr.hpp>
 #include <boost/signals2/signal.hpp>

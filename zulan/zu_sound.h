@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zulan/notify_id.h"
+#include "common/notify_id.h"
 
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>

@@ -1,4 +1,4 @@
-#include "journal/notify_id.h"
+#include "common/notify_id.h"
 
 namespace zu {
 namespace notify {

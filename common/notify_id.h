@@ -25,5 +25,11 @@ enum notify_id {
 // Per kind: the sound file (empty: no sound) and whether the kind shows a pop-up.
 typedef std::map<notify_id, boost::tuple<std::string, bool>> notify_map_t;
 
+// The English description of a kind as the sounds table shows it; "" for no kind.
+const char* description(notify_id kind);
+
+// Whether the kind pops up with the information look (else the warning look).
+bool is_information(notify_id kind);
+
 }  // namespace notify
 }  // namespace zu
