@@ -95,7 +95,7 @@ void zu_conf_t::merge_options() {
 }
 
 void print_help() {
-  if (logger_t::default_logger_instance().threshold <= level_quiet) return;
+  if (!log_admits(level_message)) return;
   static const char* const usage =
       "Usage: ravlo-zu [OPTION] \n"
       "     -a, --agent=ADDR      Set agent location (with \"local:\" or \"unix:\" prefix)\n"
@@ -107,15 +107,14 @@ void print_help() {
       "     -g, --guard           Start Marlix Guard\n"
       "     -t, --tray            Hide to a tray\n"
       "     -h, --help            Print this help message";
-  logger_t::default_logger_instance().log(level_message, gettext(usage));
+  log_at(level_message, gettext(usage));
 }
 
 void print_version() {
-  logger_t& logger = logger_t::default_logger_instance();
-  if (logger.threshold <= level_quiet) return;
-  logger.log(level_message, project_name() + ", " + "6.0.0.0");
-  logger.log(level_message, gettext("This program comes with no warranty, to the extent permitted by law."));
-  logger.log(level_message, gettext("Report problems to whoever installed the suite on this computer."));
+  if (!log_admits(level_message)) return;
+  log_at(level_message, project_name() + ", " + "6.0.0.0");
+  log_at(level_message, gettext("This program comes with no warranty, to the extent permitted by law."));
+  log_at(level_message, gettext("Report problems to whoever installed the suite on this computer."));
 }
 
 }  // namespace zu

@@ -11,7 +11,7 @@ namespace {
 
 void log_line(const std::string& head, const std::string& key, const std::string& value) {
   if (!log_admits(level_debug)) return;
-  logger_t::default_logger_instance().log(level_debug, head + ":'" + key + "'='" + masked_value(key, value) + "'");
+  log_at(level_debug, head + ":'" + key + "'='" + masked_value(key, value) + "'");
 }
 
 }  // namespace

@@ -82,8 +82,6 @@ std::string masked_line(const std::string& line) {
   return is_password_key(key) ? key + " = ********" : line;
 }
 
-void log_text(level_t level, const std::string& text) { logger_t::default_logger_instance().log(level, text); }
-
 }  // namespace
 
 bool is_password_key(const std::string& key) {
@@ -120,7 +118,7 @@ conf_file_t::conf_file_t(const std::string& path) {
 conf_opt_value_t conf_file_t::do_get_value(const std::string& key, const conf_opt_value_t& def) const {
   const conf_storage_t::const_iterator found = storage_.find(key);
   if (found != storage_.end()) return found->second;
-  if (log_admits(level_verbose)) log_text(level_verbose, key + " " + gettext("is skipped"));
+  if (log_admits(level_verbose)) log_at(level_verbose, key + " " + gettext("is skipped"));
   return def;
 }
 
@@ -173,20 +171,20 @@ void conf_file_t::load_from_stream(std::istream& in, const std::string& path) {
         bom_ = true;
       }
       first = false;
-      if (log_admits(level_trace)) log_text(level_trace, "get_line: " + masked_line(line));
+      if (log_admits(level_trace)) log_at(level_trace, "get_line: " + masked_line(line));
       if (line.empty() || line[0] == '#' || line[0] == ';') continue;
       if (line[0] == '[') {
         const std::string::size_type close = line.find(']');
         section = trimmed(close == std::string::npos ? line.substr(1) : line.substr(1, close - 1));
         continue;
       }
-      if (log_admits(level_debug)) log_text(level_debug, "section: " + section);
+      if (log_admits(level_debug)) log_at(level_debug, "section: " + section);
       std::string key;
       std::string raw;
       key_line(line, key, raw);
       // Looking the user up costs a password-database read: only for a pattern.
       const std::string value = raw.find('$') == std::string::npos ? raw : zu_utils::replace_patterns(raw);
-      if (log_admits(level_debug)) log_text(level_debug, key + " = " + masked_value(key, value));
+      if (log_admits(level_debug)) log_at(level_debug, key + " = " + masked_value(key, value));
       const std::string storage_key = section + "/" + key;
       bool well_formed = true;
       storage_[storage_key] = conf_opt_value_t(conf_opt_value_t::get_vector_from_string(value, &well_formed));
@@ -206,7 +204,7 @@ void conf_file_t::save_to_stream(std::ostream& out, const std::string& path) con
       section = slash == std::string::npos ? entry.first : entry.first.substr(0, slash);
       const std::string key = slash == std::string::npos ? entry.first : entry.first.substr(slash + 1);
       const std::string value = render(entry.second);
-      if (log_admits(level_debug)) log_text(level_debug, "[" + section + "] " + key + " = " + masked_value(key, value));
+      if (log_admits(level_debug)) log_at(level_debug, "[" + section + "] " + key + " = " + masked_value(key, value));
       const std::pair<std::string, std::string> line = written_line(entry.first, section, key + " = " + value, path);
       sections[line.first].push_back(line.second);
     }
@@ -219,11 +217,11 @@ void conf_file_t::save_to_stream(std::ostream& out, const std::string& path) con
     for (const auto& lines : sections) {
       section = lines.first;
       if (!section.empty()) {
-        if (log_admits(level_debug)) log_text(level_debug, "[" + section + "]");
+        if (log_admits(level_debug)) log_at(level_debug, "[" + section + "]");
         out << "[" << section << "]" << std::endl;
       }
       for (const std::string& line : lines.second) {
-        if (log_admits(level_debug)) log_text(level_debug, masked_line(line));
+        if (log_admits(level_debug)) log_at(level_debug, masked_line(line));
         out << line << '\n';
       }
     }
@@ -247,8 +245,8 @@ std::pair<std::string, std::string> conf_file_t::written_line(const std::string&
   // user's text stays in the file until somebody sets the key.
   if (read != read_.end() && !read->second.well_formed && read->second.value == value) {
     if (log_admits(level_error))
-      log_text(level_error, path + ": " + gettext("the value of") + " '" + storage_key + "' " +
-                                gettext("cannot be read and is kept as it stands in the file"));
+      log_at(level_error, path + ": " + gettext("the value of") + " '" + storage_key + "' " +
+                              gettext("cannot be read and is kept as it stands in the file"));
     return {read->second.section, read->second.line};
   }
   // A value read from a text that names the user's home or name keeps that text in its
@@ -267,8 +265,8 @@ std::pair<std::string, std::string> conf_file_t::written_line(const std::string&
   if (read == read_.end() || !(read->second.value == value))
     throw std::runtime_error(std::string(gettext("Invalid settings key")) + " '" + storage_key + "'");
   if (log_admits(level_error))
-    log_text(level_error, path + ": " + gettext("the key") + " '" + storage_key + "' " +
-                              gettext("cannot be written in the usual form and is kept as it stands in the file"));
+    log_at(level_error, path + ": " + gettext("the key") + " '" + storage_key + "' " +
+                            gettext("cannot be written in the usual form and is kept as it stands in the file"));
   return {read->second.section, read->second.line};
 }
 

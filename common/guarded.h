@@ -17,12 +17,10 @@ void guarded(const char* where, level_t level, F&& work) noexcept {
   try {
     work();
   } catch (const std::exception& e) {
-    if (log_admits(level))
-      logger_t::default_logger_instance().log(level, *where != '\0' ? std::string(where) + ": " + e.what() : e.what());
+    if (log_admits(level)) log_at(level, *where != '\0' ? std::string(where) + ": " + e.what() : e.what());
   } catch (...) {
     if (log_admits(level))
-      logger_t::default_logger_instance().log(
-          level, *where != '\0' ? std::string(where) + ": unknown exception" : "unknown exception");
+      log_at(level, *where != '\0' ? std::string(where) + ": unknown exception" : "unknown exception");
   }
 }
 

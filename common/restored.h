@@ -33,7 +33,7 @@ public:
       try {
         save();
       } catch (const std::exception& e) {
-        zu::logger_t::default_logger_instance().log(zu::level_error, path_ + ": " + e.what());
+        zu::log_at(zu::level_error, path_ + ": " + e.what());
       } catch (...) {}
     }
     archive_.reset();
@@ -122,9 +122,9 @@ private:
       if (file_operations::file_or_link_exists(aside)) continue;
       try {
         file_operations::copy_file(path_, aside);
-        zu::logger_t::default_logger_instance().log(zu::level_alert, path_ + " was damaged; kept as " + aside);
+        zu::log_at(zu::level_alert, path_ + " was damaged; kept as " + aside);
       } catch (const std::exception& e) {
-        zu::logger_t::default_logger_instance().log(zu::level_error, e.what());
+        zu::log_at(zu::level_error, e.what());
       }
       return;
     }

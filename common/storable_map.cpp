@@ -18,8 +18,7 @@ public:
       restored_.load();
     } catch (const std::exception& e) {
       // A damaged file may have been read in part: start again from the defaults.
-      if (log_admits(level_alert))
-        logger_t::default_logger_instance().log(level_alert, "invalid " + restored_.path() + ":" + e.what());
+      if (log_admits(level_alert)) log_at(level_alert, "invalid " + restored_.path() + ":" + e.what());
       data_ = defaults;
     }
   }

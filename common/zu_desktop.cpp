@@ -53,15 +53,14 @@ void open_url(const std::string& url) {
     argv = {"gnome-open"};
   else {
     if (zu::log_admits(zu::level_alert))
-      zu::logger_t::default_logger_instance().log(zu::level_alert,
-                                                  std::string("unknown session, xdg-open ") + gettext("not found"));
+      zu::log_at(zu::level_alert, std::string("unknown session, xdg-open ") + gettext("not found"));
     return;
   }
 
   if (zu::log_admits(zu::level_verbose)) {
     std::string line = "running:";
     for (const char* word : argv) line += std::string(word) + " ";
-    zu::logger_t::default_logger_instance().log(zu::level_verbose, line + "'" + url + "'");
+    zu::log_at(zu::level_verbose, line + "'" + url + "'");
   }
   argv.push_back(url.c_str());
   argv.push_back(nullptr);

@@ -66,7 +66,7 @@ fs_info_t fs_info(const char* path) {
       char text[4096];
       std::snprintf(text, sizeof text, gettext("cannot perform 'statfs' for %s - %s"), path,
                     std::strerror(error_number));
-      zu::logger_t::default_logger_instance().log(zu::level_alert, text);
+      zu::log_at(zu::level_alert, text);
     }
     return info;
   }

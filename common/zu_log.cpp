@@ -69,7 +69,7 @@ int facility_of(const std::string& target) {
   if (log_admits(level_alert)) {
     std::ostringstream text;
     text << gettext("Wrong syslog facility specified: ") << name;
-    logger_t::default_logger_instance().log(level_alert, text.str());
+    log_at(level_alert, text.str());
   }
   return LOG_USER;
 }
@@ -128,7 +128,7 @@ level_t get_level_num(const std::string& name) {
   if (log_admits(level_error)) {
     std::ostringstream text;
     text << gettext("no such level name - ") << lower;
-    logger_t::default_logger_instance().log(level_error, text.str());
+    log_at(level_error, text.str());
   }
   return level_error;
 }
@@ -243,7 +243,7 @@ void log_t::dinit() noexcept {
   } catch (std::exception const& e) {
     try {
       if (log_admits(level_error)) {
-        logger_t::default_logger_instance().log(level_error, std::string(gettext("cannot disable log: - ")) + e.what());
+        log_at(level_error, std::string(gettext("cannot disable log: - ")) + e.what());
       }
     } catch (...) {}
   }

@@ -84,7 +84,7 @@ public:
     std::call_once(picture_once_[picture], [&] { pictures_[picture] = load(directory_ + picture_files[picture]); });
     GdkPixbuf* const pixbuf = pictures_[picture].get();
     if (pixbuf == nullptr && zu::log_admits(zu::level_error))
-      zu::logger_t::default_logger_instance().log(zu::level_error, std::string(picture_files[picture]) + " not found");
+      zu::log_at(zu::level_error, std::string(picture_files[picture]) + " not found");
     return pixbuf;
   }
 
@@ -104,7 +104,7 @@ public:
         if (pixbuf_ptr pixbuf = load(path))
           frames_[set].push_back(std::move(pixbuf));
         else if (zu::log_admits(zu::level_alert))
-          zu::logger_t::default_logger_instance().log(zu::level_alert, "cannot load pixbuf from " + path);
+          zu::log_at(zu::level_alert, "cannot load pixbuf from " + path);
       }
     });
     std::vector<GdkPixbuf*> frames;

@@ -45,7 +45,7 @@ int lock_and_write(const std::string& path, bool& opened) {
     return error_number;
   }
   if (zu::log_admits(zu::level_verbose)) {
-    zu::logger_t::default_logger_instance().log(zu::level_verbose, path + " locked");
+    zu::log_at(zu::level_verbose, path + " locked");
   }
   // The descriptor stays open on purpose: closing it would release the lock.
   return 0;

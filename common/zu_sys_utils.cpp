@@ -29,7 +29,7 @@ void log_debug(const char* format, int pid, int signal) {
   if (!zu::log_admits(zu::level_debug)) return;
   char text[256];
   std::snprintf(text, sizeof text, format, pid, signal);
-  zu::logger_t::default_logger_instance().log(zu::level_debug, text);
+  zu::log_at(zu::level_debug, text);
 }
 
 // The function of one symbol text, "object(function+offset) [address]": the text
@@ -49,7 +49,7 @@ int kill(int pid, int signal) {
   log_debug("kill(%d, %d)", pid, signal);
   if (pid <= 0) {
     if (zu::log_admits(zu::level_debug)) {
-      zu::logger_t::default_logger_instance().log(zu::level_debug, "skip kill for PID=" + std::to_string(pid));
+      zu::log_at(zu::level_debug, "skip kill for PID=" + std::to_string(pid));
     }
     errno = ESRCH;
     return -1;

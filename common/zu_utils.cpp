@@ -32,8 +32,6 @@ char** argv = nullptr;
 namespace zu_utils {
 namespace {
 
-void log_line(zu::level_t level, const std::string& text) { zu::logger_t::default_logger_instance().log(level, text); }
-
 // The password entry of the real user id, through the reentrant lookup.
 bool own_password_entry(std::string& name, std::string& home, std::string& comment) {
   long const hint = sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -46,8 +44,8 @@ bool own_password_entry(std::string& name, std::string& home, std::string& comme
     buffer.resize(buffer.size() * 2);
   if (found == nullptr) {
     if (zu::log_admits(zu::level_alert)) {
-      log_line(zu::level_alert, std::string(gettext("cannot perform 'getpwuid' for user - ")) +
-                                    std::strerror(error != 0 ? error : ENOENT));
+      zu::log_at(zu::level_alert, std::string(gettext("cannot perform 'getpwuid' for user - ")) +
+                                      std::strerror(error != 0 ? error : ENOENT));
     }
     return false;
   }
@@ -109,7 +107,7 @@ std::string realpath(const std::string& path) {
   if (::realpath(path.c_str(), resolved) == nullptr) {
     int const error = errno;
     if (zu::log_admits(zu::level_debug))
-      log_line(zu::level_debug, format("bad path: '%s' - %s", path.c_str(), std::strerror(error)));
+      zu::log_at(zu::level_debug, format("bad path: '%s' - %s", path.c_str(), std::strerror(error)));
     return std::string();
   }
   return resolved;
@@ -200,7 +198,7 @@ std::vector<std::string> glob(const std::string& pattern, int flags) {
 
 int glob_err_func(const char* path, int error) {
   if (zu::log_admits(zu::level_debug))
-    log_line(zu::level_debug, format("glob_error: %s - %s", path, std::strerror(error)));
+    zu::log_at(zu::level_debug, format("glob_error: %s - %s", path, std::strerror(error)));
   return 0;
 }
 

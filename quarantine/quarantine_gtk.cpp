@@ -132,7 +132,7 @@ public:
   }
 
   void add(const qu_file_t::qu_file_status_t& status, bool damaged) {
-    if (log_admits(level_verbose)) logger_t::default_logger_instance().log(level_verbose, "report:" + status.report);
+    if (log_admits(level_verbose)) log_at(level_verbose, "report:" + status.report);
     GtkTreeIter top;
     gtk_tree_store_append(store.get(), &top, nullptr);
     if (!status.report.empty()) {

@@ -89,7 +89,7 @@ void consecutive_buffer_parser_t::operator()(const std::string& chunk) {
 }
 
 void consecutive_buffer_parser_t::release_store(const std::string& text) {
-  if (log_admits(level_debug)) logger_t::default_logger_instance().log(level_debug, "report: '" + text + "'");
+  if (log_admits(level_debug)) log_at(level_debug, "report: '" + text + "'");
   std::string record = text;
   std::vector<report::entry_t> entries;
   report::parse_report(entries, record);
@@ -105,8 +105,7 @@ void consecutive_buffer_parser_t::release_store(const std::string& text) {
   }
   if (entries.empty()) return;
   if (log_admits(level_verbose))
-    logger_t::default_logger_instance().log(
-        level_verbose, "scanner:'" + entries[0].path + "' " + entries[0].message + " " + entries[0].rest);
+    log_at(level_verbose, "scanner:'" + entries[0].path + "' " + entries[0].message + " " + entries[0].rest);
   file_result_t const result = make_file_result(record, entries);
   if (result_function_) result_function_(result, entries);
 }

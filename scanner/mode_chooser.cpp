@@ -28,7 +28,7 @@ enum { col_name, col_mode, col_count };
 // null argument from GTK) is a programming error: it ends the process.
 void require(bool condition, const char* what) {
   if (condition) return;
-  logger_t::default_logger_instance().log(level_alert, std::string("assertion failed: ") + what);
+  log_at(level_alert, std::string("assertion failed: ") + what);
   std::abort();
 }
 

@@ -88,8 +88,7 @@ public:
       settings_journal("Zulan", notify::errors, text);
       last_entry = agent->now();
     }
-    if (log_admits(level_debug))
-      logger_t::default_logger_instance().log(level_debug, "update_view_now: agent status: " + text);
+    if (log_admits(level_debug)) log_at(level_debug, "update_view_now: agent status: " + text);
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(mode_button), mode);
     gtk_label_set_text(GTK_LABEL(status_label), text.c_str());
     char const* stock = "gtk-no";

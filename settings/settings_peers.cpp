@@ -14,7 +14,7 @@ void settings_journal(const std::string& source, notify::notify_id kind, const s
   if (peers.journal_write) {
     peers.journal_write(source, kind, text);
   } else if (log_admits(level_error)) {
-    logger_t::default_logger_instance().log(level_error, source + ": " + text);
+    log_at(level_error, source + ": " + text);
   }
 }
 

@@ -26,7 +26,7 @@ bool parse_sound_item(const std::string& text, sound_item_t& item) {
     valid = errno == 0 && kind <= 0x7fffffff;
   }
   if (!valid) {
-    if (log_admits(level_alert)) logger_t::default_logger_instance().log(level_alert, "invalid item " + text);
+    if (log_admits(level_alert)) log_at(level_alert, "invalid item " + text);
     return false;
   }
   item.sound = match[1] == "1";

@@ -76,7 +76,7 @@ ravlo::kelpd::ObjectInfoEx make_record(const std::string& path, const std::strin
     line << "statistics: objectname:" << record.objectname << ", object_type:" << record.object_type
          << ", infection_name:" << record.infection_name << ", infection_type:" << record.infection_type
          << ", treatment:" << record.treatment;
-    logger_t::default_logger_instance().log(level_debug, line.str());
+    log_at(level_debug, line.str());
   }
   return record;
 }

@@ -64,8 +64,7 @@ private:
 };
 
 gst_sound_t::impl::impl(int* argc, char*** argv, const char* library) : loader_(new dl_loader_t(library)) {
-  if (log_admits(level_debug))
-    logger_t::default_logger_instance().log(level_debug, std::string("gstreamer lib: ") + library);
+  if (log_admits(level_debug)) log_at(level_debug, std::string("gstreamer lib: ") + library);
   loader_->bind(&element_factory_make_, "gst_element_factory_make");
   loader_->bind(&element_set_state_, "gst_element_set_state");
   loader_->bind(&init_check_, "gst_init_check");

@@ -19,8 +19,7 @@ long get_time(const std::string& path) {
   std::ifstream file(path);
   if (!file) {
     if (zu::log_admits(zu::level_verbose)) {
-      zu::logger_t::default_logger_instance().log(zu::level_verbose,
-                                                  std::string(gettext("cannot get bases date")) + ": " + path);
+      zu::log_at(zu::level_verbose, std::string(gettext("cannot get bases date")) + ": " + path);
     }
     return 0;
   }
@@ -41,8 +40,7 @@ int get_state(long time) {
   int state = age_class(time, static_cast<long>(std::time(nullptr)));
   if (state == state_future) {
     if (zu::log_admits(zu::level_alert)) {
-      zu::logger_t::default_logger_instance().log(
-          zu::level_alert, gettext("Last update occured in the future. Check your system time."));
+      zu::log_at(zu::level_alert, gettext("Last update occured in the future. Check your system time."));
     }
   }
   return state;

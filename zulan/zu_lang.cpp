@@ -26,7 +26,7 @@ int lang_t::set_lang(const std::string& display_name) {
   while (all[index].display != nullptr && display_name != all[index].display) ++index;
   if (all[index].display == nullptr) {
     if (log_admits(level_alert)) {
-      logger_t::default_logger_instance().log(level_alert, gettext("language: invalid value"));
+      log_at(level_alert, gettext("language: invalid value"));
     }
     index = 0;
   }
