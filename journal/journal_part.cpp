@@ -22,7 +22,7 @@ journal_t& journal_part_t::page() {
   return *page_;
 }
 
-void journal_part_t::write(const std::string& source, int kind, const std::string& text) {
+void journal_part_t::write(const std::string& source, notify::notify_id kind, const std::string& text) {
   zu_sync_t([this, source, kind, text] { page().write(source, kind, text); }, 0);
 }
 

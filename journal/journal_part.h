@@ -29,7 +29,7 @@ public:
 
   // The page, built at the first call; GTK thread only.
   journal_t& page();
-  void write(const std::string& source, int kind, const std::string& text) override;
+  void write(const std::string& source, notify::notify_id kind, const std::string& text) override;
 
 private:
   boost::function<const glade_xml_t*()> form_;

@@ -141,12 +141,8 @@ journal_t::journal_t(const glade_xml_t* xml, boost::shared_ptr<journal_peers_if>
 
 journal_t::~journal_t() = default;
 
-void journal_t::write(const std::string& source, notify::notify_id kind, std::string text) {
-  impl_->write(source, kind, std::move(text));
-}
-
-void journal_t::write(const std::string& source, int kind, const std::string& text) {
-  impl_->write(source, static_cast<notify::notify_id>(kind), text);
+void journal_t::write(const std::string& source, notify::notify_id kind, const std::string& text) {
+  impl_->write(source, kind, text);
 }
 
 }  // namespace zu

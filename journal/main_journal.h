@@ -25,9 +25,7 @@ public:
 
   // Returns at once; the entry appears at the next turn of the GTK main loop. The
   // source is an English word, translated for display.
-  void write(const std::string& source, notify::notify_id kind, std::string text);
-  // The panel core's entry point; the kind is one of notify::notify_id.
-  void write(const std::string& source, int kind, const std::string& text) override;
+  void write(const std::string& source, notify::notify_id kind, const std::string& text) override;
 
   class impl;
 

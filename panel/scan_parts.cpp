@@ -55,7 +55,7 @@ public:
   void results_add_new(const file_result_t& result, bool select) override { results()->add_new(result, select); }
   void set_scanner_scanned(unsigned count) override { results()->set_scanner_scanned(count); }
   void show_modes_panel(bool show) override { sc_panel()->show_modes_panel(show); }
-  void journal_write(const std::string& source, int kind, const std::string& text) override {
+  void journal_write(const std::string& source, notify::notify_id kind, const std::string& text) override {
     zu_main()->journal().write(source, kind, text);
   }
   GtkWindow* main_window() override { return zu::main_window(); }
@@ -69,7 +69,7 @@ public:
     scanner_api()->scan(paths, automatic, root);
   }
   void cont() override { scanner_api()->cont(); }
-  void journal_write(const std::string& source, int kind, const std::string& text) override {
+  void journal_write(const std::string& source, notify::notify_id kind, const std::string& text) override {
     zu_main()->journal().write(source, kind, text);
   }
   GtkWindow* main_window() override { return zu::main_window(); }

@@ -35,8 +35,6 @@ namespace {
 
 using zu::file_result_t;
 
-int const journal_errors = 6;
-int const journal_info = 7;
 char const* const source = "Scanner";
 
 boost::shared_ptr<actions_env_if>& environment() {
@@ -54,7 +52,7 @@ action_stats_t& action_stats() {
 std::string report_word(const std::string& word) { return zu::tr()->tr(word); }
 
 void journal_done(const file_result_t& result, const std::string& what) {
-  env().journal_write(source, journal_info, result.path + " - " + what);
+  env().journal_write(source, zu::notify::info, result.path + " - " + what);
 }
 
 // Shows a changed result on both pages.
@@ -71,7 +69,7 @@ void guarded(file_result_t& result, Action action) {
     action();
   } catch (const std::exception& e) {
     log_at(zu::level_alert, e.what());
-    env().journal_write(source, journal_errors, e.what());
+    env().journal_write(source, zu::notify::errors, e.what());
     if (result.action.empty())
       result.action = "error";
     else
@@ -111,7 +109,7 @@ bool still_threatened(const std::vector<report::entry_t>& entries) {
 
 const zu::zu_conf_t& panel_env_t::conf() { return *zu::zu_main()->conf(); }
 
-void panel_env_t::journal_write(const std::string& from, int kind, const std::string& text) {
+void panel_env_t::journal_write(const std::string& from, zu::notify::notify_id kind, const std::string& text) {
   zu::zu_main()->journal().write(from, kind, text);
 }
 

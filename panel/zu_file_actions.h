@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/notify_id.h"
 #include "report_parser/entry_type.h"
 
 #include <boost/shared_ptr.hpp>
@@ -29,8 +30,7 @@ public:
   virtual ~actions_env_if() = default;
 
   virtual const zu::zu_conf_t& conf() = 0;
-  // kind: the journal's event kind (6 errors, 7 info).
-  virtual void journal_write(const std::string& source, int kind, const std::string& text) = 0;
+  virtual void journal_write(const std::string& source, zu::notify::notify_id kind, const std::string& text) = 0;
   // The Results page, as a new entry with the select flag.
   virtual void results_add_new(const zu::file_result_t& result) = 0;
   // The scan results page: updates the result's row and counts its action.
@@ -45,7 +45,7 @@ public:
 class panel_env_t : public actions_env_if {
 public:
   const zu::zu_conf_t& conf() override;
-  void journal_write(const std::string& source, int kind, const std::string& text) override;
+  void journal_write(const std::string& source, zu::notify::notify_id kind, const std::string& text) override;
   void results_add_new(const zu::file_result_t&) override {}
   void sc_results_add(const zu::file_result_t&) override {}
   void cure_scan(const std::string& path) override;

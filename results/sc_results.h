@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/notify_id.h"
+
 #include <boost/shared_ptr.hpp>
 
 #include <string>
@@ -52,7 +54,7 @@ public:
   // The scanner page: true brings the mode chooser back.
   virtual void show_modes_panel(bool show) = 0;
   // kind: the journal's event kind.
-  virtual void journal_write(const std::string& source, int kind, const std::string& text) = 0;
+  virtual void journal_write(const std::string& source, notify::notify_id kind, const std::string& text) = 0;
   // The parent of the page's question; may be null.
   virtual GtkWindow* main_window() = 0;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/notify_id.h"
+
 #include <boost/shared_ptr.hpp>
 
 #include <memory>
@@ -27,7 +29,7 @@ public:
   // Lets the scanner run (and so starts its child).
   virtual void cont() = 0;
   // kind: the journal's event kind.
-  virtual void journal_write(const std::string& source, int kind, const std::string& text) = 0;
+  virtual void journal_write(const std::string& source, notify::notify_id kind, const std::string& text) = 0;
   // The parent of the page's dialogs; may be null.
   virtual GtkWindow* main_window() = 0;
 };

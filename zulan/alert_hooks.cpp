@@ -44,7 +44,7 @@ public:
   void update_tray() override { app_.update_tray(); }
   void update_about() override { zu::update_about(); }
   void set_status_text(const std::string& text) override { zu_panel()->set_status_text(text); }
-  void journal_error(const std::string& text) override { app_.journal().write("Zulan", journal_if::errors, text); }
+  void journal_error(const std::string& text) override { app_.journal().write("Zulan", notify::errors, text); }
   bool bases_fresh() override {
     return ravlo_bases::get_state(ravlo_bases::get_time(values::bases_timestamp())) == ravlo_bases::state_fresh;
   }

@@ -164,7 +164,7 @@ void apply_hq_mode() {
     if (hq_mode) agent_subscription().start();
     zu_main()->scanner().update_settings();
   } catch (const std::exception& e) {
-    zu_main()->journal().write("Zulan", journal_if::errors, e.what());
+    zu_main()->journal().write("Zulan", notify::errors, e.what());
   }
 }
 

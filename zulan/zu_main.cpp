@@ -21,7 +21,7 @@ void log_missing(const std::string& what) { log_at(level_verbose, what + " is no
 // core runs the same with or without them.
 class no_journal_t : public journal_if {
 public:
-  void write(const std::string& source, int, const std::string& text) override {
+  void write(const std::string& source, notify::notify_id, const std::string& text) override {
     log_at(level_info, source + ": " + text);
   }
 };

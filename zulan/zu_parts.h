@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/notify_id.h"
+
 #include <boost/signals2/signal.hpp>
 
 #include <string>
@@ -18,11 +20,8 @@ class file_result_t;
 // the GTK thread itself.
 class journal_if {
 public:
-  // Kinds of entry the core writes.
-  enum : int { important_message = 0, errors = 6 };
-
   virtual ~journal_if() = default;
-  virtual void write(const std::string& source, int kind, const std::string& text) = 0;
+  virtual void write(const std::string& source, notify::notify_id kind, const std::string& text) = 0;
 };
 
 // The scanner front-end; GTK thread only. Failures are logged, never thrown.

@@ -92,7 +92,7 @@ void zu_singer_t::message() {
   zu_message_t entry;
   entry.load_archive(arguments_);
   const std::string text = entry.str(translate_t());
-  application_.journal().write(entry.source, journal_if::important_message, text);
+  application_.journal().write(entry.source, notify::important_message, text);
   success("");
 }
 

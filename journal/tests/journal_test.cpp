@@ -296,7 +296,7 @@ namespace {
 TEST_F(Journal, CoreInterfaceWritesWithTheKindsNumber) {
   journal_t journal(xml(), peers());
   zu::journal_if& core_side = journal;
-  core_side.write("Marlix", zu::journal_if::important_message, "guard started");
+  core_side.write("Marlix", zu::notify::important_message, "guard started");
   ASSERT_TRUE(wait_rows(1));
   EXPECT_EQ(rows()[0], "Marlix|" + level() + "|guard started");
   EXPECT_EQ(sounds, (std::vector<int>{notify::important_message}));

@@ -237,7 +237,7 @@ TEST_F(StagedPanel, EveryWindowBuildsFromTheStagedFiles) {
   zu_test::screenshot(app.xml()->get("window1"), ".main");
 
   // The pop-ups last: they stand above the main window.
-  app.journal().write("Zulan", zu::journal_if::important_message, "staged");
+  app.journal().write("Zulan", zu::notify::important_message, "staged");
   GtkWidget* journal_popup = app.component("Journal")->get_widget("notify_window");
   EXPECT_TRUE(zu_test::wait_for([&] { return GTK_WIDGET_VISIBLE(journal_popup); }));
   zu_test::screenshot(journal_popup, ".journal_popup");

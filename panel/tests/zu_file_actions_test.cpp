@@ -26,7 +26,7 @@ using zu::file_result_t;
 class fake_env_t : public zu_actions::actions_env_if {
 public:
   const zu::zu_conf_t& conf() override { return settings; }
-  void journal_write(const std::string& source, int kind, const std::string& text) override {
+  void journal_write(const std::string& source, zu::notify::notify_id kind, const std::string& text) override {
     journal.push_back({source, kind, text});
   }
   void results_add_new(const file_result_t& result) override { results.push_back(result); }

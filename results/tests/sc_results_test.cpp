@@ -53,7 +53,7 @@ public:
   }
   void set_scanner_scanned(unsigned count) override { scanned = count; }
   void show_modes_panel(bool show) override { calls.push_back(show ? "modes" : "results"); }
-  void journal_write(const std::string&, int kind, const std::string& text) override {
+  void journal_write(const std::string&, zu::notify::notify_id kind, const std::string& text) override {
     journal.push_back(std::to_string(kind) + ":" + text);
   }
   GtkWindow* main_window() override { return nullptr; }

@@ -120,7 +120,6 @@ struct pages_t : zu::scanner_pages_if, zu::sc_results_peers_if {
   zu::sc_action_paths_t take_action_paths() override { return zu::sc_action_paths_t(); }
   void results_add_new(const zu::file_result_t& r, bool select) override { results->add_new(r, select); }
   void set_scanner_scanned(unsigned count) override { results->set_scanner_scanned(count); }
-  void journal_write(const std::string&, int, const std::string&) override {}
   GtkWindow* main_window() override { return nullptr; }
 };
 

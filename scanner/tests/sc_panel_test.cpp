@@ -32,7 +32,7 @@ public:
     scans.push_back({paths, automatic, root});
   }
   void cont() override { ++conts; }
-  void journal_write(const std::string&, int kind, const std::string& text) override {
+  void journal_write(const std::string&, zu::notify::notify_id kind, const std::string& text) override {
     journal.push_back(std::to_string(kind) + ":" + text);
   }
   GtkWindow* main_window() override { return nullptr; }

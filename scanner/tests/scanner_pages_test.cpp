@@ -14,7 +14,7 @@ namespace {
 
 class main_journal_t : public zu::journal_if {
 public:
-  void write(const std::string& source, int kind, const std::string& text) override {
+  void write(const std::string& source, zu::notify::notify_id kind, const std::string& text) override {
     entries.push_back(source + "/" + std::to_string(kind) + "/" + text);
   }
   std::vector<std::string> entries;

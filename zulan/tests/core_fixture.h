@@ -57,7 +57,7 @@ inline recorder_t& recorded() {
 
 class fake_journal_t : public zu::journal_if {
 public:
-  void write(const std::string& source, int kind, const std::string& text) override {
+  void write(const std::string& source, zu::notify::notify_id kind, const std::string& text) override {
     recorded().locked([&] {
       recorded().journal.push_back(source + "|" + std::to_string(kind) + "|" + text);
       return 0;

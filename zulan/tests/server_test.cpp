@@ -417,7 +417,7 @@ TEST_F(Server, ScanOfAClientThatNeverReadsDoesNotHoldUpOtherScans) {
 // page hands the row over once more.
 class handed_over_journal_t : public zu::journal_if {
 public:
-  void write(const std::string& source, int kind, const std::string& text) override {
+  void write(const std::string& source, zu::notify::notify_id kind, const std::string& text) override {
     zu::zu_sync_t(
         [source, kind, text] {
           zu::zu_sync_t([source, kind, text] { zu_test::fake_journal_t().write(source, kind, text); }, 0);

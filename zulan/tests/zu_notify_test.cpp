@@ -166,7 +166,7 @@ TEST_F(ZuNotify, ClosingTheWindowAnswersNoChoice) {
 // it is told to the user, whether it was chosen or the window was closed.
 TEST_F(ZuNotify, AnswerThatCannotReachTheMonitorIsReported) {
   struct journal_t : zu::journal_if {
-    void write(const std::string& source, int kind, const std::string& text) override {
+    void write(const std::string& source, zu::notify::notify_id kind, const std::string& text) override {
       lines.push_back(source + "|" + std::to_string(kind) + "|" + text);
     }
     std::vector<std::string> lines;
