@@ -1,56 +1,49 @@
-// Arbitrary bytes as a result list file (".results", ".sc_results"): the records before
-// any damage are taken, the damage ends the list with an error, nothing crashes; each
-// record taken, written again, reads back the same.
-#include "common/zu_bounded_iarchive.h"
+// Arbitrary bytes as a result list file (".results", ".sc_results"), read by the reader
+// the pages use: the records before any damage are taken, the damage ends the list,
+// nothing crashes; each record taken, written again, reads back the same.
 #include "common/zu_log.h"
+#include "results/file_result.h"
 #include "results/fuzz/take_record.h"
-#include "results/result_list.h"
+#include "results/result_list_reader.h"
 #include "results/results_part.h"
 
-#include <boost/serialization/split_member.hpp>
-#include <boost/serialization/tracking.hpp>
-#include <boost/serialization/version.hpp>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <sstream>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
-namespace zu_fuzz {
+namespace {
 
-// The list file's object, as the results list stores it: its records and nothing else.
-struct result_list_t {
-  template <class Archive>
-  void load(Archive& ar, const unsigned int /*version*/) {
-    zu::load_result_list(ar, [](const zu::file_result_t& record) {
-      take_record(record);
-      if (zu::read_file_report(archive_of(record)) != record) __builtin_trap();
-    });
-  }
-  template <class Archive>
-  void save(Archive&, const unsigned int) const {}
-  BOOST_SERIALIZATION_SPLIT_MEMBER()
-};
+// The reader takes a path: each input goes into this one file of the process's own.
+std::string list_path;
 
-}  // namespace zu_fuzz
-
-BOOST_CLASS_VERSION(zu_fuzz::result_list_t, 0)
-BOOST_CLASS_TRACKING(zu_fuzz::result_list_t, boost::serialization::track_never)
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Each record's report goes through the report parser, which logs every line it
   // cannot read; at the fuzzer's rate that would be gigabytes of log.
   zu::logger_t::default_logger_instance().threshold = zu::level_quiet;
+  const char* tmp = std::getenv("TMPDIR");
+  list_path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/results_list_fuzz." +
+              std::to_string(getpid()) + ".results";
+  std::atexit([] { unlink(list_path.c_str()); });
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-  try {
-    zu::bounded_text_iarchive_t archive(in, 0);
-    zu_fuzz::result_list_t list;
-    archive >> list;
-  } catch (const std::exception&) {}
+  std::FILE* file = std::fopen(list_path.c_str(), "wb");
+  if (file == nullptr) std::abort();
+  if (size != 0 && std::fwrite(data, 1, size, file) != size) std::abort();
+  std::fclose(file);
+  zu::result_list_reader_t reader(list_path);
+  zu::file_result_t record;
+  while (reader.next(record)) {
+    zu_fuzz::take_record(record);
+    if (zu::read_file_report(zu_fuzz::archive_of(record)) != record) __builtin_trap();
+    record = zu::file_result_t();
+  }
   return 0;
 }

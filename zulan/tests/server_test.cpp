@@ -11,8 +11,8 @@
 #include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +40,20 @@ long peak_memory_kib() {
   while (std::getline(status, line))
     if (line.compare(0, 6, "VmHWM:") == 0) return std::stol(line.substr(6));
   return -1;
+}
+
+// Runs `work` on a thread of its own whose effective user is `uid`: the server takes
+// the peer's user from the connecting thread. A forked child of this many-threaded
+// process could deadlock on a lock another thread held at the fork; a thread cannot.
+// The raw system call changes the calling thread alone, and its credentials end with it.
+template <class Work>
+bool as_user(uid_t uid, Work work) {
+  bool result = false;
+  std::thread([&] {
+    if (syscall(SYS_setresuid, -1, uid, -1) != 0) return;
+    result = work();
+  }).join();
+  return result;
 }
 
 class Server : public zu_test::core_test_t {
@@ -341,18 +355,12 @@ TEST_F(Server, StaleSocketFileIsReplaced) {
 // play that user.
 TEST_F(Server, PeerOfAnotherUserIsClosedUnanswered) {
   if (getuid() != 0) GTEST_SKIP() << "playing another user needs root";
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setuid(65534) != 0) _exit(2);
+  EXPECT_TRUE(as_user(65534, [] {
     raw_client_t client(zu_test::socket_path());
-    if (!client.connected()) _exit(3);
+    if (!client.connected()) return false;
     client.request("0.1 RavloUnixZU zu_main hello_world ");  // may meet the connection closed already
-    _exit(client.reply().first.empty() && client.closed_by_server() ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return client.reply().first.empty() && client.closed_by_server();
+  }));
 }
 
 // A flood of another user's connections once wrote a log line for each: a spell of
@@ -360,17 +368,13 @@ TEST_F(Server, PeerOfAnotherUserIsClosedUnanswered) {
 TEST_F(Server, RefusedPeersAreLoggedOncePerSpell) {
   if (getuid() != 0) GTEST_SKIP() << "playing another user needs root";
   const auto flood = [] {
-    const pid_t child = fork();
-    if (child == 0) {
-      if (setuid(65534) != 0) _exit(2);
+    return as_user(65534, [] {
       for (int i = 0; i < 20; ++i) {
         raw_client_t client(zu_test::socket_path());
-        if (!client.connected() || !client.closed_by_server()) _exit(3);
+        if (!client.connected() || !client.closed_by_server()) return false;
       }
-      _exit(0);
-    }
-    int status = 0;
-    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      return true;
+    });
   };
   EXPECT_EQ(send("hello_world", "").second, "Hello, World!");  // ends any earlier spell
   zu_test::log_capture_t log(zu::level_info);
