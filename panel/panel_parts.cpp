@@ -32,10 +32,10 @@
 #include "results/sc_results.h"
 #include "scanner/scanner_api.h"
 #include "settings/crontab.h"
-#include "settings/settings_part.h"
 #include "zulan/component.h"
 #include "zulan/guard_api.h"
 #include "panel/scan_parts.h"
+#include "panel/settings_part.h"
 #include "panel/zu_file_actions.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
@@ -211,7 +211,7 @@ void install_panel_parts(zu_main_t& app) {
   app.set_scanner(std::make_shared<scanner_part_t>());
   app.set_results(std::make_shared<results_late_t>());
   app.set_settings(make_settings_part());
-  app.hooks().add_default_schedule = [] { add_default_crontab_updater(); };
+  app.hooks().add_default_schedule = [] { add_default_crontab_updater(*panel_settings_peers()); };
   zu_actions::set_environment(boost::shared_ptr<zu_actions::actions_env_if>(new actions_env_t));
   install_scan_parts(app);
   // The main object keeps the journal part for the program's life.

@@ -44,9 +44,9 @@ void run_helper(const std::string& script, const std::string& command) {
 }
 
 // Logs a helper's failure and writes it to the journal with the entry's own wording.
-bool report_failure(const char* format, const std::exception& e, std::string* failure) {
+bool report_failure(const char* format, const std::exception& e, settings_peers_if& peers, std::string* failure) {
   log_at(level_alert, e.what());
-  settings_journal("Settings", notify::errors, zu_utils::format(format, e.what()));
+  peers.journal_write("Settings", notify::errors, zu_utils::format(format, e.what()));
   if (failure != nullptr) *failure = e.what();
   return false;
 }
@@ -139,24 +139,25 @@ void update_crontab_updater(const std::pair<int, int>& period) {
   run_helper("update-system-crontab.sh", command);
 }
 
-bool store_crontab_scanner(bool auto_scan, const std::string& schedule, std::string* failure) {
+bool store_crontab_scanner(bool auto_scan, const std::string& schedule, settings_peers_if& peers,
+                           std::string* failure) {
   try {
     update_crontab_scanner(auto_scan, schedule);
     return true;
   } catch (const std::exception& e) {
-    return report_failure(gettext("Cannot store the scan schedule - %s"), e, failure);
+    return report_failure(gettext("Cannot store the scan schedule - %s"), e, peers, failure);
   }
 }
 
-bool store_crontab_updater(int type, int minutes, std::string* failure) {
+bool store_crontab_updater(int type, int minutes, settings_peers_if& peers, std::string* failure) {
   try {
     update_crontab_updater(std::make_pair(type, minutes));
     return true;
   } catch (const std::exception& e) {
-    return report_failure(gettext("Cannot store updater settings - %s"), e, failure);
+    return report_failure(gettext("Cannot store updater settings - %s"), e, peers, failure);
   }
 }
 
-bool add_default_crontab_updater() { return store_crontab_updater(0, 0); }
+bool add_default_crontab_updater(settings_peers_if& peers) { return store_crontab_updater(0, 0, peers); }
 
 }  // namespace zu

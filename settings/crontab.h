@@ -5,6 +5,8 @@
 
 namespace zu {
 
+class settings_peers_if;
+
 // The scheduled-scan text "day hour minute", possibly in one pair of double quotes.
 // Fields that do not read keep what the caller put in them.
 void parse_schedule(const std::string& text, int& day, int& hour, int& minute);
@@ -30,11 +32,12 @@ std::string updater_crontab_command(const std::pair<int, int>& period);
 // run or ends with a status other than 0 is thrown as zu_error_t naming it.
 void update_crontab_scanner(bool auto_scan, const std::string& schedule);
 void update_crontab_updater(const std::pair<int, int>& period);
-// The same with a failure logged and written to the journal; true when stored. The
-// failure's text goes to `failure` when given.
-bool store_crontab_scanner(bool auto_scan, const std::string& schedule, std::string* failure = nullptr);
-bool store_crontab_updater(int type, int minutes, std::string* failure = nullptr);
+// The same with a failure logged and written to the peers' journal; true when stored.
+// The failure's text goes to `failure` when given.
+bool store_crontab_scanner(bool auto_scan, const std::string& schedule, settings_peers_if& peers,
+                           std::string* failure = nullptr);
+bool store_crontab_updater(int type, int minutes, settings_peers_if& peers, std::string* failure = nullptr);
 // The automatic updater schedule.
-bool add_default_crontab_updater();
+bool add_default_crontab_updater(settings_peers_if& peers);
 
 }  // namespace zu

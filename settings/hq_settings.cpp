@@ -22,6 +22,8 @@ namespace {
 
 class panel_hq_agent_t : public hq_agent_if {
 public:
+  explicit panel_hq_agent_t(boost::shared_ptr<settings_peers_if> peers) : peers_(std::move(peers)) {}
+
   bool get_hq_mode() const override { return agent()->get_hq_mode(); }
   void set_hq_mode(bool on) override { agent()->set_hq_mode(on); }
   // The agent client reports no status of its own: the mode stays off, so the status
@@ -31,14 +33,14 @@ public:
     static std::string const script = RAVLO_PREFIX "/scripts/agent-config/agent-config.sh";
     return get_output(script + " -s " + key, "", nullptr);
   }
-  void set_status_text(const std::string& text) override {
-    settings_peers_t const& peers = settings_peers();
-    if (peers.set_status_text) peers.set_status_text(text);
+  void set_status_text(const std::string& text) override { peers_->set_status_text(text); }
+  void start_config_tool(const std::string& options) override { peers_->start_agent_config(options); }
+  void journal_write(const std::string& source, notify::notify_id kind, const std::string& text) override {
+    peers_->journal_write(source, kind, text);
   }
-  void start_config_tool(const std::string& options) override {
-    settings_peers_t const& peers = settings_peers();
-    if (peers.start_agent_config) peers.start_agent_config(options);
-  }
+
+private:
+  boost::shared_ptr<settings_peers_if> peers_;
 };
 
 std::string without_newlines(std::string text) {
@@ -48,7 +50,9 @@ std::string without_newlines(std::string text) {
 
 }  // namespace
 
-boost::shared_ptr<hq_agent_if> make_panel_hq_agent() { return boost::shared_ptr<hq_agent_if>(new panel_hq_agent_t); }
+boost::shared_ptr<hq_agent_if> make_panel_hq_agent(boost::shared_ptr<settings_peers_if> peers) {
+  return boost::shared_ptr<hq_agent_if>(new panel_hq_agent_t(std::move(peers)));
+}
 
 class hq_settings_t::impl {
 public:
@@ -85,7 +89,7 @@ public:
     gtk_label_set_text(GTK_LABEL(agent_label), status.nice_desc().c_str());
     static std::time_t last_entry = 0;
     if (mode && reconfigure && agent->now() - last_entry > 20) {
-      settings_journal("Zulan", notify::errors, text);
+      agent->journal_write("Zulan", notify::errors, text);
       last_entry = agent->now();
     }
     if (log_admits(level_debug)) log_at(level_debug, "update_view_now: agent status: " + text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/notify_id.h"
 #include "zulan/zu_agent_status.h"
 
 #include <boost/function.hpp>
@@ -12,6 +13,7 @@
 namespace zu {
 
 class glade_xml_t;
+class settings_peers_if;
 
 // What the central-protection block needs of the agent client and of the panel: the
 // mode, the agent's status and its change signal, the status panel, the journal and
@@ -28,13 +30,15 @@ public:
   virtual void set_status_text(const std::string& text) = 0;
   // Runs the configuration tool as administrator with the extra options.
   virtual void start_config_tool(const std::string& options) = 0;
+  virtual void journal_write(const std::string& source, notify::notify_id kind, const std::string& text) = 0;
   virtual std::time_t now() const { return std::time(nullptr); }
 
   boost::signals2::signal<void()> status_changed;
 };
 
-// The panel's own agent client behind hq_agent_if.
-boost::shared_ptr<hq_agent_if> make_panel_hq_agent();
+// The panel's own agent client behind hq_agent_if, with the settings window's peers
+// for the status panel, the tool and the journal.
+boost::shared_ptr<hq_agent_if> make_panel_hq_agent(boost::shared_ptr<settings_peers_if> peers);
 
 // The central-protection block of the settings form: shows and switches the mode,
 // refreshing itself every 15 seconds, at each redraw of its check button and at each

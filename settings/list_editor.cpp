@@ -5,11 +5,9 @@
 #include "common/gtk_ptr.h"
 #include "common/guarded.h"
 #include "common/tree_cell.h"
-#include "common/zu_glade_handlers.h"
 #include "common/zu_log.h"
 #include "common/zu_tree_if.h"
 #include "common/zu_utils.h"
-#include "settings/detail/choose_path.h"
 #include "settings/settings_peers.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -19,11 +17,6 @@
 #include <cassert>
 
 namespace zu {
-
-std::string detail::choose_path(const std::string& initial, int kind) {
-  settings_peers_t const& peers = settings_peers();
-  return peers.choose_path ? peers.choose_path(initial, kind) : zu_gtk_choose_path(initial, kind);
-}
 
 namespace {
 
@@ -40,7 +33,8 @@ bool listable(const std::string& path) {
 
 class list_editor_t::impl : public zu_tree_if {
 public:
-  impl(GtkTreeView* view, list_editor_t* owner) : zu_tree_if(view), owner(owner) {
+  impl(GtkTreeView* view, list_editor_t* owner, boost::shared_ptr<settings_peers_if> peers)
+      : zu_tree_if(view), owner(owner), peers(std::move(peers)) {
     init_tree();
     init_drop();
   }
@@ -196,11 +190,12 @@ public:
   signal_t changed;
   signal_t selection_changed;
   list_editor_t* owner;
+  boost::shared_ptr<settings_peers_if> peers;
   gsignals_holder_t signals;
 };
 
-list_editor_t::list_editor_t(GtkTreeView* view)
-    : impl_(new impl(view, this)),
+list_editor_t::list_editor_t(GtkTreeView* view, boost::shared_ptr<settings_peers_if> peers)
+    : impl_(new impl(view, this, std::move(peers))),
       menu_signal(impl_->menu),
       changed_signal(impl_->changed),
       selection_changed_signal(impl_->selection_changed) {}
@@ -225,7 +220,7 @@ std::vector<std::string> list_editor_t::get_list() const {
 }
 
 void list_editor_t::add() {
-  std::string const path = detail::choose_path("", 2);
+  std::string const path = impl_->peers->choose_path("", 2);
   if (path.empty() || !listable(path)) return;
   impl_->append(path);
   impl_->changed();
@@ -236,7 +231,7 @@ void list_editor_t::choose() {
   GtkTreeIter row;
   if (!gtk_tree_model_get_iter(impl_->model(), &row, first_path(selected_rows(impl_->get_tree())))) return;
   std::string const old_value = impl_->value_of(&row);
-  std::string const value = detail::choose_path(old_value, 2);
+  std::string const value = impl_->peers->choose_path(old_value, 2);
   if (value.empty() || !listable(value)) return;
   gtk_tree_store_set(impl_->get_store(), &row, 0, value.c_str(), -1);
   if (value != old_value) impl_->changed();

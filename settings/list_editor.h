@@ -12,16 +12,18 @@ typedef struct _GtkTreeView GtkTreeView;
 
 namespace zu {
 
+class settings_peers_if;
+
 // An editable one-column list of paths over a tree view: rows come from the directory
 // chooser, in-place edits and files dropped from a file manager, and go with the
-// Remove action or the Delete key. Its value is the non-empty rows in order. Signals
+// Remove action or the Delete key; paths are chosen through the window's peers. Its value is the non-empty rows in order. Signals
 // fire only for the user's changes. GTK thread only.
 class list_editor_t {
 public:
   typedef boost::signals2::signal<void(list_editor_t*)> menu_signal_t;
   typedef boost::signals2::signal<void()> signal_t;
 
-  explicit list_editor_t(GtkTreeView* view);
+  list_editor_t(GtkTreeView* view, boost::shared_ptr<settings_peers_if> peers);
   ~list_editor_t();
   list_editor_t(const list_editor_t&) = delete;
   list_editor_t& operator=(const list_editor_t&) = delete;

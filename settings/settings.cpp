@@ -9,7 +9,6 @@
 #include "common/widget.h"
 #include "common/widget_group.h"
 #include "common/zu_conf.h"
-#include "common/zu_dialogs.h"
 #include "common/zu_error.h"
 #include "common/zu_fs_list.h"
 #include "common/zu_gtk_wrappers.h"
@@ -155,7 +154,7 @@ const std::vector<std::string>& action_words(field_kind_t kind) {
 
 class settings_t::impl {
 public:
-  impl(const glade_xml_t* form, guard_conf_t& monitor, zu_conf_t& panel);
+  impl(const glade_xml_t* form, guard_conf_t& monitor, zu_conf_t& panel, boost::shared_ptr<settings_peers_if> peers);
 
   void fill(const guard_conf_t& monitor, const zu_conf_t& panel, bool all);
   std::set<std::string> take_values();
@@ -217,6 +216,7 @@ private:
   page_group_t const updater_pages_;
   guard_conf_t& monitor_;
   zu_conf_t& panel_;
+  boost::shared_ptr<settings_peers_if> peers_;
   widget_group_t group_;
   gsignals_holder_t signals_;
   one_useful_class_t menu_;
@@ -261,7 +261,7 @@ bound_field_t settings_t::impl::bind(const glade_xml_t& form, const settings_fie
     }
     case field_kind_t::sound_files: return bound(boost::make_shared<combo_t>(combobox_t::create(widget)));
     case field_kind_t::paths: {
-      auto const editor = boost::make_shared<list_editor_t>(GTK_TREE_VIEW(widget));
+      auto const editor = boost::make_shared<list_editor_t>(GTK_TREE_VIEW(widget), peers_);
       bound_field_t field = bound(boost::make_shared<paths_t>(editor));
       editor->menu_signal.connect([this](list_editor_t* e) { menu_.show_menu(e); });
       button_sets_.push_back(
@@ -278,13 +278,14 @@ bound_field_t settings_t::impl::bind(const glade_xml_t& form, const settings_fie
     case field_kind_t::sounds:
       sounds_ = boost::make_shared<sounds_t>(boost::make_shared<sounds_view_t>(
           GTK_TREE_VIEW(widget), GTK_COMBO_BOX_ENTRY(get(row.parts[0])), GTK_TOGGLE_BUTTON(get(row.parts[1])),
-          GTK_TOGGLE_BUTTON(get(row.parts[2])), GTK_BUTTON(get(row.parts[3])), GTK_BUTTON(get(row.parts[4]))));
+          GTK_TOGGLE_BUTTON(get(row.parts[2])), GTK_BUTTON(get(row.parts[3])), GTK_BUTTON(get(row.parts[4])), peers_));
       return bound(sounds_);
   }
   throw zu_error_t("settings", std::string("no view for the kind of ") + row.widget);
 }
 
-settings_t::impl::impl(const glade_xml_t* form, guard_conf_t& monitor, zu_conf_t& panel)
+settings_t::impl::impl(const glade_xml_t* form, guard_conf_t& monitor, zu_conf_t& panel,
+                       boost::shared_ptr<settings_peers_if> peers)
     : window_(form->get("window1")),
       apply_button_(form->get("apply_button")),
       quarantine_label_(form->get("quarantine_size")),
@@ -293,8 +294,9 @@ settings_t::impl::impl(const glade_xml_t* form, guard_conf_t& monitor, zu_conf_t
       updater_pages_(*form, {"updater_page_1", "updater_page_2"}, "updater_conf_block_label"),
       monitor_(monitor),
       panel_(panel),
+      peers_(std::move(peers)),
       menu_(form),
-      hq_(form, make_panel_hq_agent()) {
+      hq_(form, make_panel_hq_agent(peers_)) {
   log_at(level_verbose, "## construct settings ##");
   gtk_widget_hide(form->get("guard_settings"));
   gtk_widget_hide(form->get("hq_settings"));
@@ -304,11 +306,8 @@ settings_t::impl::impl(const glade_xml_t* form, guard_conf_t& monitor, zu_conf_t
   for (settings_field_t const& row : settings_fields()) fields_.push_back(bind(*form, row));
 
   // The sound player reads the table as the wrapper last read it.
-  settings_peers_t const& peers = settings_peers();
-  if (peers.sound_table) {
-    boost::shared_ptr<sounds_t> sounds = sounds_;
-    peers.sound_table([sounds]() -> const notify::notify_map_t& { return sounds->get()->get_sounds_map(); });
-  }
+  boost::shared_ptr<sounds_t> sounds = sounds_;
+  peers_->sound_table([sounds]() -> const notify::notify_map_t& { return sounds->get()->get_sounds_map(); });
 
   fill(monitor, panel, true);
 
@@ -378,7 +377,7 @@ bool settings_t::impl::apply_clicked() {
   std::string failure;
   if (period_->changed()) {
     std::pair<int, int> const period = period_->get_value();
-    if (!store_crontab_updater(period.first, period.second, &failure)) {
+    if (!store_crontab_updater(period.first, period.second, *peers_, &failure)) {
       failures.push_back(failure);
       period_->restore();
       std::pair<int, int> const restored = period_->get_value();
@@ -391,17 +390,14 @@ bool settings_t::impl::apply_clicked() {
   ini.init_config(path);
   set_scanner_ini_values(panel_, monitor_, edited, ini);
   ini.store_config(path, true);
-  if (!store_crontab_scanner(panel_.auto_scan, panel_.schedule, &failure)) failures.push_back(failure);
+  if (!store_crontab_scanner(panel_.auto_scan, panel_.schedule, *peers_, &failure)) failures.push_back(failure);
   store();
   group_.remember();
   if (failures.empty()) return true;
   std::string reasons;
   for (const std::string& reason : failures) reasons += (reasons.empty() ? "" : "\n") + reason;
   std::string const text = zu_utils::format(gettext("The schedule was not stored: %s"), reasons.c_str());
-  if (settings_peers().show_warning)
-    settings_peers().show_warning(text);
-  else
-    zu_utils::show_warning(text);
+  peers_->show_warning(text);
   return false;
 }
 
@@ -448,8 +444,9 @@ void settings_t::impl::update_quarantine_size_label(GtkRange* slider) {
                      zu_utils::format("%.1f %s", size.first, size.second.c_str()).c_str());
 }
 
-settings_t::settings_t(const glade_xml_t* form, guard_conf_t& monitor, zu_conf_t& panel)
-    : impl_(new impl(form, monitor, panel)) {}
+settings_t::settings_t(const glade_xml_t* form, guard_conf_t& monitor, zu_conf_t& panel,
+                       boost::shared_ptr<settings_peers_if> peers)
+    : impl_(new impl(form, monitor, panel, std::move(peers))) {}
 
 void settings_t::set_scanner_page_sensitive(bool s) { impl_->set_scanner_page_sensitive(s); }
 void settings_t::set_marlix_page_sensitive(bool s) { impl_->set_marlix_page_sensitive(s); }

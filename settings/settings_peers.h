@@ -8,30 +8,26 @@
 
 namespace zu {
 
-// What the settings window asks of the rest of the panel: the journal, the sound
-// player and the modal path chooser. The panel core sets the journal and the sound
-// player when it builds its components; until then journal texts only go to the log
-// and sounds are not played. Tests set doubles here. GTK thread only.
-struct settings_peers_t {
-  boost::function<void(const std::string& source, notify::notify_id kind, const std::string& text)> journal_write;
+// What the settings window reaches outside itself: the journal, the sound player, the
+// modal path chooser, the main window's status panel, the agent configuration tool and
+// the error box. The composition hands the panel's own to the window as it builds it;
+// tests hand a fake. GTK thread only.
+class settings_peers_if {
+public:
+  virtual ~settings_peers_if() = default;
+
+  virtual void journal_write(const std::string& source, notify::notify_id kind, const std::string& text) = 0;
   // Plays one sound file at once (the sounds page's Play button).
-  boost::function<void(const std::string& file)> play_file;
+  virtual void play_file(const std::string& file) = 0;
   // Hands the sound player the source of the sounds table, once the window has one.
-  boost::function<void(const boost::function<const notify::notify_map_t&()>& table)> sound_table;
-  // The modal chooser (zu_gtk_choose_path by default): initial text and kind in,
-  // chosen path out (the initial text when cancelled).
-  boost::function<std::string(const std::string& initial, int kind)> choose_path;
-  // The main window's status panel.
-  boost::function<void(const std::string& text)> set_status_text;
+  virtual void sound_table(const boost::function<const notify::notify_map_t&()>& table) = 0;
+  // The modal chooser: initial text and kind in, chosen path out (the initial text when
+  // cancelled).
+  virtual std::string choose_path(const std::string& initial, int kind) = 0;
+  virtual void set_status_text(const std::string& text) = 0;
   // Starts the agent configuration tool as administrator with extra options.
-  boost::function<void(const std::string& options)> start_agent_config;
-  // The error box (zu_utils::show_warning when unset).
-  boost::function<void(const std::string& text)> show_warning;
+  virtual void start_agent_config(const std::string& options) = 0;
+  virtual void show_warning(const std::string& text) = 0;
 };
-
-settings_peers_t& settings_peers();
-
-// Writes the journal entry, or logs it at error while no journal is set.
-void settings_journal(const std::string& source, notify::notify_id kind, const std::string& text);
 
 }  // namespace zu

@@ -5,7 +5,6 @@
 #include "common/guarded.h"
 #include "common/tree_cell.h"
 #include "common/zu_tree_if.h"
-#include "settings/detail/choose_path.h"
 #include "settings/settings_peers.h"
 #include "settings/sound_items.h"
 
@@ -38,8 +37,12 @@ public:
   };
 
   impl(GtkTreeView* view, GtkComboBoxEntry* files, GtkToggleButton* sound_master, GtkToggleButton* notify_master,
-       GtkButton* play, GtkButton* open)
-      : zu_tree_if(view), combo{files, {}}, sound_master(sound_master), notify_master(notify_master) {
+       GtkButton* play, GtkButton* open, boost::shared_ptr<settings_peers_if> peers)
+      : zu_tree_if(view),
+        combo{files, {}},
+        sound_master(sound_master),
+        notify_master(notify_master),
+        peers(std::move(peers)) {
     m_sounds_descriptions = {gettext("Important message"),
                              gettext("Scanning finished"),
                              gettext("Threats detected"),
@@ -221,12 +224,11 @@ public:
   static void on_play(GtkButton*, impl* self) {
     guarded("sounds: play", [&] {
       std::string const text = self->combo_text();
-      settings_peers_t const& peers = settings_peers();
-      if (!text.empty() && peers.play_file) peers.play_file(text);
+      if (!text.empty()) self->peers->play_file(text);
     });
   }
   static void on_open(GtkButton*, impl* self) {
-    guarded("sounds: open", [&] { self->select_file(detail::choose_path(self->combo_text(), 0)); });
+    guarded("sounds: open", [&] { self->select_file(self->peers->choose_path(self->combo_text(), 0)); });
   }
 
   boost::signals2::signal<void()> changed;
@@ -238,12 +240,15 @@ public:
   unsigned long sound_handler = 0;
   unsigned long notify_handler = 0;
   std::vector<std::string> m_sounds_descriptions;
+  boost::shared_ptr<settings_peers_if> peers;
   gsignals_holder_t signals;
 };
 
 sounds_view_t::sounds_view_t(GtkTreeView* view, GtkComboBoxEntry* files, GtkToggleButton* sound_master,
-                             GtkToggleButton* notify_master, GtkButton* play, GtkButton* open)
-    : impl_(new impl(view, files, sound_master, notify_master, play, open)), changed_signal(impl_->changed) {}
+                             GtkToggleButton* notify_master, GtkButton* play, GtkButton* open,
+                             boost::shared_ptr<settings_peers_if> peers)
+    : impl_(new impl(view, files, sound_master, notify_master, play, open, std::move(peers))),
+      changed_signal(impl_->changed) {}
 
 sounds_view_t::~sounds_view_t() = default;
 

@@ -16,15 +16,18 @@ typedef struct _GtkButton GtkButton;
 
 namespace zu {
 
+class settings_peers_if;
+
 // The sounds page: per journal event kind, whether a pop-up is shown, whether a sound
 // plays and which file, with the page's play-sound and show-notifications check
 // buttons as the master switches of the two columns. Its value is one item string per
 // row; every read also rebuilds the map from kind to (file, pop-up flag) that the sound
-// player reads. GTK thread only.
+// player reads. Play and the file chooser go through the window's peers. GTK thread only.
 class sounds_view_t {
 public:
   sounds_view_t(GtkTreeView* view, GtkComboBoxEntry* files, GtkToggleButton* sound_master,
-                GtkToggleButton* notify_master, GtkButton* play, GtkButton* open);
+                GtkToggleButton* notify_master, GtkButton* play, GtkButton* open,
+                boost::shared_ptr<settings_peers_if> peers);
   ~sounds_view_t();
   sounds_view_t(const sounds_view_t&) = delete;
   sounds_view_t& operator=(const sounds_view_t&) = delete;

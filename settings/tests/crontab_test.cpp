@@ -1,6 +1,7 @@
 #include "settings/crontab.h"
 
 #include "settings/tests/crontab_double.h"
+#include "settings/tests/fake_settings_peers.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,8 @@ TEST(UpdaterTimeFields, StepsByTheLargestUnitTheMinutesReach) {
 
 TEST(CrontabHelpers, UpdaterGetsEveryAsteriskEscapedAsOneWordEach) {
   settings_test::crontab_double_t helpers;
-  EXPECT_TRUE(zu::add_default_crontab_updater());
+  settings_test::fake_settings_peers_t peers;
+  EXPECT_TRUE(zu::add_default_crontab_updater(peers));
   zu::update_crontab_updater(std::make_pair(1, 120));
   zu::update_crontab_updater(std::make_pair(-1, 120));
   EXPECT_EQ((runs_t{{"update-system-crontab.sh", "*/30", "*", "*", "*", "*"},
@@ -104,7 +106,8 @@ TEST(CrontabHelpers, ScriptsFolderWithShellCharactersIsOneWord) {
   std::filesystem::create_directories(odd);
   std::filesystem::copy_file(SETTINGS_CRONTAB_DOUBLE, odd + "/update-system-crontab.sh");
   zu::set_crontab_scripts_dir(odd);
-  EXPECT_TRUE(zu::store_crontab_updater(1, 30));
+  settings_test::fake_settings_peers_t peers;
+  EXPECT_TRUE(zu::store_crontab_updater(1, 30, peers));
   EXPECT_EQ((runs_t{{"update-system-crontab.sh", "*/30", "*", "*", "*", "*"}}), helpers.runs());
 }
 

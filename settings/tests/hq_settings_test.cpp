@@ -1,7 +1,6 @@
 #include "settings/hq_settings.h"
 
 #include "common/tests/gui_fixture.h"
-#include "settings/settings_peers.h"
 #include "settings/tests/settings_fixture.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +17,16 @@ public:
   std::string server_value(const std::string& key) override { return key == "ServerHost" ? "hq.lan\n\n" : "4444\n"; }
   void set_status_text(const std::string& text) override { panel_texts.push_back(text); }
   void start_config_tool(const std::string& options) override { tool_options.push_back(options); }
+  void journal_write(const std::string& source, zu::notify::notify_id, const std::string&) override {
+    journal.push_back(source);
+  }
   std::time_t now() const override { return clock; }
 
   bool mode = false;
   zu::zu_agent_status_t status{-1, 1};
   std::vector<std::string> panel_texts;
   std::vector<std::string> tool_options;
+  std::vector<std::string> journal;  // the sources written
   std::time_t clock = 100000;
 };
 
@@ -32,19 +35,11 @@ protected:
   void SetUp() override {
     gui_test_t::SetUp();
     agent.reset(new fake_agent_t);
-    zu::settings_peers().journal_write = [this](const std::string& source, zu::notify::notify_id, const std::string&) {
-      journal.push_back(source);
-    };
-  }
-  void TearDown() override {
-    gui_test_t::TearDown();
-    zu::settings_peers().journal_write.clear();
   }
   std::string label(const char* name) const { return gtk_label_get_text(GTK_LABEL(form.get(name))); }
 
   settings_test::form_t form;
   boost::shared_ptr<fake_agent_t> agent;
-  std::vector<std::string> journal;
 };
 
 TEST_F(HqSettings, ModeOffSaysSoAndTouchesNothingElse) {
@@ -56,7 +51,7 @@ TEST_F(HqSettings, ModeOffSaysSoAndTouchesNothingElse) {
   EXPECT_EQ("hq.lan", label("hq_address_label"));
   EXPECT_EQ("4444", label("hq_port_label"));
   EXPECT_TRUE(agent->panel_texts.empty());
-  EXPECT_TRUE(journal.empty());
+  EXPECT_TRUE(agent->journal.empty());
 }
 
 TEST_F(HqSettings, ToggleShowsTheModeTheClientHolds) {

@@ -2,7 +2,7 @@
 
 #include "common/tests/gui_fixture.h"
 #include "scanner/tests/drop_uris.h"
-#include "settings/settings_peers.h"
+#include "settings/tests/fake_settings_peers.h"
 
 #include <gtest/gtest.h>
 #include <gdk/gdkkeysyms.h>
@@ -20,19 +20,19 @@ protected:
     view = GTK_TREE_VIEW(gtk_tree_view_new());
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show_all(window);
-    editor.reset(new zu::list_editor_t(view));
+    editor.reset(new zu::list_editor_t(view, peers));
     editor->changed_signal.connect([this] { ++changes; });
-    zu::settings_peers().choose_path = [this](const std::string& initial, int kind) {
+    peers->chooser = [this](const std::string& initial, int kind) {
       asked.push_back(initial + "|" + std::to_string(kind));
       return answer.empty() ? initial : answer;
     };
   }
   void TearDown() override {
     gui_test_t::TearDown();
-    zu::settings_peers().choose_path.clear();
     editor.reset();
     gtk_widget_destroy(window);
   }
+  boost::shared_ptr<settings_test::fake_settings_peers_t> peers{new settings_test::fake_settings_peers_t};
   // The row numbers that are selected.
   std::vector<int> selected() const {
     std::vector<int> rows;

@@ -5,9 +5,11 @@
 #include "common/guard_conf.h"
 #include "common/tests/gui_fixture.h"
 #include "common/zu_conf.h"
-#include "settings/settings_peers.h"
 #include "settings/tests/crontab_double.h"
+#include "settings/tests/fake_settings_peers.h"
 #include "test_support/temp_dir.h"
+
+#include <boost/shared_ptr.hpp>
 
 #include <glade/glade.h>
 #include <gtk/gtk.h>
@@ -80,23 +82,13 @@ public:
     write_file(ini_file(),
                "[Daemon]\nFileTimeout = 1\nUser = someone\n[Scanner]\nScanTimeout = 1\n[Updater]\n"
                "ProxyServer = old:1\n");
-    settings_peers().journal_write = [this](const std::string& source, zu::notify::notify_id kind,
-                                            const std::string& text) {
-      journal.push_back(source + "|" + std::to_string(int(kind)) + "|" + text);
-    };
-    settings_peers().show_warning = [this](const std::string& text) { warnings.push_back(text); };
     panel.reset(new zu::zu_conf_t(panel_defaults()));
     panel->init_config(panel_file());
     write_file(monitor_template(), "ScanFileTimeout = 1\nInfectedFiles = Report\n");
     monitor.reset(new counting_guard_conf_t(monitor_template()));
     monitor->init_config(monitor_file());
   }
-  ~sandbox_t() {
-    settings_peers().journal_write.clear();
-    settings_peers().show_warning.clear();
-    setenv("HOME", old_home_.c_str(), 1);
-  }
-  static zu::settings_peers_t& settings_peers() { return zu::settings_peers(); }
+  ~sandbox_t() { setenv("HOME", old_home_.c_str(), 1); }
   std::string ravlo_dir() const { return home_.path() + "/.ravlo"; }
   std::string panel_defaults() const { return home_.path() + "/defaults.conf"; }
   std::string panel_file() const { return ravlo_dir() + "/ravlo-zu.conf"; }
@@ -107,8 +99,10 @@ public:
   std::unique_ptr<zu::zu_conf_t> panel;
   std::unique_ptr<counting_guard_conf_t> monitor;
   crontab_double_t crontab;
-  std::vector<std::string> journal;
-  std::vector<std::string> warnings;  // the error boxes shown
+  // What the window hands its peers: the journal and the error boxes shown among it.
+  boost::shared_ptr<fake_settings_peers_t> peers{new fake_settings_peers_t};
+  std::vector<std::string>& journal = peers->journal;
+  std::vector<std::string>& warnings = peers->warnings;
 
 private:
   zu_test::temp_dir_t home_;

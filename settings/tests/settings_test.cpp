@@ -150,7 +150,7 @@ class SettingsWindow : public zu_test::gui_test_t {
 protected:
   void SetUp() override {
     gui_test_t::SetUp();
-    settings.reset(new zu::settings_t(form.form(), *box.monitor, *box.panel));
+    settings.reset(new zu::settings_t(form.form(), *box.monitor, *box.panel, box.peers));
     gtk_widget_show(w("window1"));
     pump();
   }
@@ -421,7 +421,7 @@ std::set<std::string> ini_keys_of(const std::string& key) {
 TEST_F(SettingsWindow, EveryFieldWritesItsOwnKeysAndShowsThemWhenRead) {
   store_written_form();
   store_unshowable_values();
-  box.settings_peers().choose_path = [](const std::string&, int) { return std::string("/edited/path"); };
+  box.peers->chooser = [](const std::string&, int) { return std::string("/edited/path"); };
   std::set<std::string> bound;
   for (settings_field_t const& row : zu::settings_fields()) {
     SCOPED_TRACE(row.widget);
@@ -461,14 +461,14 @@ TEST_F(SettingsWindow, EveryFieldWritesItsOwnKeysAndShowsThemWhenRead) {
     for (std::string const& key : rewritten(ini_before, file(box.ini_file())))
       EXPECT_EQ(1u, mirrored.count(key)) << "scanner ini key " << key;
   }
-  box.settings_peers().choose_path.clear();
+  box.peers->chooser = nullptr;
 
   zu::zu_conf_t panel(box.panel_defaults());
   panel.init_config(box.panel_file());
   settings_test::counting_guard_conf_t monitor(box.monitor_template());
   monitor.init_config(box.monitor_file());
   form_t fresh_form;
-  zu::settings_t fresh(fresh_form.form(), monitor, panel);
+  zu::settings_t fresh(fresh_form.form(), monitor, panel, box.peers);
   for (settings_field_t const& row : zu::settings_fields()) {
     SCOPED_TRACE(row.widget);
     EXPECT_EQ(shown(form, row), shown(fresh_form, row));

@@ -1,7 +1,6 @@
 #include "settings/sounds_view.h"
 
 #include "common/tests/gui_fixture.h"
-#include "settings/settings_peers.h"
 #include "settings/tests/settings_fixture.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +17,7 @@ protected:
     sounds.reset(new zu::sounds_view_t(
         GTK_TREE_VIEW(form.get("sounds_treeview")), GTK_COMBO_BOX_ENTRY(form.get("sounds_comboboxentry")),
         GTK_TOGGLE_BUTTON(form.get("play_sound_checkbutton")), GTK_TOGGLE_BUTTON(form.get("show_notifies_checkbutton")),
-        GTK_BUTTON(form.get("sounds_button")), GTK_BUTTON(form.get("sounds_open_button"))));
-  }
-  void TearDown() override {
-    gui_test_t::TearDown();
-    zu::settings_peers().choose_path.clear();
-    zu::settings_peers().play_file.clear();
+        GTK_BUTTON(form.get("sounds_button")), GTK_BUTTON(form.get("sounds_open_button")), peers));
   }
   GtkToggleButton* master(const char* name) const { return GTK_TOGGLE_BUTTON(form.get(name)); }
   GtkTreeView* view() const { return GTK_TREE_VIEW(form.get("sounds_treeview")); }
@@ -32,6 +26,7 @@ protected:
   }
 
   settings_test::form_t form;
+  boost::shared_ptr<settings_test::fake_settings_peers_t> peers{new settings_test::fake_settings_peers_t};
   std::unique_ptr<zu::sounds_view_t> sounds;
 };
 
@@ -73,7 +68,7 @@ TEST_F(SoundsView, MasterFollowsTheColumnAndRewritesIt) {
 TEST_F(SoundsView, FileBoxEditsTheSelectedRowOnly) {
   int changes = 0;
   sounds->changed_signal.connect([&changes] { ++changes; });
-  zu::settings_peers().choose_path = [](const std::string&, int kind) {
+  peers->chooser = [](const std::string&, int kind) {
     return kind == 0 ? std::string("/snd/chosen.wav") : std::string();
   };
   gtk_button_clicked(GTK_BUTTON(form.get("sounds_open_button")));
@@ -83,10 +78,9 @@ TEST_F(SoundsView, FileBoxEditsTheSelectedRowOnly) {
   gtk_entry_set_text(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(form.get("sounds_comboboxentry")))), "/snd/typed.wav");
   EXPECT_EQ("0:0:4:/snd/typed.wav", sounds->get()[4]);
   EXPECT_GE(changes, 2);
-  std::vector<std::string> played;
-  zu::settings_peers().play_file = [&played](const std::string& file) { played.push_back(file); };
+  peers->played.clear();
   gtk_button_clicked(GTK_BUTTON(form.get("sounds_button")));
-  EXPECT_EQ(std::vector<std::string>{"/snd/typed.wav"}, played);
+  EXPECT_EQ(std::vector<std::string>{"/snd/typed.wav"}, peers->played);
   // Selecting another row shows its file without writing anything back.
   zu_test::select_row(view(), 2);
   EXPECT_EQ("", entry_text());

@@ -1,6 +1,8 @@
-#include "settings/settings_part.h"
+#include "panel/settings_part.h"
 
+#include "common/zu_dialogs.h"
 #include "common/zu_error.h"
+#include "common/zu_glade_handlers.h"
 #include "common/zu_su.h"
 #include "common/zu_utils.h"
 #include "settings/settings.h"
@@ -32,6 +34,24 @@ void start_agent_config(const std::string& options) {
   launcher.set_command(command);
 }
 
+// The settings window's peers in the panel: the main object's journal, the sound
+// player, the main window's status panel, the modal chooser and error box, and the
+// agent configuration tool.
+class panel_settings_peers_t : public settings_peers_if {
+public:
+  void journal_write(const std::string& source, notify::notify_id kind, const std::string& text) override {
+    zu_main()->journal().write(source, kind, text);
+  }
+  void play_file(const std::string& file) override { zu_sound_t::instance()->play_file(file); }
+  void sound_table(const zu_sound_t::table_source_t& table) override {
+    zu_sound_t::instance()->init(params::argc, params::argv, table);
+  }
+  std::string choose_path(const std::string& initial, int kind) override { return zu_gtk_choose_path(initial, kind); }
+  void set_status_text(const std::string& text) override { zu_panel()->set_status_text(text); }
+  void start_agent_config(const std::string& options) override { zu::start_agent_config(options); }
+  void show_warning(const std::string& text) override { zu_utils::show_warning(text); }
+};
+
 class settings_part_t : public settings_if {
 public:
   void reset() override { window().reset(); }
@@ -50,22 +70,17 @@ private:
     component_t* component = app->component("Settings");
     if (component == nullptr || component->xml() == nullptr || app->conf() == nullptr || app->guard_conf() == nullptr)
       throw zu_error_t("", "the settings window is not loaded yet");
-    settings_peers_t& peers = settings_peers();
-    peers.journal_write = [](const std::string& source, notify::notify_id kind, const std::string& text) {
-      zu_main()->journal().write(source, kind, text);
-    };
-    peers.set_status_text = [](const std::string& text) { zu_panel()->set_status_text(text); };
-    peers.play_file = [](const std::string& file) { zu_sound_t::instance()->play_file(file); };
-    peers.sound_table = [](const zu_sound_t::table_source_t& table) {
-      zu_sound_t::instance()->init(params::argc, params::argv, table);
-    };
-    peers.start_agent_config = &start_agent_config;
     // Lives as long as the process, like the form it is built on.
-    return new settings_t(component->xml(), *app->guard_conf(), *app->conf());
+    return new settings_t(component->xml(), *app->guard_conf(), *app->conf(), panel_settings_peers());
   }
 };
 
 }  // namespace
+
+boost::shared_ptr<settings_peers_if> panel_settings_peers() {
+  static boost::shared_ptr<settings_peers_if> const peers(new panel_settings_peers_t);
+  return peers;
+}
 
 std::shared_ptr<settings_if> make_settings_part() { return std::make_shared<settings_part_t>(); }
 
