@@ -168,6 +168,25 @@ const glade_xml_t* journal_form() {
   return component->xml();
 }
 
+// Builds each page as start-up loads its form.
+class panel_composition_t : public composition_if {
+public:
+  explicit panel_composition_t(std::shared_ptr<journal_part_t> journal) : journal_(std::move(journal)) {}
+
+  void component_ready(const std::string& name) override {
+    if (name == "Journal") journal_->page();
+    if (name == "Quarantine") quarantine();
+    // The scanner page lets the scanner run as it is built, so its child starts here.
+    if (name == "Scanner Panel") sc_panel();
+    if (name == "Results") results();
+    if (name == "Settings") build_settings_window();
+  }
+  void add_default_schedule() override { add_default_crontab_updater(*panel_settings_peers()); }
+
+private:
+  std::shared_ptr<journal_part_t> journal_;
+};
+
 }  // namespace
 
 results_t* results() {
@@ -211,19 +230,9 @@ void install_panel_parts(zu_main_t& app) {
   app.set_scanner(std::make_shared<scanner_part_t>());
   app.set_results(std::make_shared<results_late_t>());
   app.set_settings(make_settings_part());
-  app.hooks().add_default_schedule = [] { add_default_crontab_updater(*panel_settings_peers()); };
   zu_actions::set_environment(boost::shared_ptr<zu_actions::actions_env_if>(new actions_env_t));
   install_scan_parts(app);
-  // The main object keeps the journal part for the program's life.
-  journal_part_t* const journal_part = journal.get();
-  app.hooks().component_ready = [journal_part](const std::string& name) {
-    if (name == "Journal") journal_part->page();
-    if (name == "Quarantine") quarantine();
-    // The scanner page lets the scanner run as it is built, so its child starts here.
-    if (name == "Scanner Panel") sc_panel();
-    if (name == "Results") results();
-    if (name == "Settings") build_settings_window();
-  };
+  app.set_composition(std::make_shared<panel_composition_t>(journal));
 }
 
 }  // namespace zu

@@ -53,41 +53,50 @@ private:
   zu_main_t& app_;
 };
 
-}  // namespace
+// The alert pieces of the panel over the main object and its form.
+class alert_part_t : public alerts_if {
+public:
+  alert_part_t(zu_main_t& app, std::shared_ptr<updater_part_t> updater) : app_(app), updater_(std::move(updater)) {}
 
-void install_alert_hooks(zu_main_t& app) {
-  zu_main_t::hooks_t& hooks = app.hooks();
-  hooks.start_session = &start_session;
-  hooks.finish_session = &finish_session;
-  hooks.add_autostart = &add_autostart;
-  set_session_die_handler(&quit_panel);
-
-  hooks.set_tray = [](GdkPixbuf* picture, const std::string& tooltip) {
-    tray()->set_pixbuf(picture);
-    tray()->set_tooltip(tooltip);
-  };
-  hooks.tray_embedded = [] { return tray()->embedded(); };
-  hooks.connect_tray_menu = [&app] {
+  void start_session() override { zu::start_session(); }
+  void finish_session() override { zu::finish_session(); }
+  void add_autostart() override { zu::add_autostart(); }
+  void connect_tray_menu() override {
+    zu_main_t& app = app_;
     tray_actions_t actions;
     actions.show = [&app] { app.show(); };
     actions.hide = [&app] { app.hide(); };
     actions.update = &tray_update_activate;
     actions.guard = &tray_guard_activate;
     actions.quit = &quit_panel;
-    connect_tray_menu(app.xml()->get_xml_form(), *tray(), actions);
-  };
-
+    zu::connect_tray_menu(app.xml()->get_xml_form(), *tray(), actions);
+  }
+  void init_updater_signals() override {
+    zu::init_updater_signals(updater_->update, app_.xml()->get("updater_img"), *tray(),
+                             std::make_shared<panel_updater_outcome_t>(app_));
+  }
+  void start_updater() override { zu::start_updater(app_.xml()->get("button7")); }
+  void set_tray(GdkPixbuf* picture, const std::string& tooltip) override {
+    tray()->set_pixbuf(picture);
+    tray()->set_tooltip(tooltip);
+  }
+  bool tray_embedded() override { return tray()->embedded(); }
   // Each pop-up keeps itself open until it is answered or released.
-  hooks.show_threat = [](const std::string& text) { zu_notify_t popup(text); };
-  hooks.release_threat = [](int id) { zu_notify_t::hide(id); };
+  void show_threat(const std::string& text) override { zu_notify_t popup(text); }
+  void release_threat(int id) override { zu_notify_t::hide(id); }
 
+private:
+  zu_main_t& app_;
+  std::shared_ptr<updater_part_t> updater_;
+};
+
+}  // namespace
+
+void install_alert_hooks(zu_main_t& app) {
+  set_session_die_handler(&quit_panel);
   std::shared_ptr<updater_part_t> updater = std::make_shared<updater_part_t>();
   app.set_updater(updater);
-  hooks.init_updater_signals = [&app, updater] {
-    init_updater_signals(updater->update, app.xml()->get("updater_img"), *tray(),
-                         std::make_shared<panel_updater_outcome_t>(app));
-  };
-  hooks.start_updater = [&app] { start_updater(app.xml()->get("button7")); };
+  app.set_alerts(std::make_shared<alert_part_t>(app, updater));
 }
 
 }  // namespace zu

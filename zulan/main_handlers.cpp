@@ -178,8 +178,7 @@ int zu_close(GtkWidget* widget, void* data) {
     if (app.conf() != nullptr && app.conf()->to_tray_on_close) {
       // Hidden with no icon to bring it back, the panel would run on out of the user's
       // reach: without a notification area, closing is File, Quit.
-      zu::zu_main_t::hooks_t& hooks = app.hooks();
-      if (hooks.tray_embedded && hooks.tray_embedded())
+      if (app.alerts().tray_embedded())
         app.hide();
       else
         quit = true;

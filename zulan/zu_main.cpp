@@ -46,6 +46,27 @@ public:
   void add_result(const file_result_t&) override { log_missing("results window"); }
 };
 
+// Without the alert pieces there is no tray, session or pop-up: nothing to do.
+class no_alerts_t : public alerts_if {
+public:
+  void start_session() override {}
+  void finish_session() override {}
+  void add_autostart() override {}
+  void connect_tray_menu() override {}
+  void init_updater_signals() override {}
+  void start_updater() override {}
+  void set_tray(GdkPixbuf*, const std::string&) override {}
+  bool tray_embedded() override { return false; }
+  void show_threat(const std::string&) override {}
+  void release_threat(int) override {}
+};
+
+class no_composition_t : public composition_if {
+public:
+  void component_ready(const std::string&) override {}
+  void add_default_schedule() override {}
+};
+
 // The settings' way up to the process-wide agent and file-monitor clients.
 class core_links_t : public core_links_if {
 public:
@@ -83,6 +104,16 @@ void zu_main_t::set_guard_conf(std::unique_ptr<guard_conf_t> conf) { guard_conf_
 journal_if& zu_main_t::journal() {
   static no_journal_t none;
   return journal_ ? *journal_ : none;
+}
+
+alerts_if& zu_main_t::alerts() {
+  static no_alerts_t none;
+  return alerts_ ? *alerts_ : none;
+}
+
+composition_if& zu_main_t::composition() {
+  static no_composition_t none;
+  return composition_ ? *composition_ : none;
 }
 
 scanner_if& zu_main_t::scanner() {

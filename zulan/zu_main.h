@@ -1,20 +1,19 @@
 #pragma once
 
-#include <boost/function.hpp>
-
 #include <pthread.h>
 
 #include <map>
 #include <memory>
 #include <string>
 
-typedef struct _GdkPixbuf GdkPixbuf;
 typedef struct _GtkWidget GtkWidget;
 
 namespace zu {
 
+class alerts_if;
 class component_resources_t;
 class component_t;
+class composition_if;
 class glade_xml_t;
 class guard_conf_t;
 class journal_if;
@@ -28,8 +27,8 @@ class zu_conf_t;
 // The panel's application object: one per process, made by zu::zu_main() and
 // never destroyed (the panel ends with _exit). It owns the main window's form,
 // the panel and file-monitor settings, the tray status, the command server's
-// thread id, the components by name, and the places where the windows and
-// alerts built on top of the core plug in. Everything runs on the GTK thread,
+// thread id, the components by name, and the places where the windows,
+// alerts and composition built on top of the core plug in. Everything runs on the GTK thread,
 // except that the command server reads conf() once as it starts and its
 // connection threads write to journal().
 class zu_main_t {
@@ -40,32 +39,6 @@ public:
     bool all_ok() const { return bases_ok; }
     // "Virus databases are out of date" (translated) unless all is ok.
     std::string get_str() const;
-  };
-
-  // Hooks of the alert pieces (tray, threat pop-ups, updater wiring, X session).
-  // Empty hooks are skipped.
-  struct hooks_t {
-    boost::function<void()> start_session;
-    boost::function<void()> finish_session;
-    boost::function<void()> add_autostart;
-    boost::function<void()> connect_tray_menu;
-    boost::function<void()> init_updater_signals;
-    // Presses the main window's update button (nothing while it is insensitive).
-    boost::function<void()> start_updater;
-    // Gives the tray its picture and tooltip.
-    boost::function<void(GdkPixbuf*, const std::string&)> set_tray;
-    // Whether a notification area shows the tray icon now.
-    boost::function<bool()> tray_embedded;
-    // Opens a threat pop-up for a notification text of the file monitor; throws
-    // when the text is not a notification.
-    boost::function<void(const std::string&)> show_threat;
-    // Ends the threat pop-up with that id without answering; unknown ids are ignored.
-    boost::function<void(int)> release_threat;
-    // Builds the window object of a component whose form was just loaded and placed
-    // (the Quarantine page on "Quarantine"); its exceptions reach init_component's caller.
-    boost::function<void(const std::string&)> component_ready;
-    // Adds the default updater schedule (a first run); reports its own failures.
-    boost::function<void()> add_default_schedule;
   };
 
   zu_main_t();
@@ -80,19 +53,22 @@ public:
   void set_guard_conf(std::unique_ptr<guard_conf_t> conf);
 
   tray_status& get_tray_status() { return tray_status_; }
-  hooks_t& hooks() { return hooks_; }
 
   pthread_t server_thread() const { return server_thread_; }
   void set_server_thread(pthread_t id) { server_thread_ = id; }
 
-  // The registered parts, or stand-ins that log and answer neutrally.
+  // The registered parts, or stand-ins that log (or do nothing) and answer neutrally.
   journal_if& journal();
+  alerts_if& alerts();
+  composition_if& composition();
   scanner_if& scanner();
   results_if& results();
   results_if& sc_results();
   settings_if* settings() const { return settings_.get(); }
   updater_if* updater() const { return updater_.get(); }
   void set_journal(std::shared_ptr<journal_if> part) { journal_ = std::move(part); }
+  void set_alerts(std::shared_ptr<alerts_if> part) { alerts_ = std::move(part); }
+  void set_composition(std::shared_ptr<composition_if> part) { composition_ = std::move(part); }
   void set_scanner(std::shared_ptr<scanner_if> part) { scanner_ = std::move(part); }
   void set_results(std::shared_ptr<results_if> part) { results_ = std::move(part); }
   void set_sc_results(std::shared_ptr<results_if> part) { sc_results_ = std::move(part); }
@@ -143,12 +119,13 @@ private:
   std::unique_ptr<zu_conf_t> conf_;
   std::unique_ptr<guard_conf_t> guard_conf_;
   tray_status tray_status_;
-  hooks_t hooks_;
   pthread_t server_thread_ = 0;
   std::map<std::string, std::shared_ptr<component_t>> components_;
   std::shared_ptr<xml_form_t> main_form_;
   GtkWidget* window_ = nullptr;
   std::shared_ptr<journal_if> journal_;
+  std::shared_ptr<alerts_if> alerts_;
+  std::shared_ptr<composition_if> composition_;
   std::shared_ptr<scanner_if> scanner_;
   std::shared_ptr<results_if> results_;
   std::shared_ptr<results_if> sc_results_;

@@ -12,6 +12,7 @@
 #include "ravlo_config.h"
 #include "zulan/component.h"
 #include "zulan/zu_panel.h"
+#include "zulan/zu_parts.h"
 
 #include <gtk/gtk.h>
 #include <libintl.h>
@@ -53,10 +54,9 @@ void zu_main_t::present() {
 void zu_main_t::wait() { gtk_main(); }
 
 void zu_main_t::update_tray() {
-  if (!hooks_.set_tray) return;
   const bool ok = tray_status_.all_ok();
-  hooks_.set_tray(ok ? zu_pictures::tray_icon() : zu_pictures::tray_warning_icon(),
-                  ok ? project_name() : tray_status_.get_str());
+  alerts().set_tray(ok ? zu_pictures::tray_icon() : zu_pictures::tray_warning_icon(),
+                    ok ? project_name() : tray_status_.get_str());
 }
 
 void zu_main_t::add_component(const component_resources_t& description) {
@@ -82,7 +82,7 @@ void zu_main_t::init_component(const std::string& name) {
     if (part->get_window() != nullptr) gtk_widget_hide(GTK_WIDGET(part->get_window()));
     throw zu_error_t("", e.what());
   }
-  if (part->inited() && hooks_.component_ready) hooks_.component_ready(name);
+  if (part->inited()) composition().component_ready(name);
 }
 
 void zu_main_t::switch_component(const std::string& name) {

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+typedef struct _GdkPixbuf GdkPixbuf;
+
 // What the panel core needs of the windows and front-ends that are built on top of
-// it (journal, scanner, results, settings, updater). Each is the smallest set of
-// operations the core calls; the classes that implement them register with the main
-// object (zu_main_t::set_*), which answers with a stand-in that only logs while
-// nothing is registered.
+// it (journal, scanner, results, settings, updater, the alert pieces, the composition).
+// Each is the smallest set of operations the core calls; the classes that implement them
+// register with the main object (zu_main_t::set_*), which answers with a stand-in that
+// only logs, or does nothing, while nothing is registered.
 namespace zu {
 
 class file_result_t;
@@ -78,6 +80,42 @@ public:
 
   boost::signals2::signal<void()> started_signal;
   boost::signals2::signal<void()> finished_signal;
+};
+
+// The alert pieces: X session and autostart, the tray and its menu, the threat pop-ups,
+// the updater's wiring. GTK thread only, except finish_session, which start-up's signal
+// thread also calls as the panel ends.
+class alerts_if {
+public:
+  virtual ~alerts_if() = default;
+  virtual void start_session() = 0;
+  virtual void finish_session() = 0;
+  virtual void add_autostart() = 0;
+  virtual void connect_tray_menu() = 0;
+  virtual void init_updater_signals() = 0;
+  // Presses the main window's update button (nothing while it is insensitive).
+  virtual void start_updater() = 0;
+  // Gives the tray its picture and tooltip.
+  virtual void set_tray(GdkPixbuf* picture, const std::string& tooltip) = 0;
+  // Whether a notification area shows the tray icon now.
+  virtual bool tray_embedded() = 0;
+  // Opens a threat pop-up for a notification text of the file monitor; throws when the
+  // text is not a notification.
+  virtual void show_threat(const std::string& text) = 0;
+  // Ends the threat pop-up with that id without answering; unknown ids are ignored.
+  virtual void release_threat(int id) = 0;
+};
+
+// The composition's side of start-up: it builds the pages as their forms arrive.
+// GTK thread only.
+class composition_if {
+public:
+  virtual ~composition_if() = default;
+  // Builds the window object of a component whose form was just loaded and placed (the
+  // Quarantine page on "Quarantine"); its exceptions reach init_component's caller.
+  virtual void component_ready(const std::string& name) = 0;
+  // Adds the default updater schedule (a first run); reports its own failures.
+  virtual void add_default_schedule() = 0;
 };
 
 }  // namespace zu

@@ -99,9 +99,7 @@ void zu_singer_t::message() {
 void zu_singer_t::notify() {
   zu_main_t* application = &application_;
   const std::string text = arguments_;
-  queue([application, text] {
-    if (application->hooks().show_threat) application->hooks().show_threat(text);
-  });
+  queue([application, text] { application->alerts().show_threat(text); });
   success("");
 }
 
@@ -155,9 +153,7 @@ void zu_singer_t::release() {
   int id = 0;
   if (in >> id) {
     zu_main_t* application = &application_;
-    queue([application, id] {
-      if (application->hooks().release_threat) application->hooks().release_threat(id);
-    });
+    queue([application, id] { application->alerts().release_threat(id); });
   }
   success("");
 }

@@ -108,8 +108,7 @@ void signal_thread() {
       g_idle_add_full(G_PRIORITY_HIGH, &quit_on_signal, nullptr, nullptr);
       continue;
     }
-    zu_main_t::hooks_t& hooks = zu_main()->hooks();
-    if (hooks.finish_session) guarded("", [&hooks] { hooks.finish_session(); });
+    guarded("", [] { zu_main()->alerts().finish_session(); });
     if (number == SIGQUIT) log_fatal_signal(number, backtrace_wanted);
     _exit(number);
   }
@@ -298,7 +297,7 @@ void check_virus_bases(zu_main_t& app) {
   }
   if (!needed) return;
   if (!agent()->get_hq_mode()) {
-    if (app.hooks().start_updater) app.hooks().start_updater();
+    app.alerts().start_updater();
   } else if (app.updater() != nullptr) {
     app.updater()->start(2);
   }
@@ -355,8 +354,8 @@ void zu_main_t::init(int argc, char** argv) {
   // From here on this is the GTK thread: debug builds stop at any widget lookup or
   // signal connection made from another.
   zu_sync_t::prepare();
-  if (hooks_.start_session) hooks_.start_session();
-  if (hooks_.add_autostart) hooks_.add_autostart();
+  alerts().start_session();
+  alerts().add_autostart();
 
   init_form();
   if (conf()->cmd.tray) hide();
@@ -367,8 +366,8 @@ void zu_main_t::init(int argc, char** argv) {
     add_component(*description);
   switch_on_main();
 
-  if (hooks_.connect_tray_menu) hooks_.connect_tray_menu();
-  if (hooks_.init_updater_signals) hooks_.init_updater_signals();
+  alerts().connect_tray_menu();
+  alerts().init_updater_signals();
 
   update_about();
 
@@ -391,7 +390,7 @@ void zu_main_t::init(int argc, char** argv) {
     scanner().scan(paths, false, false);
   }
 
-  if (first_run && hooks_.add_default_schedule) hooks_.add_default_schedule();
+  if (first_run) composition().add_default_schedule();
 
   connect_dialogs();
   gtk_widget_hide(xml()->get("menuitem11"));
@@ -427,7 +426,7 @@ void zu_main_t::quit_without_asking() {
   } catch (const std::exception&) {}
   // The statistics the pages save once a second at most: the last changes go now.
   for (results_if* page : {&app.results(), &app.sc_results()}) guarded("quit", [page] { page->save_now(); });
-  if (app.hooks_.finish_session) app.hooks_.finish_session();
+  app.alerts().finish_session();
   _exit(0);
 }
 

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -127,6 +128,34 @@ inline fake_updater_t& updater() {
   return *u;
 }
 
+// The alert pieces: threats and releases go to the recorder, the tray keeps its last
+// tooltip, and whether a notification area shows it is the test's answer.
+class fake_alerts_t : public zu::alerts_if {
+public:
+  void start_session() override {}
+  void finish_session() override {
+    if (on_finish) on_finish();
+  }
+  void add_autostart() override {}
+  void connect_tray_menu() override {}
+  void init_updater_signals() override {}
+  void start_updater() override { ++updater_starts; }
+  void set_tray(GdkPixbuf*, const std::string& tooltip) override { tray_tooltip = tooltip; }
+  bool tray_embedded() override { return embedded; }
+  void show_threat(const std::string& text) override { recorded().threats.push_back(text); }
+  void release_threat(int id) override { recorded().released.push_back(id); }
+
+  std::function<void()> on_finish;  // what the session's end does besides
+  int updater_starts = 0;
+  std::string tray_tooltip;
+  bool embedded = false;
+};
+
+inline fake_alerts_t& alerts() {
+  static fake_alerts_t* a = new fake_alerts_t;
+  return *a;
+}
+
 // The panel's socket in this test process.
 inline const std::string& socket_path() {
   static temp_dir_t* dir = new temp_dir_t;
@@ -150,8 +179,7 @@ inline void set_up_core() {
     app.set_results(std::make_shared<fake_results_t>(false));
     app.set_sc_results(std::make_shared<fake_results_t>(true));
     app.set_updater(std::shared_ptr<zu::updater_if>(&updater(), [](zu::updater_if*) {}));
-    app.hooks().show_threat = [](const std::string& text) { recorded().threats.push_back(text); };
-    app.hooks().release_threat = [](int id) { recorded().released.push_back(id); };
+    app.set_alerts(std::shared_ptr<zu::alerts_if>(&alerts(), [](zu::alerts_if*) {}));
     app.init_form();
     for (const zu::component_resources_t* description :
          {&zu::resources::journal(), &zu::resources::quarantine(), &zu::resources::scanner_panel(),

@@ -239,8 +239,7 @@ TEST_F(MainWindow, UpdaterAreaTellsTheAgeOfTheBases) {
       {"Outdated", now - 20 * day, "Virus databases are out of date", true, false},
       {"Future", now + 2 * day, "Check system clock. Last update time is in future", true, true},
   };
-  std::string tray_tooltip;
-  zu::zu_main()->hooks().set_tray = [&](GdkPixbuf*, const std::string& tooltip) { tray_tooltip = tooltip; };
+  const std::string& tray_tooltip = zu_test::alerts().tray_tooltip;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     write_bases_time(row.time);
@@ -250,7 +249,6 @@ TEST_F(MainWindow, UpdaterAreaTellsTheAgeOfTheBases) {
     EXPECT_EQ(zu::zu_main()->get_tray_status().bases_ok, row.bases_ok);
     EXPECT_EQ(tray_tooltip, row.bases_ok ? zu::project_name() : "Virus databases are out of date");
   }
-  zu::zu_main()->hooks().set_tray.clear();
 }
 
 TEST_F(MainWindow, UpdaterButtonStartsAndStops) {
@@ -336,10 +334,10 @@ TEST_F(MainWindow, HelpContentsWithoutPagesSaysWhereItLooked) {
 
 TEST_F(MainWindow, CloseHidesToTheTrayWhenSetSo) {
   zu::zu_main()->conf()->to_tray_on_close = true;
-  zu::zu_main()->hooks().tray_embedded = [] { return true; };
+  zu_test::alerts().embedded = true;
   EXPECT_TRUE(zu_close(w("window1"), nullptr));
   EXPECT_FALSE(visible("window1"));
-  zu::zu_main()->hooks().tray_embedded.clear();
+  zu_test::alerts().embedded = false;
   zu::zu_main()->conf()->to_tray_on_close = false;
 }
 
@@ -349,7 +347,7 @@ TEST_F(MainWindow, CloseWithoutATrayIconTakesTheQuitRoad) {
   zu_test::temp_dir_t dir;
   const std::unique_ptr<zu_test::monitor_double_t> monitor = monitor_asking_before_quit(dir);
   zu::zu_main()->conf()->to_tray_on_close = true;
-  zu::zu_main()->hooks().tray_embedded = [] { return false; };
+  zu_test::alerts().embedded = false;
   bool asked = false;
   zu_test::when_shown([this](GtkWidget* window) { return window == w("quit_dialog"); },
                       [this, &asked](GtkWidget*) {
@@ -359,7 +357,6 @@ TEST_F(MainWindow, CloseWithoutATrayIconTakesTheQuitRoad) {
   EXPECT_TRUE(zu_close(w("window1"), nullptr));
   EXPECT_TRUE(asked);
   EXPECT_TRUE(visible("window1"));
-  zu::zu_main()->hooks().tray_embedded.clear();
   zu::zu_main()->conf()->to_tray_on_close = false;
   zu::zu_main()->guard_conf()->socket.clear();
 }

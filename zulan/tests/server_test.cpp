@@ -436,7 +436,7 @@ public:
 void quit_after_a_burst(int burst) {
   zu::zu_main_t& app = *zu::zu_main();
   app.set_journal(std::make_shared<handed_over_journal_t>());
-  app.hooks().finish_session = [] {
+  zu_test::alerts().on_finish = [] {
     recorded().locked([] {
       std::fprintf(stderr, "delivered %zu reports and %zu journal entries\n", recorded().reports.size(),
                    recorded().journal.size());
