@@ -2,7 +2,8 @@
 
 #include "settings/settings_peers.h"
 
-#include <functional>
+#include <boost/function.hpp>
+
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ public:
   std::vector<std::string> journal;  // "source|kind|text"
   std::vector<std::string> played;
   int tables = 0;
-  std::function<std::string(const std::string& initial, int kind)> chooser;
+  boost::function<std::string(const std::string& initial, int kind)> chooser;
   std::vector<std::string> status;
   std::vector<std::string> tool_options;
   std::vector<std::string> warnings;

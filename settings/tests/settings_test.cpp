@@ -461,7 +461,7 @@ TEST_F(SettingsWindow, EveryFieldWritesItsOwnKeysAndShowsThemWhenRead) {
     for (std::string const& key : rewritten(ini_before, file(box.ini_file())))
       EXPECT_EQ(1u, mirrored.count(key)) << "scanner ini key " << key;
   }
-  box.peers->chooser = nullptr;
+  box.peers->chooser.clear();
 
   zu::zu_conf_t panel(box.panel_defaults());
   panel.init_config(box.panel_file());

@@ -13,6 +13,7 @@
 #include "zulan/zu_main.h"
 #include "zulan/zu_parts.h"
 
+#include <boost/function.hpp>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <sys/socket.h>
@@ -21,7 +22,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -145,7 +145,7 @@ public:
   void show_threat(const std::string& text) override { recorded().threats.push_back(text); }
   void release_threat(int id) override { recorded().released.push_back(id); }
 
-  std::function<void()> on_finish;  // what the session's end does besides
+  boost::function<void()> on_finish;  // what the session's end does besides
   int updater_starts = 0;
   std::string tray_tooltip;
   bool embedded = false;
