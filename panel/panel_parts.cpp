@@ -2,15 +2,17 @@
 //
 // How a page joins the panel:
 //  - The page is a target of its own folder (zu_<page>_gtk). It links what lies below it
-//    (the support libraries, models, the core where it needs it), never this folder.
+//    (the support libraries, models, the core where it needs it), never this folder;
+//    the link check keeps it so.
 //  - Everything the page needs from outside itself is one narrow interface of its own,
-//    <page>_peers_if, taken at construction (results_peers_if, quarantine_peers_if,
-//    journal_peers_if, sc_results_peers_if, sc_panel_peers_if). Tests hand the page one
+//    taken at construction: results_peers_if, quarantine_peers_if, journal_peers_if,
+//    settings_peers_if, sc_results_peers_if, sc_panel_peers_if. Tests hand the page one
 //    hand-written fake of it.
 //  - Here the panel's implementation of those peers is written over the main object and
-//    the other pages, the page is built on its component's form once start-up has
-//    loaded it (component_ready), and what the core asks of the page goes through the
-//    core's interfaces in zulan/zu_parts.h, registered with the main object before
+//    the other pages, and the page is built with it on its component's form once
+//    start-up has loaded that form (panel_composition_t::component_ready).
+//  - What the core asks of a page goes through the core's interfaces in
+//    zulan/zu_parts.h; the page's part is registered with the main object here, before
 //    start-up runs.
 #include "panel/panel_parts.h"
 
@@ -29,6 +31,7 @@
 #include "results/file_result.h"
 #include "results/results.h"
 #include "results/results_part.h"
+#include "results/results_peers.h"
 #include "results/sc_results.h"
 #include "scanner/scanner_api.h"
 #include "settings/crontab.h"
@@ -196,7 +199,7 @@ results_t* results() {
     component_t* component = zu_main()->component("Results");
     if (component == nullptr || !component->inited()) throw zu_error_t("", "the results page is not loaded yet");
     // Lives as long as the process, like the form it is built on.
-    return new results_t(component->xml());
+    return new results_t(component->xml(), panel_results_peers());
   }();
   return page;
 }

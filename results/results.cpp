@@ -100,9 +100,8 @@ void results_t::impl::on_clear(GtkButton*, gpointer data) {
   guarded("", [data] { static_cast<impl*>(data)->clear(); });
 }
 
-results_t::results_t(const glade_xml_t* form)
-    : results_t(form, values::ravlo_dir() + "/.results", values::ravlo_dir() + "/.results_stats",
-                panel_results_peers()) {}
+results_t::results_t(const glade_xml_t* form, boost::shared_ptr<results_peers_if> peers)
+    : results_t(form, values::ravlo_dir() + "/.results", values::ravlo_dir() + "/.results_stats", std::move(peers)) {}
 
 results_t::results_t(const glade_xml_t* form, const std::string& list_file, const std::string& stats_file,
                      boost::shared_ptr<results_peers_if> peers)

@@ -15,7 +15,8 @@ class results_peers_if;
 // on the "Results" form and kept for the program's life. GTK thread only.
 class results_t {
 public:
-  explicit results_t(const glade_xml_t* form);
+  // The page on the user's files; the composition gives it the panel's peers.
+  results_t(const glade_xml_t* form, boost::shared_ptr<results_peers_if> peers);
   // The files and peers given, for a page that is not the panel's own.
   results_t(const glade_xml_t* form, const std::string& list_file, const std::string& stats_file,
             boost::shared_ptr<results_peers_if> peers);

@@ -267,9 +267,6 @@ void results_stats_t::impl::report_global_stats() {
   });
 }
 
-results_stats_t::results_stats_t(const glade_xml_t* form, const std::string& path)
-    : results_stats_t(form, path, panel_results_peers()) {}
-
 results_stats_t::results_stats_t(const glade_xml_t* form, const std::string& path,
                                  boost::shared_ptr<results_peers_if> peers)
     : impl_(new impl(form, path, std::move(peers))) {}

@@ -18,7 +18,6 @@ class results_peers_if;
 // minutes in central-protection mode. Lives as long as the page. GTK thread only.
 class results_stats_t {
 public:
-  results_stats_t(const glade_xml_t* form, const std::string& path);
   results_stats_t(const glade_xml_t* form, const std::string& path, boost::shared_ptr<results_peers_if> peers);
 
   // With `with_threat` (a threat of the file monitor, or one the scanner acted on), a
