@@ -46,6 +46,7 @@
 #include "zulan/zu_parts.h"
 #include "zulan/zu_sound.h"
 
+#include <boost/make_shared.hpp>
 #include <gtk/gtk.h>
 #include <libintl.h>
 
@@ -174,7 +175,7 @@ const glade_xml_t* journal_form() {
 // Builds each page as start-up loads its form.
 class panel_composition_t : public composition_if {
 public:
-  explicit panel_composition_t(std::shared_ptr<journal_part_t> journal) : journal_(std::move(journal)) {}
+  explicit panel_composition_t(boost::shared_ptr<journal_part_t> journal) : journal_(std::move(journal)) {}
 
   void component_ready(const std::string& name) override {
     if (name == "Journal") journal_->page();
@@ -187,7 +188,7 @@ public:
   void add_default_schedule() override { add_default_crontab_updater(*panel_settings_peers()); }
 
 private:
-  std::shared_ptr<journal_part_t> journal_;
+  boost::shared_ptr<journal_part_t> journal_;
 };
 
 }  // namespace
@@ -228,14 +229,14 @@ zu_quarantine_t* quarantine() {
 
 void install_panel_parts(zu_main_t& app) {
   auto const journal =
-      std::make_shared<journal_part_t>(&journal_form, boost::shared_ptr<journal_peers_if>(new panel_journal_peers_t));
+      boost::make_shared<journal_part_t>(&journal_form, boost::shared_ptr<journal_peers_if>(new panel_journal_peers_t));
   app.set_journal(journal);
-  app.set_scanner(std::make_shared<scanner_part_t>());
-  app.set_results(std::make_shared<results_late_t>());
+  app.set_scanner(boost::make_shared<scanner_part_t>());
+  app.set_results(boost::make_shared<results_late_t>());
   app.set_settings(make_settings_part());
   zu_actions::set_environment(boost::shared_ptr<zu_actions::actions_env_if>(new actions_env_t));
   install_scan_parts(app);
-  app.set_composition(std::make_shared<panel_composition_t>(journal));
+  app.set_composition(boost::make_shared<panel_composition_t>(journal));
 }
 
 }  // namespace zu

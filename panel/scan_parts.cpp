@@ -20,6 +20,7 @@
 #include "zulan/zu_parts.h"
 #include "zulan/zu_sound.h"
 
+#include <boost/make_shared.hpp>
 #include <gtk/gtk.h>
 
 #include <memory>
@@ -143,7 +144,7 @@ sc_panel_t* sc_panel() {
 
 void install_scan_parts(zu_main_t& app) {
   set_scanner_pages(boost::shared_ptr<scanner_pages_if>(new panel_scanner_pages_t));
-  app.set_sc_results(std::make_shared<sc_results_part_t>());
+  app.set_sc_results(boost::make_shared<sc_results_part_t>());
 }
 
 }  // namespace zu

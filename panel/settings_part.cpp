@@ -15,6 +15,8 @@
 #include "zulan/zu_parts.h"
 #include "zulan/zu_sound.h"
 
+#include <boost/make_shared.hpp>
+
 namespace zu {
 
 namespace {
@@ -82,7 +84,7 @@ boost::shared_ptr<settings_peers_if> panel_settings_peers() {
   return peers;
 }
 
-std::shared_ptr<settings_if> make_settings_part() { return std::make_shared<settings_part_t>(); }
+boost::shared_ptr<settings_if> make_settings_part() { return boost::make_shared<settings_part_t>(); }
 
 void build_settings_window() { settings_part_t::window(); }
 

@@ -15,7 +15,7 @@ class settings_peers_if;
 // the main object's journal and status panel, its sounds to the sound player, and its
 // configuration button starts the agent configuration tool (panel_settings_peers).
 // GTK thread only.
-std::shared_ptr<settings_if> make_settings_part();
+boost::shared_ptr<settings_if> make_settings_part();
 
 // The settings window's peers in the panel; also what the default updater schedule
 // writes its failure to.

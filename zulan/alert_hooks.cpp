@@ -13,6 +13,8 @@
 #include "zulan/zu_tray.h"
 #include "zulan/zu_update.h"
 
+#include <boost/make_shared.hpp>
+
 #include <memory>
 #include <string>
 
@@ -56,7 +58,7 @@ private:
 // The alert pieces of the panel over the main object and its form.
 class alert_part_t : public alerts_if {
 public:
-  alert_part_t(zu_main_t& app, std::shared_ptr<updater_part_t> updater) : app_(app), updater_(std::move(updater)) {}
+  alert_part_t(zu_main_t& app, boost::shared_ptr<updater_part_t> updater) : app_(app), updater_(std::move(updater)) {}
 
   void start_session() override { zu::start_session(); }
   void finish_session() override { zu::finish_session(); }
@@ -73,7 +75,7 @@ public:
   }
   void init_updater_signals() override {
     zu::init_updater_signals(updater_->update, app_.xml()->get("updater_img"), *tray(),
-                             std::make_shared<panel_updater_outcome_t>(app_));
+                             boost::make_shared<panel_updater_outcome_t>(app_));
   }
   void start_updater() override { zu::start_updater(app_.xml()->get("button7")); }
   void set_tray(GdkPixbuf* picture, const std::string& tooltip) override {
@@ -87,16 +89,16 @@ public:
 
 private:
   zu_main_t& app_;
-  std::shared_ptr<updater_part_t> updater_;
+  boost::shared_ptr<updater_part_t> updater_;
 };
 
 }  // namespace
 
 void install_alert_hooks(zu_main_t& app) {
   set_session_die_handler(&quit_panel);
-  std::shared_ptr<updater_part_t> updater = std::make_shared<updater_part_t>();
+  boost::shared_ptr<updater_part_t> updater = boost::make_shared<updater_part_t>();
   app.set_updater(updater);
-  app.set_alerts(std::make_shared<alert_part_t>(app, updater));
+  app.set_alerts(boost::make_shared<alert_part_t>(app, updater));
 }
 
 }  // namespace zu

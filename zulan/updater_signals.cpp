@@ -7,6 +7,7 @@
 #include "zulan/zu_update.h"
 
 #include <boost/format.hpp>
+#include <boost/shared_ptr.hpp>
 #include <gtk/gtk.h>
 #include <libintl.h>
 
@@ -42,7 +43,7 @@ void updater_exited_cb(const child_exit_t& exit, updater_outcome_if& outcome) {
 }
 
 void init_updater_signals(zu_update_t& updater, GtkWidget* updater_image, zu_tray_t& tray,
-                          const std::shared_ptr<updater_outcome_if>& outcome) {
+                          const boost::shared_ptr<updater_outcome_if>& outcome) {
   zu_animation_t picture = updater_picture_animation(updater_image);
   zu_animation_t tray_frames = tray_update_animation(&tray);
   updater.started_signal.connect([picture]() mutable { picture.start(); });

@@ -2,6 +2,8 @@
 
 #include "common/children_manager.h"
 
+#include <boost/shared_ptr.hpp>
+
 #include <memory>
 #include <string>
 
@@ -42,7 +44,7 @@ public:
 // window's "updater_img" and the tray), the refreshes and the outcome report. Once.
 // The outcome is kept as long as the updater's signals.
 void init_updater_signals(zu_update_t& updater, GtkWidget* updater_image, zu_tray_t& tray,
-                          const std::shared_ptr<updater_outcome_if>& outcome);
+                          const boost::shared_ptr<updater_outcome_if>& outcome);
 
 // Reports the end of a run.
 void updater_exited_cb(const child_exit_t& exit, updater_outcome_if& outcome);

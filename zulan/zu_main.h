@@ -1,10 +1,11 @@
 #pragma once
 
+#include <boost/shared_ptr.hpp>
 #include <pthread.h>
 
 #include <map>
-#include <memory>
 #include <string>
+#include <utility>
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -66,14 +67,14 @@ public:
   results_if& sc_results();
   settings_if* settings() const { return settings_.get(); }
   updater_if* updater() const { return updater_.get(); }
-  void set_journal(std::shared_ptr<journal_if> part) { journal_ = std::move(part); }
-  void set_alerts(std::shared_ptr<alerts_if> part) { alerts_ = std::move(part); }
-  void set_composition(std::shared_ptr<composition_if> part) { composition_ = std::move(part); }
-  void set_scanner(std::shared_ptr<scanner_if> part) { scanner_ = std::move(part); }
-  void set_results(std::shared_ptr<results_if> part) { results_ = std::move(part); }
-  void set_sc_results(std::shared_ptr<results_if> part) { sc_results_ = std::move(part); }
-  void set_settings(std::shared_ptr<settings_if> part) { settings_ = std::move(part); }
-  void set_updater(std::shared_ptr<updater_if> part) { updater_ = std::move(part); }
+  void set_journal(boost::shared_ptr<journal_if> part) { journal_ = std::move(part); }
+  void set_alerts(boost::shared_ptr<alerts_if> part) { alerts_ = std::move(part); }
+  void set_composition(boost::shared_ptr<composition_if> part) { composition_ = std::move(part); }
+  void set_scanner(boost::shared_ptr<scanner_if> part) { scanner_ = std::move(part); }
+  void set_results(boost::shared_ptr<results_if> part) { results_ = std::move(part); }
+  void set_sc_results(boost::shared_ptr<results_if> part) { sc_results_ = std::move(part); }
+  void set_settings(boost::shared_ptr<settings_if> part) { settings_ = std::move(part); }
+  void set_updater(boost::shared_ptr<updater_if> part) { updater_ = std::move(part); }
 
   // --- main window and components (GTK thread) ---
 
@@ -120,17 +121,17 @@ private:
   std::unique_ptr<guard_conf_t> guard_conf_;
   tray_status tray_status_;
   pthread_t server_thread_ = 0;
-  std::map<std::string, std::shared_ptr<component_t>> components_;
-  std::shared_ptr<xml_form_t> main_form_;
+  std::map<std::string, boost::shared_ptr<component_t>> components_;
+  boost::shared_ptr<xml_form_t> main_form_;
   GtkWidget* window_ = nullptr;
-  std::shared_ptr<journal_if> journal_;
-  std::shared_ptr<alerts_if> alerts_;
-  std::shared_ptr<composition_if> composition_;
-  std::shared_ptr<scanner_if> scanner_;
-  std::shared_ptr<results_if> results_;
-  std::shared_ptr<results_if> sc_results_;
-  std::shared_ptr<settings_if> settings_;
-  std::shared_ptr<updater_if> updater_;
+  boost::shared_ptr<journal_if> journal_;
+  boost::shared_ptr<alerts_if> alerts_;
+  boost::shared_ptr<composition_if> composition_;
+  boost::shared_ptr<scanner_if> scanner_;
+  boost::shared_ptr<results_if> results_;
+  boost::shared_ptr<results_if> sc_results_;
+  boost::shared_ptr<settings_if> settings_;
+  boost::shared_ptr<updater_if> updater_;
 };
 
 // Start-up's handling of the signals the panel ends on. TERM, HUP and INT end it the way

@@ -14,6 +14,7 @@
 #include "zulan/zu_panel.h"
 #include "zulan/zu_parts.h"
 
+#include <boost/make_shared.hpp>
 #include <gtk/gtk.h>
 #include <libintl.h>
 
@@ -23,13 +24,13 @@
 namespace zu {
 
 xml_form_t& zu_main_t::main_form() {
-  if (!main_form_) main_form_ = std::make_shared<xml_form_t>(RAVLO_DATADIR "/zu_window.glade");
+  if (!main_form_) main_form_ = boost::make_shared<xml_form_t>(RAVLO_DATADIR "/zu_window.glade");
   return *main_form_;
 }
 
 void zu_main_t::use_main_form(const std::string& interface_file) {
   if (main_form_) throw zu_error_t("", "the main form is already made");
-  main_form_ = std::make_shared<xml_form_t>(interface_file);
+  main_form_ = boost::make_shared<xml_form_t>(interface_file);
 }
 
 glade_xml_t* zu_main_t::xml() { return main_form().xml(); }
@@ -60,7 +61,7 @@ void zu_main_t::update_tray() {
 }
 
 void zu_main_t::add_component(const component_resources_t& description) {
-  components_[description.name] = std::make_shared<component_t>(description);
+  components_[description.name] = boost::make_shared<component_t>(description);
   init_component(description.name);
 }
 

@@ -4,6 +4,7 @@
 #include "zulan/zu_main.h"
 #include "zulan/zu_parts.h"
 
+#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -24,7 +25,7 @@ public:
 
 // Before the pages are built, the scanner's journal entries still reach the journal.
 TEST(ScannerPages, DefaultWritesToTheMainJournal) {
-  auto journal = std::make_shared<main_journal_t>();
+  auto journal = boost::make_shared<main_journal_t>();
   zu::zu_main()->set_journal(journal);
   zu::scanner_pages().journal_write("Scanner", zu::notify::info, "Scanning started");
   zu::scanner_pages().scanner_finished();

@@ -14,6 +14,7 @@
 #include "zulan/zu_parts.h"
 
 #include <boost/function.hpp>
+#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <sys/socket.h>
@@ -174,12 +175,12 @@ inline void set_up_core() {
     conf->to_tray_on_close = false;
     app.set_conf(std::move(conf));
     app.set_guard_conf(std::unique_ptr<zu::guard_conf_t>(new zu::guard_conf_t(socket_path() + ".no-template")));
-    app.set_journal(std::make_shared<fake_journal_t>());
-    app.set_scanner(std::make_shared<fake_scanner_t>());
-    app.set_results(std::make_shared<fake_results_t>(false));
-    app.set_sc_results(std::make_shared<fake_results_t>(true));
-    app.set_updater(std::shared_ptr<zu::updater_if>(&updater(), [](zu::updater_if*) {}));
-    app.set_alerts(std::shared_ptr<zu::alerts_if>(&alerts(), [](zu::alerts_if*) {}));
+    app.set_journal(boost::make_shared<fake_journal_t>());
+    app.set_scanner(boost::make_shared<fake_scanner_t>());
+    app.set_results(boost::make_shared<fake_results_t>(false));
+    app.set_sc_results(boost::make_shared<fake_results_t>(true));
+    app.set_updater(boost::shared_ptr<zu::updater_if>(&updater(), [](zu::updater_if*) {}));
+    app.set_alerts(boost::shared_ptr<zu::alerts_if>(&alerts(), [](zu::alerts_if*) {}));
     app.init_form();
     for (const zu::component_resources_t* description :
          {&zu::resources::journal(), &zu::resources::quarantine(), &zu::resources::scanner_panel(),

@@ -8,6 +8,8 @@
 #include "zulan/tests/core_fixture.h"
 #include "zulan/zu_agent.h"
 
+#include <boost/make_shared.hpp>
+
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -44,7 +46,7 @@ protected:
   }
 
   zu_test::temp_dir_t dir_;
-  std::shared_ptr<counting_settings_t> settings_ = std::make_shared<counting_settings_t>();
+  boost::shared_ptr<counting_settings_t> settings_ = boost::make_shared<counting_settings_t>();
   std::unique_ptr<zu_test::recording_agent_t> agent_;
 };
 

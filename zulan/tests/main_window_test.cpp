@@ -15,6 +15,7 @@
 #include "zulan/tests/core_fixture.h"
 #include "zulan/zu_panel.h"
 
+#include <boost/make_shared.hpp>
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -432,8 +433,8 @@ TEST_F(MainWindow, QuitWritesWhatTheResultPagesKeepWaiting) {
   std::remove(marker.c_str());
   EXPECT_EXIT(
       {
-        zu::zu_main()->set_results(std::make_shared<saving_page_t>(marker));
-        zu::zu_main()->set_sc_results(std::make_shared<saving_page_t>(marker));
+        zu::zu_main()->set_results(boost::make_shared<saving_page_t>(marker));
+        zu::zu_main()->set_sc_results(boost::make_shared<saving_page_t>(marker));
         zu::zu_main_t::quit(nullptr, nullptr);
       },
       ::testing::ExitedWithCode(0), "");

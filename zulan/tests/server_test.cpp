@@ -8,6 +8,7 @@
 #include "zulan/zu_singer.h"
 #include "test_support/temp_dir.h"
 
+#include <boost/make_shared.hpp>
 #include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -435,7 +436,7 @@ public:
 // is printed as the session ends.
 void quit_after_a_burst(int burst) {
   zu::zu_main_t& app = *zu::zu_main();
-  app.set_journal(std::make_shared<handed_over_journal_t>());
+  app.set_journal(boost::make_shared<handed_over_journal_t>());
   zu_test::alerts().on_finish = [] {
     recorded().locked([] {
       std::fprintf(stderr, "delivered %zu reports and %zu journal entries\n", recorded().reports.size(),

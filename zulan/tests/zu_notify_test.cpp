@@ -11,6 +11,7 @@
 #include "zulan/zu_main.h"
 #include "zulan/zu_parts.h"
 
+#include <boost/make_shared.hpp>
 #include <glade/glade.h>
 
 #include <fstream>
@@ -174,7 +175,7 @@ TEST_F(ZuNotify, AnswerThatCannotReachTheMonitorIsReported) {
   peer_.reset();  // nobody answers on the monitor's socket any more
   for (bool closed : {false, true}) {
     SCOPED_TRACE(closed ? "WindowClosed" : "OkPressed");
-    auto journal = std::make_shared<journal_t>();
+    auto journal = boost::make_shared<journal_t>();
     zu::zu_main()->set_journal(journal);
     auto popup = open(question);
     GtkWidget* window = popup_window();

@@ -10,6 +10,7 @@
 #include "zulan/zu_animation.h"
 #include "zulan/zu_tray.h"
 
+#include <boost/make_shared.hpp>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -193,7 +194,7 @@ TEST_F(ZuUpdate, FailedRunBringsTheScriptsLastErrorLine) {
 // The whole wiring once per process: the animations it makes live as long as it.
 TEST_F(ZuUpdate, WiringRunsAnimationsAndRefreshesInOrder) {
   static GtkWidget* const image = GTK_WIDGET(g_object_ref_sink(gtk_image_new()));
-  auto const outcome = std::make_shared<fake_updater_outcome_t>(true);
+  auto const outcome = boost::make_shared<fake_updater_outcome_t>(true);
   zu::init_updater_signals(updater_, image, *zu::tray(), outcome);
   double_.set_status(1);
   updater_.start(zu::zu_update_t::update_normal);
