@@ -193,14 +193,19 @@ private:
 
 }  // namespace
 
+component_t& loaded_component(const char* name) {
+  component_t* component = zu_main()->component(name);
+  if (component == nullptr || !component->inited())
+    throw zu_error_t("", std::string("the page is not loaded yet: ") + name);
+  return *component;
+}
+
 results_t* results() {
   static active_t active;
   switcher_t guard(active, active);
   static results_t* const page = [] {
-    component_t* component = zu_main()->component("Results");
-    if (component == nullptr || !component->inited()) throw zu_error_t("", "the results page is not loaded yet");
     // Lives as long as the process, like the form it is built on.
-    return new results_t(component->xml(), panel_results_peers());
+    return new results_t(loaded_component("Results").xml(), panel_results_peers());
   }();
   return page;
 }
@@ -218,10 +223,9 @@ zu_quarantine_t* quarantine() {
   static active_t active;
   switcher_t guard(active, active);
   static zu_quarantine_t* const page = [] {
-    component_t* component = zu_main()->component("Quarantine");
-    if (component == nullptr || !component->inited()) throw zu_error_t("", "the quarantine page is not loaded yet");
+    component_t& component = loaded_component("Quarantine");
     // Lives as long as the process, like the form it is built on.
-    return new zu_quarantine_t(component->xml(), component->get_main_widget(),
+    return new zu_quarantine_t(component.xml(), component.get_main_widget(),
                                boost::shared_ptr<quarantine_peers_if>(new panel_quarantine_peers_t));
   }();
   return page;

@@ -4,6 +4,7 @@ typedef struct _GtkWindow GtkWindow;
 
 namespace zu {
 
+class component_t;
 class results_t;
 class zu_main_t;
 class zu_quarantine_t;
@@ -20,6 +21,10 @@ results_t* results();
 
 // The Quarantine page, built the same way on the "Quarantine" component.
 zu_quarantine_t* quarantine();
+
+// The component `name` once start-up has loaded its form, for a page to be built on;
+// throws before that.
+component_t& loaded_component(const char* name);
 
 // The main window, to be the parent of the pages' dialogs; null while its form is not
 // loaded.

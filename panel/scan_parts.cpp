@@ -31,12 +31,7 @@ namespace zu {
 
 namespace {
 
-const glade_xml_t* form_of(const char* name) {
-  component_t* component = zu_main()->component(name);
-  if (component == nullptr || !component->inited())
-    throw zu_error_t("", std::string("the page is not loaded yet: ") + name);
-  return component->xml();
-}
+const glade_xml_t* form_of(const char* name) { return loaded_component(name).xml(); }
 
 class panel_sc_results_peers_t : public sc_results_peers_if {
 public:

@@ -96,6 +96,14 @@ protected:
     r.report = r.path + " infected with EICAR\n\n";
     return r;
   }
+  // The report line of a cure run for an archive that stays infected.
+  static report::entry_t archive_line(const std::string& path) {
+    report::entry_t line;
+    line.path = path;
+    line.message = " - archive";
+    line.info.type = report::entry_archive;
+    return line;
+  }
   std::vector<zu::qu_file_t> quarantined() const {
     std::vector<zu::qu_file_t> out;
     for (auto const& entry : zu_actions::quarantine()->get_file_list()) out.push_back(*entry);
@@ -269,11 +277,7 @@ TEST_F(FileActions, CureSettingForOtherKindsNeverLoops) {
   EXPECT_TRUE(env_->cure_runs.empty());
   // An incurable archive after a cure run: reported, not sent to another run.
   file_result_t z = infected_file("z.zip");
-  report::entry_t archive;
-  archive.path = z.path;
-  archive.message = " - archive";
-  archive.info.type = report::entry_archive;
-  zu_actions::cure_result_handler(z, {archive});
+  zu_actions::cure_result_handler(z, {archive_line(z.path)});
   EXPECT_TRUE(env_->cure_runs.empty());
   ASSERT_FALSE(env_->sc_results.empty());
   EXPECT_EQ(env_->sc_results.back().action, "report");
@@ -347,11 +351,7 @@ TEST_F(FileActions, CureRunOutcomes) {
 
   // The incurable action for an infected archive that stays infected.
   file_result_t archive = infected_file("a.zip");
-  report::entry_t line;
-  line.path = archive.path;
-  line.message = " - archive";
-  line.info.type = report::entry_archive;
-  zu_actions::cure_result_handler(archive, {line});
+  zu_actions::cure_result_handler(archive, {archive_line(archive.path)});
   EXPECT_EQ(env_->sc_results.back().action, "moved");
   EXPECT_FALSE(exists(archive.path));
 }
