@@ -68,7 +68,8 @@ private:
   bool answered_ = false;
   unsigned long destroy_handler_ = 0;
   bool noncurable_ = false;
-  const char* action_list_ = "actions_combobox_with_cure";
+  GtkWidget* actions_ = nullptr;    // the list of actions this kind of threat offers
+  GtkWidget* all_files_ = nullptr;  // "for all files" of this kind
   std::string virus_type_;
   std::string object_;  // the file the question is about, for the report of an answer not sent
   bool ended_ = false;
@@ -86,15 +87,16 @@ zu_notify_t::impl::impl(const std::string& text, const std::string& interface_fi
   virus_type_ = parsed.virus_type;
   object_ = parsed.object_information;
   log_at(level_debug, std::string("notify window for ") + (noncurable_ ? "noncurable" : "curable"));
-  action_list_ = noncurable_ ? "actions_combobox" : "actions_combobox_with_cure";
 
   init_form();
   window_ = get_widget("file_action_window");
+  actions_ = get_widget(noncurable_ ? "actions_combobox" : "actions_combobox_with_cure");
+  all_files_ = get_widget("for_all_files_checkbutton");
 
   gtk_label_set_text(GTK_LABEL(get_widget("object_information")), parsed.object_information.c_str());
   gtk_label_set_text(GTK_LABEL(get_widget("virus_list_label")), parsed.virus_list.c_str());
   gtk_label_set_text(GTK_LABEL(get_widget("virus_type_label")), tr()->tr(parsed.virus_type).c_str());
-  gtk_combo_box_set_active(GTK_COMBO_BOX(get_widget(action_list_)), 0);
+  gtk_combo_box_set_active(GTK_COMBO_BOX(actions_), 0);
   GdkColor background;
   gdk_color_parse("#333333", &background);
   gtk_widget_modify_bg(get_widget("eventbox1"), GTK_STATE_NORMAL, &background);
@@ -104,7 +106,7 @@ zu_notify_t::impl::impl(const std::string& text, const std::string& interface_fi
 
   gtk_widget_hide(get_widget("actions_combobox"));
   gtk_widget_hide(get_widget("actions_combobox_with_cure"));
-  gtk_widget_show(get_widget(action_list_));
+  gtk_widget_show(actions_);
   gtk_widget_show(window_);
   gtk_window_present(GTK_WINDOW(window_));
   gtk_window_set_keep_above(GTK_WINDOW(window_), TRUE);
@@ -149,11 +151,11 @@ void zu_notify_t::impl::ok_button_pressed(GtkWidget*, gpointer data) {
 }
 
 void zu_notify_t::impl::ok_pressed() {
-  int const position = gtk_combo_box_get_active(GTK_COMBO_BOX(get_widget(action_list_)));
+  int const position = gtk_combo_box_get_active(GTK_COMBO_BOX(actions_));
   guard_api_t::action_t const action = action_at(noncurable_, position);
   if (action == guard_api_t::action_undefined)
     log_at(level_alert, (boost::format(gettext("action for %d is not defined!")) % position).str());
-  bool const all_files = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(get_widget("for_all_files_checkbutton")));
+  bool const all_files = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(all_files_));
   if (all_files) {
     guard_conf_t* conf = zu_main()->guard_conf();
     if (conf == nullptr) throw zu_error_t("", "the file-monitor settings are not loaded");
