@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <utility>
 
 namespace zu {
@@ -47,23 +48,27 @@ void error_tail_t::watch(const boost::shared_ptr<error_tail_t>& self) {
   g_unix_fd_add_full(
       G_PRIORITY_DEFAULT, read_fd_.get(), GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR),
       [](gint, GIOCondition, gpointer data) -> gboolean {
-        return static_cast<watch_ref_t*>(data)->tail->read_available() ? TRUE : FALSE;
+        // A child that writes without pause must not hold the main loop here: what is
+        // left waits for the next turn.
+        return static_cast<watch_ref_t*>(data)->tail->read_available(16) ? TRUE : FALSE;
       },
       new watch_ref_t{self}, [](gpointer data) { delete static_cast<watch_ref_t*>(data); });
 }
 
-bool error_tail_t::read_available() {
+bool error_tail_t::read_available(int most) {
   std::lock_guard<std::mutex> guard(lock_);
   char buffer[4096];
-  for (;;) {
+  for (int taken = 0; taken < most;) {
     ssize_t const got = read(read_fd_.get(), buffer, sizeof buffer);
     if (got > 0) {
       take(buffer, static_cast<std::size_t>(got));
+      ++taken;
       continue;
     }
     if (got < 0 && errno == EINTR) continue;
     return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
   }
+  return true;
 }
 
 void error_tail_t::take(const char* data, std::size_t size) {
@@ -80,7 +85,7 @@ void error_tail_t::take(const char* data, std::size_t size) {
 }
 
 std::string error_tail_t::last_line() {
-  read_available();
+  read_available(std::numeric_limits<int>::max());
   std::lock_guard<std::mutex> guard(lock_);
   // A child that ends without a final line feed still said its last words.
   std::string const unfinished = trimmed(partial_);

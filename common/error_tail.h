@@ -36,8 +36,8 @@ public:
 
 private:
   error_tail_t(unique_fd read_fd, unique_fd write_fd) : read_fd_(std::move(read_fd)), write_fd_(std::move(write_fd)) {}
-  // False at the end of the output or on a read error.
-  bool read_available();
+  // Reads at most `most` buffers; false at the end of the output or on a read error.
+  bool read_available(int most);
   void take(const char* data, std::size_t size);
 
   unique_fd read_fd_;

@@ -11,7 +11,7 @@ void save_soon_t::soon() {
 void save_soon_t::now() {
   if (source_ != 0) g_source_remove(source_);
   source_ = 0;
-  save_();
+  run();
 }
 
 void save_soon_t::flush() {
@@ -21,9 +21,12 @@ void save_soon_t::flush() {
 gboolean save_soon_t::due(gpointer data) {
   save_soon_t* self = static_cast<save_soon_t*>(data);
   self->source_ = 0;
-  // A timeout GTK runs: a save that throws must not cross its C frames.
-  guarded("", [self] { self->save_(); });
+  self->run();
   return FALSE;
+}
+
+void save_soon_t::run() noexcept {
+  guarded("", [this] { save_(); });
 }
 
 }  // namespace zu

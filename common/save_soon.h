@@ -8,7 +8,8 @@ namespace zu {
 
 // Runs a save at most once a second on the main loop: a page that changes with every
 // scan result asks for one each time, and its file is rewritten once within the second
-// instead of synced to disk at every change. GTK thread only.
+// instead of synced to disk at every change. A save that throws is logged, never passed
+// on: saves run from a GLib timeout and from destructors. GTK thread only.
 class save_soon_t {
 public:
   explicit save_soon_t(std::function<void()> save) : save_(std::move(save)) {}
@@ -26,6 +27,7 @@ public:
 
 private:
   static gboolean due(gpointer data);
+  void run() noexcept;
 
   std::function<void()> save_;
   guint source_ = 0;

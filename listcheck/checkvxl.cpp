@@ -227,12 +227,13 @@ public:
 
   // False with errno set when the copy could not take the text.
   bool add(const char* text, size_t length) {
+    // A flush may move the copy to memory.
+    if (fd_ >= 0 && length > sizeof buffer_ - used_ && !flush()) return false;
     if (fd_ < 0) {
       if (memory_.append(text, length)) return true;
       errno = ENOMEM;
       return false;
     }
-    if (length > sizeof buffer_ - used_ && !flush()) return false;
     if (length > sizeof buffer_) return write_all(text, length);
     std::memcpy(buffer_ + used_, text, length);
     used_ += length;
@@ -286,17 +287,33 @@ private:
     if (fd >= 0) unlink(name.data());
     return fd;
   }
+  // A file that takes no more (its file system full, say) gives way to memory: what it
+  // holds is read back, and the copy goes on there.
   bool write_all(const char* text, size_t length) {
     while (length != 0) {
       ssize_t const n = write(fd_, text, length);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (n == 0) errno = EIO;
-        return false;
-      }
+      if (n <= 0) return to_memory() && add(text, length);
       text += n;
       length -= size_t(n);
     }
+    return true;
+  }
+  bool to_memory() {
+    if (lseek(fd_, 0, SEEK_SET) != 0) return false;
+    char chunk[4096];
+    for (;;) {
+      ssize_t const n = read(fd_, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) break;
+      if (!memory_.append(chunk, size_t(n))) {
+        errno = ENOMEM;
+        return false;
+      }
+    }
+    close(fd_);
+    fd_ = -1;
     return true;
   }
 
@@ -369,7 +386,10 @@ int LineListCheckSign(const char* filename, const char* prefix, const char* what
     std::printf("Error: file %s does not contain any %s\n", filename, what);
     return kExitDataErr;
   }
-  if (!copy.print()) return read_failed(filename, errno);
+  if (!copy.print()) {
+    std::printf("Error: can not print the list of file '%s' - %s\n", filename, std::strerror(errno));
+    return kExitIoErr;
+  }
   return kExitOk;
 }
 

@@ -167,9 +167,9 @@ public:
 // start-up loads it.
 const glade_xml_t* journal_form() {
   component_t* component = zu_main()->component("Journal");
-  if (component == nullptr) throw zu_error_t("", "the journal is not loaded yet");
-  if (!component->inited()) zu_main()->init_component("Journal");
-  return component->xml();
+  if (component != nullptr && !component->inited()) zu_main()->init_component("Journal");
+  // A form that failed to load is logged by init_component and refused here.
+  return loaded_component("Journal").xml();
 }
 
 // Builds each page as start-up loads its form.

@@ -5,6 +5,7 @@
 #include "common/zu_glade_handlers.h"
 #include "common/zu_su.h"
 #include "common/zu_utils.h"
+#include "panel/panel_parts.h"
 #include "settings/settings.h"
 #include "settings/settings_peers.h"
 #include "zulan/component.h"
@@ -69,11 +70,10 @@ public:
 private:
   static settings_t* build() {
     zu_main_t* app = zu_main();
-    component_t* component = app->component("Settings");
-    if (component == nullptr || component->xml() == nullptr || app->conf() == nullptr || app->guard_conf() == nullptr)
-      throw zu_error_t("", "the settings window is not loaded yet");
+    glade_xml_t* const form = loaded_component("Settings").xml();
+    if (app->conf() == nullptr || app->guard_conf() == nullptr) throw zu_error_t("", "the settings are not loaded yet");
     // Lives as long as the process, like the form it is built on.
-    return new settings_t(component->xml(), *app->guard_conf(), *app->conf(), panel_settings_peers());
+    return new settings_t(form, *app->guard_conf(), *app->conf(), panel_settings_peers());
   }
 };
 

@@ -22,9 +22,9 @@ class zu_conf_t;
 // throws to its caller: it is journalled and the result marked. GTK thread only.
 namespace zu_actions {
 
-// What the actions reach outside themselves. The panel core installs the one that
-// forwards to its journal, pages and cure scanner; until then results only go to
-// the log.
+// What the actions reach outside themselves. The composition (install_panel_parts)
+// installs the one that forwards to the journal, the pages and the cure scanner; until
+// then results only go to the log.
 class actions_env_if {
 public:
   virtual ~actions_env_if() = default;
@@ -41,7 +41,7 @@ public:
 };
 
 // The panel's own: its settings, its journal and the cure scanner below. The pages
-// are reached by the core's subclass; here they are left out.
+// are reached by the composition's subclass; here they are left out.
 class panel_env_t : public actions_env_if {
 public:
   const zu::zu_conf_t& conf() override;
@@ -51,7 +51,8 @@ public:
   void cure_scan(const std::string& path) override;
 };
 
-// Installed at start: a panel_env_t.
+// Replaces the environment; the default, until the composition installs its own, is a
+// panel_env_t.
 void set_environment(boost::shared_ptr<actions_env_if> env);
 
 // The name is matched in any case: "cure", "delete", "move", "rename", "ignore", "report".

@@ -21,15 +21,4 @@ bool read_result_record(Archive& ar, file_result_t& record) {
   return true;
 }
 
-// Reads the records of a result list file to its end, each handed to `add`; damage
-// throws as above, the records before it already handed over.
-template <class Archive, class Add>
-void load_result_list(Archive& ar, Add&& add) {
-  for (;;) {
-    file_result_t record;
-    if (!read_result_record(ar, record)) return;
-    add(record);
-  }
-}
-
 }  // namespace zu

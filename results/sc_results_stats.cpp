@@ -36,7 +36,6 @@ const row_widgets_t rows[sc_stripe_count] = {
 class sc_results_stats_t::impl {
 public:
   impl(const glade_xml_t* form, const std::string& path);
-  ~impl() { saver_.flush(); }
   impl(const impl&) = delete;
   impl& operator=(const impl&) = delete;
 
@@ -51,7 +50,8 @@ public:
   unsigned refresh_ = 0;
   std::string path_;
   // A scan reports far faster than a disk takes a synced file: while results arrive the
-  // file is rewritten once a second at most, and at once on a forced refresh.
+  // file is rewritten once a second at most, and at once on a forced refresh. The last
+  // member, it is destroyed first and runs a save still waiting while the file is alive.
   save_soon_t saver_{[this] { save(); }};
 };
 

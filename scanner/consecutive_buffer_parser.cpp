@@ -90,19 +90,24 @@ void consecutive_buffer_parser_t::operator()(const std::string& chunk) {
 
 void consecutive_buffer_parser_t::release_store(const std::string& text) {
   if (log_admits(level_debug)) log_at(level_debug, "report: '" + text + "'");
-  std::string record = text;
-  std::vector<report::entry_t> entries;
-  report::parse_report(entries, record);
   // A line that names no object cannot become a result; the user still learns of it, and
-  // the lines after it are reported as if it had not been there.
-  while (!entries.empty() && entries.front().path.empty()) {
-    std::string::size_type const end = record.find('\n');
-    scanner_pages().journal_write("Scanner", notify::errors,
-                                  gettext("Error: unreadable scanner report line: ") + record.substr(0, end));
-    record.erase(0, end == std::string::npos ? record.size() : end + 1);
+  // the lines after it are reported as if it had not been there. A line's object is its
+  // own, whatever follows, so each leading line is read alone once and the rest once.
+  std::string::size_type start = 0;
+  std::vector<report::entry_t> entries;
+  for (;;) {
+    std::string::size_type const end = text.find('\n', start);
+    std::string const line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (line.empty()) break;
     entries.clear();
-    report::parse_report(entries, record);
+    report::parse_report(entries, line);
+    if (entries.empty() || !entries.front().path.empty()) break;
+    scanner_pages().journal_write("Scanner", notify::errors, gettext("Error: unreadable scanner report line: ") + line);
+    start = end == std::string::npos ? text.size() : end + 1;
   }
+  std::string const record = text.substr(start);
+  entries.clear();
+  report::parse_report(entries, record);
   if (entries.empty()) return;
   if (log_admits(level_verbose))
     log_at(level_verbose, "scanner:'" + entries[0].path + "' " + entries[0].message + " " + entries[0].rest);

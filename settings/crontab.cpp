@@ -32,10 +32,13 @@ std::string escape_asterisks(const std::string& fields) {
   return escaped;
 }
 
+// The helpers that store the scheduled scan and the updater's schedule.
+std::string scanner_helper() { return crontab_scripts_dir() + "/update-crontab.sh"; }
+std::string updater_helper() { return crontab_scripts_dir() + "/update-system-crontab.sh"; }
+
 // Runs one helper through the shell; what it ends with decides whether the entry is in
 // the crontab, so a helper that is missing or fails is an error the user must learn of.
-void run_helper(const std::string& script, const std::string& command) {
-  std::string const path = crontab_scripts_dir() + "/" + script;
+void run_helper(const std::string& path, const std::string& command) {
   if (access(path.c_str(), R_OK) != 0) throw zu_error_t("", "the crontab helper " + path + " is missing", errno);
   int const status = zu_system(command, "");
   if (status == 0) return;
@@ -91,7 +94,7 @@ std::string scanner_crontab_command(bool auto_scan, const std::string& schedule)
     clamp_schedule(hour, minute);
     arguments = " " + std::to_string(minute) + " " + std::to_string(hour);
   }
-  return "sh " + shell_quote(crontab_scripts_dir() + "/update-crontab.sh") + " " + arguments;
+  return "sh " + shell_quote(scanner_helper()) + " " + arguments;
 }
 
 std::string updater_time_fields(int type, int minutes) {
@@ -120,7 +123,7 @@ std::string updater_time_fields(int type, int minutes) {
 }
 
 std::string updater_crontab_command(const std::pair<int, int>& period) {
-  return "sh " + shell_quote(crontab_scripts_dir() + "/update-system-crontab.sh") + " " +
+  return "sh " + shell_quote(updater_helper()) + " " +
          escape_asterisks(updater_time_fields(period.first, period.second));
 }
 
@@ -128,7 +131,7 @@ void update_crontab_scanner(bool auto_scan, const std::string& schedule) {
   if (!auto_scan) log_at(level_verbose, "cleaning crontab for the schedule scanning");
   std::string const command = scanner_crontab_command(auto_scan, schedule);
   log_at(level_verbose, command);
-  run_helper("update-crontab.sh", command);
+  run_helper(scanner_helper(), command);
 }
 
 void update_crontab_updater(const std::pair<int, int>& period) {
@@ -136,7 +139,7 @@ void update_crontab_updater(const std::pair<int, int>& period) {
     log_at(level_verbose, "cleaning crontab for the updater");
   std::string const command = updater_crontab_command(period);
   log_at(level_verbose, "system: " + command);
-  run_helper("update-system-crontab.sh", command);
+  run_helper(updater_helper(), command);
 }
 
 bool store_crontab_scanner(bool auto_scan, const std::string& schedule, settings_peers_if& peers,

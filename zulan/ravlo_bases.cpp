@@ -38,11 +38,8 @@ int age_class(long time, long now) {
 
 int get_state(long time) {
   int state = age_class(time, static_cast<long>(std::time(nullptr)));
-  if (state == state_future) {
-    if (zu::log_admits(zu::level_alert)) {
-      zu::log_at(zu::level_alert, gettext("Last update occured in the future. Check your system time."));
-    }
-  }
+  if (state == state_future)
+    zu::log_at(zu::level_alert, gettext("Last update occured in the future. Check your system time."));
   return state;
 }
 

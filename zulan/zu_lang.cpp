@@ -25,9 +25,7 @@ int lang_t::set_lang(const std::string& display_name) {
   int index = 0;
   while (all[index].display != nullptr && display_name != all[index].display) ++index;
   if (all[index].display == nullptr) {
-    if (log_admits(level_alert)) {
-      log_at(level_alert, gettext("language: invalid value"));
-    }
+    log_at(level_alert, gettext("language: invalid value"));
     index = 0;
   }
   act_lang_ = index;

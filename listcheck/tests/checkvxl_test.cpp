@@ -246,6 +246,23 @@ TEST_F(CheckVxl, NoCopyOfTheListIsLeftBehind) {
   }
 }
 
+// A temporary folder that takes no more (its file system full) does not fail a good
+// list: the copy kept for printing goes on in memory.
+TEST_F(CheckVxl, FullTemporaryFolderStillPrintsTheList) {
+  std::string payload;
+  for (int i = 0; i < 4000; ++i) payload += "url=http://host" + std::to_string(i) + ".example/\r\n";
+  const std::string file = dir_.file("list.vxl");
+  write_file(file, payload + "sign=" + sign_text(payload) + "\r\n");
+  const run_result free_run = check("vxl", file);
+  ASSERT_EQ(free_run.exit_code, 0) << free_run.out.substr(0, 200);
+  // Files the checker writes may grow to 4 KiB; past that a write fails with EFBIG.
+  run_result r =
+      run({"/bin/sh", "-c", "ulimit -f 8 && trap '' XFSZ && exec \"$0\" vxl \"$1\"", LISTCHECK_TEST_PROGRAM, file});
+  EXPECT_EQ(r.exit_code, 0) << r.out.substr(0, 200);
+  EXPECT_TRUE(r.out == free_run.out) << "the output differs (" << r.out.size() << " bytes)";
+  EXPECT_EQ(r.err, "");
+}
+
 TEST_F(CheckVxl, UnreadableFilesExitWith74) {
   const std::string missing = dir_.file("missing.vxl");
   run_result r = check("vxl", missing);

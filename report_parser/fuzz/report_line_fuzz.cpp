@@ -3,8 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iostream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -15,12 +13,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // parsing and its log stays small. A bad line is logged at alert; crash reports are
   // written to the descriptor itself and stay.
   zu::logger_t::default_logger_instance().threshold = zu::level_quiet;
-  struct null_buffer_t : std::streambuf {
-    int overflow(int c) override { return c; }
-  };
-  static null_buffer_t quiet;
-  std::cerr.rdbuf(&quiet);
-  std::clog.rdbuf(&quiet);
   return 0;
 }
 

@@ -197,6 +197,12 @@ TEST(ConsecutiveBufferParser, GrammarRowsGiveTheirResultsInAnyPieces) {
        {{d + "/arc.zip/x.exe", true, "infected", ""}},
        {"Error: unreadable scanner report line: >> - Ok"},
        true},
+      {"SeveralNamelessLinesEachJournaledOnce",
+       ">> - Ok\n> - unknown state\n>> - Ok\n>" + d + "/arc.zip/x.exe infected with V\n\n",
+       {{d + "/arc.zip/x.exe", true, "infected", ""}},
+       {"Error: unreadable scanner report line: >> - Ok", "Error: unreadable scanner report line: > - unknown state",
+        "Error: unreadable scanner report line: >> - Ok"},
+       true},
       // A progress note alone on its line does not end the batch.
       {"ProgressNoteKeepsTheBatch",
        d + "/b - Ok\n[50%]\n" + d + "/c - Ok\n\n",
