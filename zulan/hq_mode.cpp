@@ -37,18 +37,6 @@ void update_main_title(bool hq_mode) {
   gtk_window_set_title(GTK_WINDOW(window), title.c_str());
 }
 
-void apply_agent_rights(bool hq_mode) {
-  if (hq_mode) log_at(level_verbose, gettext("Agent has received updated rights"));
-  zu_main_t& app = *zu_main();
-  const zu_rights::rights_t rights = app.conf()->get_rights();
-  zu_panel()->update();
-  if (settings_if* settings = app.settings()) {
-    settings->set_scanner_page_sensitive(rights.get(zu_rights::rights_scanner_settings));
-    settings->set_marlix_page_sensitive(rights.get(zu_rights::rights_marlix_settings));
-    settings->set_updater_page_sensitive(!hq_mode);
-  }
-}
-
 // Where the agent would send the events of an application; nothing listens there.
 std::string subscription_path(const char* application) {
   static const int pid = getpid();
@@ -149,19 +137,40 @@ agent_subscription_t& agent_subscription() {
   return subscription;
 }
 
+void apply_agent_rights(zu_agent_t& client, bool hq_mode) {
+  if (hq_mode) {
+    client.update_rights();
+    log_at(level_verbose, gettext("Agent has received updated rights"));
+  }
+  zu_main_t& app = *zu_main();
+  // While the mode is on the rights in force are the client's (the panel's settings
+  // answer so for the panel's own client); off, the settings' built-in set.
+  const zu_rights::rights_t rights = hq_mode ? client.get_rights() : app.conf()->get_rights();
+  zu_panel()->update();
+  if (settings_if* settings = app.settings()) {
+    settings->set_scanner_page_sensitive(rights.get(zu_rights::rights_scanner_settings));
+    settings->set_marlix_page_sensitive(rights.get(zu_rights::rights_marlix_settings));
+    settings->set_updater_page_sensitive(!hq_mode);
+  }
+}
+
 void apply_hq_mode() {
+  zu_agent_t& client = *agent();
+  apply_hq_mode(client, client.get_hq_mode(), agent_subscription());
+}
+
+void apply_hq_mode(zu_agent_t& client, bool hq_mode, agent_subscription_t& subscription) {
   try {
     log_at(level_verbose, "start hq mode change");
-    const bool hq_mode = agent()->get_hq_mode();
     conditions().data()["HQMode"] = zu_utils::to_str(hq_mode);
     conditions().store();
     update_main_title(hq_mode);
     static GtkWidget* update_item = zu_main()->xml()->get("update_menuitem");
     gtk_widget_set_sensitive(update_item, !hq_mode);
-    apply_agent_rights(hq_mode);
-    reload_agent_config(*agent());
+    apply_agent_rights(client, hq_mode);
+    reload_agent_config(client);
     if (guard_api()->get_status() == guard_api_t::status_running) guard_api()->set_hq_mode(hq_mode);
-    if (hq_mode) agent_subscription().start();
+    if (hq_mode) subscription.start();
     zu_main()->scanner().update_settings();
   } catch (const std::exception& e) {
     zu_main()->journal().write("Zulan", notify::errors, e.what());

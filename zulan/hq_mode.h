@@ -24,8 +24,8 @@ void check_agent_at_start(zu_agent_t& agent, const boost::function<void(const st
 // Connects the agent client's status changes to on_agent_status_changed.
 void connect_agent_status();
 // Brings the stored condition, the main window's title and update item, the
-// rights, the settings and the file monitor's mode in line with the flag. Errors
-// go to the journal.
+// rights, the settings and the file monitor's mode in line with the panel's client
+// and its flag. Errors go to the journal.
 void apply_hq_mode();
 void on_agent_status_changed();
 void on_agent_status_changed(zu_agent_t& agent, bool hq_mode);
@@ -61,5 +61,13 @@ private:
 
 // The panel's own, over zu::agent().
 agent_subscription_t& agent_subscription();
+
+// The apply over a given client with the mode given, the subscription started while
+// the mode is on. A failing step ends it; its text goes to the journal.
+void apply_hq_mode(zu_agent_t& agent, bool hq_mode, agent_subscription_t& subscription);
+// While the mode is on, asks the agent for the user's rights (a failure throws and
+// leaves the rest undone); then the status panel and the settings pages follow the
+// rights in force: the agent's while the mode is on, else all granted.
+void apply_agent_rights(zu_agent_t& agent, bool hq_mode);
 
 }  // namespace zu

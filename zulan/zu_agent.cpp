@@ -89,7 +89,9 @@ public:
     rights_ = zu_rights::rights_t::none();
     const zu_agent::agent_app_id_t& app = zu_agent::default_app_id();
     ravlo::kelpd::RvRightsClient message(app.number, app.name, zu_rights::rights_t::get_request(), 0);
-    if (!execute(message, app)) return;
+    // An exchange the session did not complete is a failure the caller learns of; the
+    // rights stay withheld.
+    execute_checked(message, app);
     std::map<unsigned, bool> answer(message.GetRights().begin(), message.GetRights().end());
     rights_ = zu_rights::rights_t(answer);
   }

@@ -50,7 +50,7 @@ public:
 
   // (-1, 1) when the agent cannot be asked; never throws.
   zu_agent_status_t get_status() const;
-  // Asks for the user's rights; whatever goes wrong leaves no right granted.
+  // Asks for the user's rights; whatever goes wrong throws and leaves no right granted.
   void update_rights();
   // The rights last received from the agent; all granted until then.
   const zu_rights::rights_t& get_rights() const;

@@ -1,7 +1,10 @@
 // The central-protection steps on the agent double. The panel's own client never turns
 // the mode on, so the steps of the on path are driven with a client of the test's.
 #include "common/tests/log_capture.h"
+#include "common/storable_map.h"
 #include "common/zu_conf.h"
+#include "common/zu_values.h"
+#include "test_support/agent_double.h"
 #include "test_support/recording_agent.h"
 #include "test_support/temp_dir.h"
 #include "zulan/hq_mode.h"
@@ -10,7 +13,11 @@
 
 #include <boost/make_shared.hpp>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -18,14 +25,16 @@
 
 namespace {
 
-// Counts the refills of the settings window.
+// Counts the refills of the settings window and keeps the pages' last sensitivity
+// ("scanner marlix updater" as 0 and 1, "-" while none was set).
 class counting_settings_t : public zu::settings_if {
 public:
   void reset() override { ++resets; }
-  void set_scanner_page_sensitive(bool) override {}
-  void set_marlix_page_sensitive(bool) override {}
-  void set_updater_page_sensitive(bool) override {}
+  void set_scanner_page_sensitive(bool on) override { pages[0] = on ? '1' : '0'; }
+  void set_marlix_page_sensitive(bool on) override { pages[2] = on ? '1' : '0'; }
+  void set_updater_page_sensitive(bool on) override { pages[4] = on ? '1' : '0'; }
   int resets = 0;
+  std::string pages = "- - -";
 };
 
 class HqMode : public zu_test::core_test_t {
@@ -157,6 +166,81 @@ TEST_F(HqMode, StatusChangeOutsideTheModeOnlyLogs) {
 
   zu::on_agent_status_changed(client, true);
   EXPECT_EQ(log.count("Central protection server is available"), 1u);
+}
+
+// The apply with the mode held on asks the agent for the user's rights once and puts
+// them in force; a refused request ends the apply in the journal, the steps before it
+// done. With the mode off (the running panel) no rights request is made.
+TEST_F(HqMode, ApplyAsksForRightsWhileTheModeIsOn) {
+  ASSERT_TRUE(mkdir(zu::values::ravlo_dir().c_str(), 0755) == 0 || errno == EEXIST);
+  std::atomic<int> rights_requests{0};
+  std::atomic<bool> refuse{false};
+  std::atomic<int> announcements{0};
+  zu_test::agent_handlers_t handlers;
+  handlers.rights = [&](const ravlo::kelpd::RvRightsServer::Request&) {
+    ++rights_requests;
+    // The scanner settings withheld, every other right granted.
+    return ravlo::kelpd::RvRightsServer::Answer(
+        !refuse, {{47, true}, {48, false}, {50, true}, {51, true}, {52, true}, {54, true}});
+  };
+  handlers.iam = [&](const ravlo::kelpd::RvIAmServer::Request&) {
+    ++announcements;
+    return true;
+  };
+  // Waiting for approval: the settings are not reloaded.
+  handlers.status = [] { return ravlo::kelpd::RvAgentStatusServer::Answer(3, 0); };
+  zu_test::agent_double_t double_agent(address(), handlers);
+
+  const struct {
+    const char* name;
+    bool hq_mode;
+    bool refused;
+    int rights_requests;
+    const char* pages;
+    bool journal_error;
+    bool subscribed;
+    const char* title;
+  } rows[] = {
+      {"ModeOn", true, false, 1, "0 1 0", false, true, "Ravlo Zulan for Linux central protection mode"},
+      {"ModeOnRightsRefused", true, true, 1, "- - -", true, false, "Ravlo Zulan for Linux central protection mode"},
+      {"ModeOff", false, false, 0, "1 1 1", false, false, "Ravlo Zulan for Linux"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    rights_requests = 0;
+    announcements = 0;
+    refuse = row.refused;
+    settings_->pages = "- - -";
+    zu::zu_agent_t client(address(), 2);
+    std::vector<unsigned> timers;
+    zu::agent_subscription_t subscription(client,
+                                          [&](unsigned ms, const boost::function<bool()>&) { timers.push_back(ms); });
+    const std::size_t journal_before = zu_test::recorded().locked([] { return zu_test::recorded().journal.size(); });
+
+    zu::apply_hq_mode(client, row.hq_mode, subscription);
+
+    EXPECT_EQ(rights_requests, row.rights_requests);
+    EXPECT_EQ(settings_->pages, row.pages);
+    const std::vector<std::string> journal = zu_test::recorded().locked([] { return zu_test::recorded().journal; });
+    const std::vector<std::string> added(journal.begin() + journal_before, journal.end());
+    if (row.journal_error) {
+      ASSERT_EQ(added.size(), 1u);
+      EXPECT_EQ(added[0].rfind("Zulan|" + std::to_string(zu::notify::errors) + "|", 0), 0u) << added[0];
+      EXPECT_FALSE(client.get_rights().get(zu_rights::rights_run_scan)) << "a refusal grants nothing";
+    } else {
+      EXPECT_EQ(added, std::vector<std::string>{});
+    }
+    // The steps before the rights are done either way.
+    EXPECT_EQ(zu::conditions().data()["HQMode"], row.hq_mode ? "1" : "0");
+    EXPECT_EQ(std::string(gtk_window_get_title(GTK_WINDOW(w("window1")))), row.title);
+    EXPECT_EQ(GTK_WIDGET_SENSITIVE(w("update_menuitem")) != FALSE, !row.hq_mode);
+    EXPECT_EQ(subscription.subscribed, row.subscribed);
+    EXPECT_EQ(announcements, row.subscribed ? 2 : 0);
+    EXPECT_TRUE(timers.empty());
+  }
+  // The panel's own apply puts everything back as the running panel has it.
+  zu::apply_hq_mode();
+  EXPECT_EQ(zu::conditions().data()["HQMode"], "0");
 }
 
 }  // namespace
