@@ -20,29 +20,6 @@ namespace zu {
 
 namespace {
 
-class panel_hq_agent_t : public hq_agent_if {
-public:
-  explicit panel_hq_agent_t(boost::shared_ptr<settings_peers_if> peers) : peers_(std::move(peers)) {}
-
-  bool get_hq_mode() const override { return agent()->get_hq_mode(); }
-  void set_hq_mode(bool on) override { agent()->set_hq_mode(on); }
-  // The agent client reports no status of its own: the mode stays off, so the status
-  // is only shown as "no answer".
-  zu_agent_status_t get_status() override { return zu_agent_status_t(-1, 1); }
-  std::string server_value(const std::string& key) override {
-    static std::string const script = RAVLO_PREFIX "/scripts/agent-config/agent-config.sh";
-    return get_output(script + " -s " + key, "", nullptr);
-  }
-  void set_status_text(const std::string& text) override { peers_->set_status_text(text); }
-  void start_config_tool(const std::string& options) override { peers_->start_agent_config(options); }
-  void journal_write(const std::string& source, notify::notify_id kind, const std::string& text) override {
-    peers_->journal_write(source, kind, text);
-  }
-
-private:
-  boost::shared_ptr<settings_peers_if> peers_;
-};
-
 std::string without_newlines(std::string text) {
   text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
   return text;
@@ -50,8 +27,32 @@ std::string without_newlines(std::string text) {
 
 }  // namespace
 
+client_hq_agent_t::client_hq_agent_t(zu_agent_t& client, boost::shared_ptr<settings_peers_if> peers)
+    : client_(client), peers_(std::move(peers)) {
+  forward_ = client_.status_changed_signal.connect([this] { status_changed(); });
+}
+
+bool client_hq_agent_t::get_hq_mode() const { return client_.get_hq_mode(); }
+
+void client_hq_agent_t::set_hq_mode(bool on) { client_.set_hq_mode(on); }
+
+zu_agent_status_t client_hq_agent_t::get_status() { return client_.get_status(); }
+
+std::string client_hq_agent_t::server_value(const std::string& key) {
+  static std::string const script = RAVLO_PREFIX "/scripts/agent-config/agent-config.sh";
+  return get_output(script + " -s " + key, "", nullptr);
+}
+
+void client_hq_agent_t::set_status_text(const std::string& text) { peers_->set_status_text(text); }
+
+void client_hq_agent_t::start_config_tool(const std::string& options) { peers_->start_agent_config(options); }
+
+void client_hq_agent_t::journal_write(const std::string& source, notify::notify_id kind, const std::string& text) {
+  peers_->journal_write(source, kind, text);
+}
+
 boost::shared_ptr<hq_agent_if> make_panel_hq_agent(boost::shared_ptr<settings_peers_if> peers) {
-  return boost::shared_ptr<hq_agent_if>(new panel_hq_agent_t(std::move(peers)));
+  return boost::shared_ptr<hq_agent_if>(new client_hq_agent_t(*agent(), std::move(peers)));
 }
 
 class hq_settings_t::impl {
@@ -111,9 +112,12 @@ public:
   }
 
   static void on_toggled(GtkToggleButton* button, impl* self) {
+    // The state the user asked for, read first: a status change found by the request
+    // below refreshes the block, which puts the button back to the mode in force.
+    bool const wanted = gtk_toggle_button_get_active(button) != FALSE;
     guarded("hq: toggled", [&] {
       self->agent->get_status();
-      self->agent->set_hq_mode(gtk_toggle_button_get_active(button) != FALSE);
+      self->agent->set_hq_mode(wanted);
       bool const mode = self->agent->get_hq_mode();
       if ((gtk_toggle_button_get_active(button) != FALSE) != mode) gtk_toggle_button_set_active(button, mode);
     });

@@ -14,6 +14,7 @@ namespace zu {
 
 class glade_xml_t;
 class settings_peers_if;
+class zu_agent_t;
 
 // What the central-protection block needs of the agent client and of the panel: the
 // mode, the agent's status and its change signal, the status panel, the journal and
@@ -36,8 +37,31 @@ public:
   boost::signals2::signal<void()> status_changed;
 };
 
-// The panel's own agent client behind hq_agent_if, with the settings window's peers
-// for the status panel, the tool and the journal.
+// An agent client behind hq_agent_if, with the settings window's peers for the status
+// panel, the tool and the journal: the status is the client's answer, and the client's
+// status changes reach status_changed for as long as this object lives. The client
+// must outlive it.
+class client_hq_agent_t : public hq_agent_if {
+public:
+  client_hq_agent_t(zu_agent_t& client, boost::shared_ptr<settings_peers_if> peers);
+  client_hq_agent_t(const client_hq_agent_t&) = delete;
+  client_hq_agent_t& operator=(const client_hq_agent_t&) = delete;
+
+  bool get_hq_mode() const override;
+  void set_hq_mode(bool on) override;
+  zu_agent_status_t get_status() override;
+  std::string server_value(const std::string& key) override;
+  void set_status_text(const std::string& text) override;
+  void start_config_tool(const std::string& options) override;
+  void journal_write(const std::string& source, notify::notify_id kind, const std::string& text) override;
+
+private:
+  zu_agent_t& client_;
+  boost::shared_ptr<settings_peers_if> peers_;
+  boost::signals2::scoped_connection forward_;
+};
+
+// The panel's own agent client (zu::agent()) behind hq_agent_if.
 boost::shared_ptr<hq_agent_if> make_panel_hq_agent(boost::shared_ptr<settings_peers_if> peers);
 
 // The central-protection block of the settings form: shows and switches the mode,
