@@ -44,6 +44,9 @@ const figure_widgets_t figure_widgets[results_figures_t::figure_count] = {
     {"cured_label", "cured_stripe", "violet"},
 };
 
+// The form's window holds this one child, which the main window embeds.
+const char* const page_widget = "results_box";
+
 unsigned const refresh_period_ms = 10000;
 unsigned long const report_period_ms = 600000;
 
@@ -127,8 +130,10 @@ results_stats_t::impl::impl(const glade_xml_t* form, const std::string& path, bo
   update_view(true);
 
   // The page's top widget: what the main window shows and hides for this component.
-  main_widget_ = gtk_bin_get_child(GTK_BIN(form_->get("window1")));
-  if (main_widget_ != nullptr) signals_.connect(main_widget_, "show", &impl::on_show, this);
+  // Found by its name: by the time the page is built the main window has moved it out
+  // of the form's own window, which is left empty.
+  main_widget_ = form_->get(page_widget);
+  signals_.connect(main_widget_, "show", &impl::on_show, this);
   refresh_source_ = g_timeout_add(refresh_period_ms, &impl::on_refresh_tick, this);
   report_connection_ = report_timer_.timeout_signal.connect([this] { guarded("", [this] { report_global_stats(); }); });
   report_timer_.start(report_period_ms, zu_timeout_t::periodic);
@@ -151,7 +156,7 @@ void results_stats_t::impl::on_show(GtkWidget*, gpointer data) {
 gboolean results_stats_t::impl::on_refresh_tick(gpointer data) {
   impl* self = static_cast<impl*>(data);
   guarded("", [self] {
-    if (self->main_widget_ == nullptr || !zu_gtk_widget_get_visibility(self->main_widget_)) return;
+    if (!zu_gtk_widget_get_visibility(self->main_widget_)) return;
     unsigned const shown = self->guard_scanned_;
     // A monitor that stopped takes its count off the figures.
     if (self->read_monitor_count() || self->guard_scanned_ != shown) self->update_view(true);
@@ -213,6 +218,10 @@ void results_stats_t::impl::set_scanner_scanned(unsigned count) {
 void results_stats_t::impl::save_scanner_scanned() {
   scanner_total_ += running_;
   running_ = 0;
+  // A scan that found nothing refreshes nothing else: its count must still outlive
+  // the program.
+  store_scanner_total(stats_, scanner_figure());
+  saver_.soon();
 }
 
 void results_stats_t::impl::clear() {

@@ -33,7 +33,7 @@ public:
   void clear();
   // The running scan's count so far; shown at once, stored at the next refresh.
   void set_scanner_scanned(unsigned count);
-  // The running scan ended: its count joins the scanner total.
+  // The running scan ended: its count joins the scanner total, stored within a second.
   void save_scanner_scanned();
 
   // The ten-minute report to the agent; runs from the timer and from clear().

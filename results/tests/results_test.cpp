@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -96,13 +97,15 @@ protected:
     peers_.reset(new fake_peers_t);
   }
   void TearDown() override {
-    if (form_) zu_test::screenshot(window());
+    if (form_) zu_test::screenshot(main_window_ != nullptr ? main_window_ : window());
     page_.reset();
     close();
     zu_test::remove_tree(dir_);
   }
   void close() {
     if (form_) gtk_widget_destroy(window());
+    if (main_window_ != nullptr) gtk_widget_destroy(main_window_);
+    main_window_ = nullptr;
     form_.reset();
   }
   zu::results_t& open() {
@@ -110,12 +113,31 @@ protected:
     close();
     form_.reset(new zu::xml_form_t(std::string(ZU_TEST_DATA_DIR) + "/results_window.glade"));
     form_->init_form();
+    if (embedded_) {
+      // As the main window takes an embedded component: the form's window gives its one
+      // child to the main window's container and stays behind, empty and hidden, and
+      // the page is built only then.
+      main_window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+      GtkWidget* container = gtk_vbox_new(FALSE, 0);
+      gtk_container_add(GTK_CONTAINER(main_window_), container);
+      gtk_widget_reparent(page_widget(), container);
+      gtk_widget_hide(window());
+      gtk_widget_hide(page_widget());
+    }
     boost::shared_ptr<zu::results_peers_if> peers = page_peers_ ? page_peers_ : peers_;
     page_.reset(new zu::results_t(form_->xml(), dir_ + "/.results", dir_ + "/.results_stats", peers));
-    gtk_widget_show(window());
+    if (embedded_) {
+      gtk_widget_show(gtk_bin_get_child(GTK_BIN(main_window_)));
+      gtk_widget_show(main_window_);
+      gtk_widget_show(page_widget());  // the user switches to the page
+    } else {
+      gtk_widget_show(window());
+    }
     zu_test::pump();
     return *page_;
   }
+  // The form's one top widget, which an embedding main window shows and hides.
+  GtkWidget* page_widget() const { return w("results_box"); }
   GtkWidget* window() const { return form_->xml()->get("window1"); }
   GtkWidget* w(const char* name) const { return form_->xml()->get(name); }
   std::string label(const char* name) const { return gtk_label_get_text(GTK_LABEL(w(name))); }
@@ -135,6 +157,9 @@ protected:
   boost::shared_ptr<zu::results_peers_if> page_peers_;
   std::unique_ptr<zu::xml_form_t> form_;
   std::unique_ptr<zu::results_t> page_;
+  // Whether open() builds the page inside a main window, as the panel does.
+  bool embedded_ = false;
+  GtkWidget* main_window_ = nullptr;
 };
 
 TEST_F(Results, ThreatWithoutActionIsListedAsDetectedAndCounted) {
@@ -496,6 +521,64 @@ TEST_F(ResultsWithAgent, UnreachableAgentEndsOnlyTheSending) {
   stats.report_global_stats();
   EXPECT_EQ(stats_received(), (std::vector<std::string>{"c1 globalstat 4:0 9:0 0:4 1:0 5:0 21:0 3:0",
                                                         "c0 globalstat 4:0 9:0 0:0 1:1 5:0 21:0 3:0"}));
+}
+
+// The panel's own peers over the test's clients, outside central-protection mode.
+class plain_peers_t : public zu::client_results_peers_t {
+public:
+  using client_results_peers_t::client_results_peers_t;
+  bool hq_mode() override { return false; }
+};
+
+// The page as the panel builds it: its form's content already moved into the main
+// window, with the file-monitor double behind the panel's own client.
+class ResultsInMainWindow : public ResultsWithAgent {
+protected:
+  void SetUp() override {
+    ResultsWithAgent::SetUp();
+    embedded_ = true;
+    page_peers_.reset(new plain_peers_t([] { return nullptr; }, [this] { return monitor_client_.get(); }));
+  }
+  void set_monitor_scanned(unsigned scanned) {
+    monitor_->answer("get_stat", zu_test::monitor_double_t::reply("success", "scanned " + std::to_string(scanned)));
+  }
+};
+
+// The monitor's figure follows the monitor: read when the page is built, again each
+// time the user switches to the page, and on the refresh timer while the page shows.
+TEST_F(ResultsInMainWindow, MonitorFigureFollowsTheMonitor) {
+  start_monitor("scanned 120");
+  open();
+  EXPECT_EQ(label("scanned_guard_label"), "120");
+  EXPECT_EQ(label("scanned_total_label"), "120");
+
+  set_monitor_scanned(200);
+  gtk_widget_hide(page_widget());  // another page
+  gtk_widget_show(page_widget());  // back to this one
+  EXPECT_EQ(label("scanned_guard_label"), "200");
+
+  // Nobody switches pages: the timer, every ten seconds, brings the figure up to date.
+  set_monitor_scanned(250);
+  auto const started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(zu_test::wait_for([&] { return label("scanned_guard_label") == "250"; }, std::chrono::seconds(30)));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "refreshed before its period";
+  EXPECT_EQ(label("scanned_total_label"), "250");
+}
+
+// A scan that finds nothing adds no row and so no refresh: its count is stored all the
+// same, and the next start of the panel shows it.
+TEST_F(ResultsInMainWindow, CleanScanCountSurvivesRestart) {
+  start_monitor("scanned 0");
+  std::string const path = dir_ + "/.results_stats";
+  zu::results_t& page = open();
+  std::string const before = read_file(path);
+  page.set_scanner_scanned(13);
+  page.save_scanner_scanned();
+  EXPECT_EQ(label("scanned_scanner_label"), "13");
+  ASSERT_TRUE(zu_test::wait_for([&] { return read_file(path) != before; }, std::chrono::seconds(5)))
+      << "the count of a clean scan is written within a second, without a quit";
+  open();
+  EXPECT_EQ(label("scanned_scanner_label"), "13");
 }
 
 }  // namespace
