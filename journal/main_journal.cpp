@@ -37,6 +37,14 @@ pthread_mutex_t sync_journal_mutex = PTHREAD_MUTEX_INITIALIZER;
 // the same thread finds it held and is dropped instead of deadlocking.
 mutex_wrapper_t sync_journal(sync_journal_mutex);
 
+// The level word of an entry, in English: failures are errors, the other kinds that pop
+// up as warnings are warnings. The list shows it translated, and the export writes what
+// the list shows.
+const char* journal_level(notify::notify_id kind) {
+  if (kind == notify::errors) return "error";
+  return notify::is_information(kind) ? "info" : "warning";
+}
+
 }  // namespace
 
 class journal_t::impl : public boost::enable_shared_from_this<journal_t::impl> {
@@ -92,7 +100,7 @@ void journal_t::impl::write_async(const std::string& source, notify::notify_id k
     std::string const shown_source = zu_utils::valid_utf8(source);
     std::string const shown = zu_utils::valid_utf8(text);
     mutex_block_t lock(sync_journal, "sync_journal", __FILE__, __LINE__);
-    view_.append(shown_source, "info", shown);
+    view_.append(shown_source, journal_level(kind), shown);
     log_at(level_verbose, "journal: " + source + ": " + text);
     jr_notify_t::notify_type const type =
         notify::is_information(kind) ? jr_notify_t::information : jr_notify_t::warning;

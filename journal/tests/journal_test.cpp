@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,8 +45,8 @@ protected:
     return result;
   }
 
-  // Rows show the level word "info" translated.
-  static std::string level() { return zu::tr()->tr("info"); }
+  // A level word ("info", "warning", "error") as rows show it: translated.
+  static std::string level(const char* word = "info") { return zu::tr()->tr(word); }
 
   bool wait_rows(std::size_t n) {
     return wait_for([&] { return rows().size() == n; });
@@ -102,7 +103,8 @@ TEST_F(Journal, WritesFromOtherThreadsArriveInQueueOrder) {
   std::thread([&] { journal.write("Scanner", notify::info, "first"); }).join();
   std::thread([&] { journal.write("Quarantine", notify::errors, "second"); }).join();
   ASSERT_TRUE(wait_rows(2));
-  EXPECT_EQ(rows(), (std::vector<std::string>{"Scanner|" + level() + "|first", "Quarantine|" + level() + "|second"}));
+  EXPECT_EQ(rows(),
+            (std::vector<std::string>{"Scanner|" + level() + "|first", "Quarantine|" + level("error") + "|second"}));
   EXPECT_EQ(sounds, (std::vector<int>{notify::info, notify::errors}));
   zu_test::screenshot(w("window1"), "-list");
 }
@@ -118,7 +120,7 @@ TEST_F(Journal, TextIsTrimmedInRowPopUpAndStatusLine) {
   journal_t journal(xml(), peers());
   journal.write("Scanner", notify::threats_detected, " \n found EICAR \n ");
   ASSERT_TRUE(wait_rows(1));
-  EXPECT_EQ(rows()[0], "Scanner|" + level() + "|found EICAR");
+  EXPECT_EQ(rows()[0], "Scanner|" + level("warning") + "|found EICAR");
   EXPECT_EQ(popup_text(), "found EICAR");
   EXPECT_EQ(status, (std::vector<std::string>{"Scanner: found EICAR"}));
 }
@@ -131,7 +133,7 @@ TEST_F(Journal, InvalidUtf8IsShownWithReplacementCharacters) {
   ASSERT_TRUE(wait_rows(1));
   std::string const fffd = "\xef\xbf\xbd";
   std::string const text = "caf" + fffd + " " + fffd + fffd + "end";
-  EXPECT_EQ(rows()[0], "Guard" + fffd + "|" + level() + "|" + text);
+  EXPECT_EQ(rows()[0], "Guard" + fffd + "|" + level("warning") + "|" + text);
   EXPECT_EQ(popup_text(), text);
   EXPECT_EQ(status, (std::vector<std::string>{"Guard" + fffd + ": " + text}));
   pump();
@@ -147,7 +149,7 @@ TEST_F(Journal, LongRunStaysWholeInTheListAndInsideTheScreen) {
   journal.write("Guard", notify::important_message, text);
   ASSERT_TRUE(wait_rows(1));
   pump();
-  EXPECT_EQ(rows()[0], "Guard|" + level() + "|" + text);
+  EXPECT_EQ(rows()[0], "Guard|" + level("warning") + "|" + text);
   GdkScreen* screen = gtk_window_get_screen(GTK_WINDOW(w("notify_window")));
   for (char const* name : {"window1", "notify_window"}) {
     SCOPED_TRACE(name);
@@ -217,6 +219,41 @@ TEST_F(Journal, ExportWritesTheListAsText) {
       << text;
 }
 
+// An error labelled information is a wrong report: the Level a row shows, and the export
+// writes, follows the kind, the way the pop-up's look does.
+TEST_F(Journal, KindsGiveTheirLevelInTheListAndTheExport) {
+  struct row {
+    notify::notify_id kind;
+    const char* level;
+  } const rows_[] = {
+      {notify::important_message, "Warning"},
+      {notify::scanning_finished, "Info"},
+      {notify::threats_detected, "Warning"},
+      {notify::check_failed, "Warning"},
+      {notify::update_required, "Warning"},
+      {notify::program_launched, "Info"},
+      {notify::errors, "Error"},
+      {notify::info, "Info"},
+  };
+  zu_test::temp_dir_t dir;
+  journal_t journal(xml(), peers());
+  for (auto const& r : rows_) journal.write("Scanner", r.kind, "kind " + std::to_string(r.kind));
+  ASSERT_TRUE(wait_rows(std::size(rows_)));
+  answer_export(dir / "journal.txt");
+  click("export_button");
+  std::string const text = zu_test::read_file(dir / "journal.txt");
+  for (std::size_t i = 0; i < std::size(rows_); ++i) {
+    SCOPED_TRACE(rows_[i].level + std::string(" for kind ") + std::to_string(rows_[i].kind));
+    std::string const message = "kind " + std::to_string(rows_[i].kind);
+    EXPECT_EQ(rows()[i], std::string("Scanner|") + rows_[i].level + "|" + message);
+    // The export keeps its layout: the level right-aligned in ten characters.
+    std::string const level = rows_[i].level;
+    EXPECT_NE(text.find(" Scanner " + std::string(10 - level.size(), ' ') + level + " " + message + "\n"),
+              std::string::npos)
+        << text;
+  }
+}
+
 TEST_F(Journal, ExportOverAFileAsksFirst) {
   zu_test::temp_dir_t dir;
   std::ofstream(dir / "old.txt") << "keep";
@@ -267,7 +304,7 @@ TEST_F(Journal, ExportToAnUnwritablePathBecomesAnErrorEntry) {
   answer_export("/proc/zu_journal_export.txt");
   click("export_button");
   ASSERT_TRUE(wait_rows(1));
-  std::string const head = "Journal|" + level() + "|cannot export Journal to file - ";
+  std::string const head = "Journal|" + level("error") + "|cannot export Journal to file - ";
   EXPECT_EQ(rows()[0].substr(0, head.size()), head);
   EXPECT_GT(rows()[0].size(), head.size());
 }
@@ -298,7 +335,7 @@ TEST_F(Journal, CoreInterfaceWritesWithTheKindsNumber) {
   zu::journal_if& core_side = journal;
   core_side.write("Marlix", zu::notify::important_message, "guard started");
   ASSERT_TRUE(wait_rows(1));
-  EXPECT_EQ(rows()[0], "Marlix|" + level() + "|guard started");
+  EXPECT_EQ(rows()[0], "Marlix|" + level("warning") + "|guard started");
   EXPECT_EQ(sounds, (std::vector<int>{notify::important_message}));
   EXPECT_EQ(label_text("notify_type_label"), "Warning");
 }
