@@ -70,7 +70,10 @@ void zu_conf_t::init_cmd_options(int argc, char* const* argv) {
     path_selector_templ<std::vector> paths;
     for (int i = optind; i < argc; ++i) {
       const std::string path = zu_utils::realpath(encode_uri(argv[i]));
-      if (!path.empty()) paths.add_path(path);
+      if (!path.empty())
+        paths.add_path(path);
+      else
+        cmd.scan_absent.push_back(argv[i]);
     }
     cmd.scan_items = paths.get_store();
   } else {

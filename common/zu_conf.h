@@ -22,16 +22,17 @@ class zu_conf_t : public common_conf_t {
 public:
   // The parsed command line.
   struct cmd_options {
-    std::string conf;                     // --conf FILE
-    std::string debug;                    // --debug LEVEL
-    std::string agent;                    // --agent ADDR
-    bool scan = false;                    // --scan
-    bool backtrace = false;               // --backtrace
-    std::vector<std::string> scan_items;  // the other arguments, with --scan
-    bool guard = false;                   // --guard
-    bool tray = false;                    // --tray
-    bool hq = false;                      // --hq
-    std::string session_id;               // --sessionid ID, from the X session's restart command
+    std::string conf;                      // --conf FILE
+    std::string debug;                     // --debug LEVEL
+    std::string agent;                     // --agent ADDR
+    bool scan = false;                     // --scan
+    bool backtrace = false;                // --backtrace
+    std::vector<std::string> scan_items;   // the other arguments, with --scan
+    std::vector<std::string> scan_absent;  // those of them that name nothing, as given
+    bool guard = false;                    // --guard
+    bool tray = false;                     // --tray
+    bool hq = false;                       // --hq
+    std::string session_id;                // --sessionid ID, from the X session's restart command
   };
 
   // defaults_path: the installed defaults file.

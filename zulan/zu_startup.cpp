@@ -47,6 +47,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -218,6 +219,16 @@ std::vector<std::string> scan_paths(const zu_conf_t& conf) {
   return !conf.cmd.scan_items.empty() ? conf.cmd.scan_items : conf.scan_pathes;
 }
 
+// A mistyped path must not pass in silence, nor send the scan elsewhere: paths given to
+// --scan that name nothing are named to the user, and when none of the paths given
+// names anything, nothing is scanned. A bare --scan scans the stored paths.
+std::string absent_paths_text(const zu_conf_t& conf) {
+  return zu_utils::format(gettext("these paths are absent: %s"), zu_utils::to_str(conf.cmd.scan_absent, ", ").c_str());
+}
+bool nothing_to_scan(const zu_conf_t& conf) {
+  return conf.cmd.scan && conf.cmd.scan_items.empty() && !conf.cmd.scan_absent.empty();
+}
+
 // How long a second start keeps trying to reach the first instance's socket.
 constexpr auto hand_over_wait = std::chrono::seconds(5);
 constexpr auto hand_over_pause = std::chrono::milliseconds(100);
@@ -250,11 +261,13 @@ bool hand_over(const zu_conf_t& conf, const std::string& command, const std::str
 
 [[noreturn]] void hand_over_to_first(const zu_conf_t& conf) {
   log_at(level_info, gettext("Zulan already started"));
+  // The running panel's journal is not where the user who typed the paths looks.
+  if (conf.cmd.scan && !conf.cmd.scan_absent.empty()) std::fprintf(stderr, "%s\n", absent_paths_text(conf).c_str());
   bool handed_over = false;
   try {
     const auto start = std::chrono::steady_clock::now();
     handed_over = hand_over(conf, "show", "", start);
-    if (conf.cmd.scan)
+    if (conf.cmd.scan && !nothing_to_scan(conf))
       handed_over =
           hand_over(conf, "scan", conf_opt_value_t::get_string_from_vector(scan_paths(conf)), start) && handed_over;
   } catch (const std::exception& e) {
@@ -264,7 +277,7 @@ bool hand_over(const zu_conf_t& conf, const std::string& command, const std::str
   // learns that the running panel did not take them.
   if (!handed_over) log_at(level_alert, gettext("Cannot hand the request over to the running panel"));
   if (gdk_init_check(&params::argc, &params::argv)) gdk_notify_startup_complete();
-  _exit(handed_over ? 0 : 1);
+  _exit(handed_over && !nothing_to_scan(conf) ? 0 : 1);
 }
 
 long newest_change(const struct stat& info) { return std::max<long>(info.st_mtime, info.st_ctime); }
@@ -385,9 +398,12 @@ void zu_main_t::init(int argc, char** argv) {
   if (first_run || conf()->cmd.guard) guard_api()->start();
 
   if (conf()->cmd.scan) {
-    std::vector<std::string> paths = scan_paths(*conf());
-    for (std::string& path : paths) path = encode_uri(path);
-    scanner().scan(paths, false, false);
+    if (!conf()->cmd.scan_absent.empty()) journal().write("Scanner", notify::errors, absent_paths_text(*conf()));
+    if (!nothing_to_scan(*conf())) {
+      std::vector<std::string> paths = scan_paths(*conf());
+      for (std::string& path : paths) path = encode_uri(path);
+      scanner().scan(paths, false, false);
+    }
   }
 
   if (first_run) composition().add_default_schedule();

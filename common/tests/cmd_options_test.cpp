@@ -139,9 +139,23 @@ TEST_F(CmdOptions, ParsesTheTableOfOptions) {
        {}},
       {"ScanChildThenParent", {"-s", "@DIR@/a/b", "@DIR@/a"}, 0, {{"scan_items", "@REAL@/a"}}, {}},
       {"ScanParentThenChild", {"--scan", "@DIR@/a", "@DIR@/a/b"}, 0, {{"scan_items", "@REAL@/a"}}, {}},
-      {"ScanNothing", {"-s"}, 0, {{"scan", "1"}, {"scan_items", ""}, {"scan_pathes", "from-settings"}}, {}},
+      {"ScanNothing",
+       {"-s"},
+       0,
+       {{"scan", "1"}, {"scan_items", ""}, {"scan_absent", ""}, {"scan_pathes", "from-settings"}},
+       {}},
       {"ScanAttachedValueIgnored", {"--scan=@DIR@/a"}, 0, {{"scan", "1"}, {"scan_items", ""}}, {}},
-      {"ScanMissingDropped", {"-s", "@DIR@/none", "@DIR@/c"}, 0, {{"scan_items", "@REAL@/c"}}, {}},
+      // A path that names nothing is not scanned, but kept as given for start-up to name.
+      {"ScanMissingDropped",
+       {"-s", "@DIR@/none", "@DIR@/c"},
+       0,
+       {{"scan_items", "@REAL@/c"}, {"scan_absent", "@DIR@/none"}},
+       {}},
+      {"ScanOnlyMissing",
+       {"-s", "@DIR@/none", "file:///no/such%20dir"},
+       0,
+       {{"scan_items", ""}, {"scan_absent", "@DIR@/none|file:///no/such%20dir"}, {"scan_pathes", "from-settings"}},
+       {}},
       {"ScanFileUri", {"-s", "file://@DIR@/x%20y\r\n"}, 0, {{"scan_items", "@REAL@/x y"}}, {}},
       {"OptionsAfterItems", {"-s", "@DIR@/c", "-g"}, 0, {{"guard", "1"}, {"scan_items", "@REAL@/c"}}, {}},
       {"DashDashEndsOptions", {"-s", "--", "-g"}, 0, {{"guard", "0"}, {"scan_items", ""}}, {}},
@@ -159,7 +173,8 @@ TEST_F(CmdOptions, ParsesTheTableOfOptions) {
     for (const auto& field : row.fields) {
       SCOPED_TRACE(field.first);
       EXPECT_EQ(result.fields.count(field.first), 1u);
-      EXPECT_EQ(result.fields.at(field.first), zu_test::filled(field.second, "REAL", real_dir_));
+      EXPECT_EQ(result.fields.at(field.first),
+                zu_test::filled(zu_test::filled(field.second, "REAL", real_dir_), "DIR", dir_.path()));
     }
     for (const std::string& text : row.err_has) {
       EXPECT_NE(result.err.find(text), std::string::npos) << result.err;

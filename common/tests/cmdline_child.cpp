@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
               << "agent=" << cmd.agent << "\n"
               << "scan=" << cmd.scan << "\n"
               << "scan_items=" << joined(cmd.scan_items) << "\n"
+              << "scan_absent=" << joined(cmd.scan_absent) << "\n"
               << "guard=" << cmd.guard << "\n"
               << "tray=" << cmd.tray << "\n"
               << "hq=" << cmd.hq << "\n"

@@ -3,6 +3,7 @@
 #include "common/tests/gui_fixture.h"
 #include "common/zu_sync.h"
 #include "test_support/env_guard.h"
+#include "test_support/scanner_double_log.h"
 #include "test_support/temp_dir.h"
 #include "zulan/tests/panel_process.h"
 #include "zulan/tests/raw_client.h"
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -88,6 +90,96 @@ TEST_F(Startup, SecondStartShowsTheFirstAndHandsOverItsScan) {
   })) << log();
   EXPECT_EQ(log().find("command: scan, args:  /stored/path"), std::string::npos) << log();
   EXPECT_NE(log().find("Zulan already started"), std::string::npos);
+  kill(first.pid(), SIGTERM);
+  EXPECT_EQ(first.wait_exit(), 0);
+}
+
+// What a first start with --scan and these arguments scans, and what its journal says.
+struct scan_case {
+  const char* name;
+  std::vector<std::string> arguments;  // names in the home folder; "a" exists, "none" does not
+  std::vector<std::string> scanned;    // names in the home folder, or a full path
+  std::string absent;                  // the names the journal lists as absent, or ""
+};
+
+// Names the row in test output instead of its bytes.
+void PrintTo(const scan_case& row, std::ostream* out) { *out << row.name; }
+
+class StartupScan : public Startup, public ::testing::WithParamInterface<scan_case> {
+protected:
+  void SetUp() override {
+    Startup::SetUp();
+    std::ofstream(ravlo_dir() + "/ravlo-zu.conf", std::ios::app)
+        << "Scanner = " << zu_test::scanner_double_program() << "\n";
+    for (const char* name : {"a", "marker"}) mkdir((home_.path() + "/" + name).c_str(), 0755);
+  }
+  std::string in_home(const std::string& name) const { return name[0] == '/' ? name : home_.path() + "/" + name; }
+
+  zu_test::scanner_double_log_t scanner_log_{home_.path() + "/scanner.txt"};
+};
+
+// A mistyped folder must not send the scan to the stored paths, nor pass unsaid.
+TEST_P(StartupScan, ScansWhatExistsAndNamesWhatDoesNot) {
+  const scan_case& row = GetParam();
+  std::vector<std::string> arguments{"--scan"};
+  for (const std::string& name : row.arguments) arguments.push_back(in_home(name));
+  panel_process_t first(home_.path(), arguments, output());
+  ASSERT_TRUE(serving()) << read_file(output());
+  // A scan handed over later: whatever the start scanned reached the scanner before it.
+  panel_process_t second(home_.path(), {"--scan", in_home("marker")}, home_.path() + "/second.txt");
+  EXPECT_EQ(second.wait_exit(), 0) << read_file(home_.path() + "/second.txt");
+  ASSERT_TRUE(wait_until([&] { return scanner_log_.text().find("in:" + in_home("marker")) != std::string::npos; }))
+      << scanner_log_.text() << log();
+
+  std::vector<std::string> scanned;
+  for (const std::string& line : scanner_log_.lines("in:"))
+    if (!line.empty() && line[0] != '-') scanned.push_back(line);
+  std::vector<std::string> expected;
+  for (const std::string& name : row.scanned) expected.push_back(in_home(name));
+  expected.push_back(in_home("marker"));
+  EXPECT_EQ(scanned, expected) << scanner_log_.text();
+
+  const std::string absent = "journal: Scanner: these paths are absent: ";
+  if (row.absent.empty()) {
+    EXPECT_EQ(log().find(absent), std::string::npos) << log();
+  } else {
+    EXPECT_NE(log().find(absent + in_home(row.absent) + "\n"), std::string::npos) << log();
+  }
+  kill(first.pid(), SIGTERM);
+  EXPECT_EQ(first.wait_exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StartupScan,
+                         ::testing::Values(scan_case{"Existing", {"a"}, {"a"}, ""},
+                                           scan_case{"Absent", {"none"}, {}, "none"},
+                                           scan_case{"AbsentBesideExisting", {"none", "a"}, {"a"}, "none"},
+                                           // A bare --scan scans the stored paths.
+                                           scan_case{"NoPath", {}, {"/stored/path"}, ""}),
+                         [](const ::testing::TestParamInfo<scan_case>& info) { return std::string(info.param.name); });
+
+// A second start tells whoever typed the paths which of them name nothing, and fails
+// when none does: there was nothing to hand over.
+TEST_F(Startup, SecondStartNamesAbsentPathsAndFailsWhenNoneExists) {
+  panel_process_t first(home_.path(), {}, output());
+  ASSERT_TRUE(serving()) << read_file(output());
+  const std::string a = home_.path() + "/a", none = home_.path() + "/none";
+  mkdir(a.c_str(), 0755);
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+  } rows[] = {{"OnlyAbsent", {"--scan", none}, 1}, {"AbsentBesideExisting", {"--scan", none, a}, 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string said = home_.path() + "/second-" + row.name + ".txt";
+    panel_process_t second(home_.path(), row.arguments, said);
+    EXPECT_EQ(second.wait_exit(), row.status) << read_file(said);
+    EXPECT_NE(read_file(said).find("these paths are absent: " + none + "\n"), std::string::npos) << read_file(said);
+  }
+  // Only the path that exists was handed over.
+  EXPECT_TRUE(wait_until([&] { return log().find("command: scan, args:  " + a + "\n") != std::string::npos; }))
+      << log();
+  EXPECT_EQ(log().find("command: scan, args:  " + none), std::string::npos) << log();
   kill(first.pid(), SIGTERM);
   EXPECT_EQ(first.wait_exit(), 0);
 }
