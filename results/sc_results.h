@@ -35,7 +35,8 @@ public:
   virtual bool scan_active() = 0;
   // Seconds the running scan has taken.
   virtual int scan_time() = 0;
-  // How the scanner last ended abnormally; often empty.
+  // How the scanner last ended abnormally, or what else kept the scan from looking at
+  // everything; often empty. When set, the end of a scan does not call it clean.
   virtual std::string exit_status() = 0;
   virtual void pause() = 0;
   virtual void cont() = 0;

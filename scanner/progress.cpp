@@ -29,6 +29,8 @@ struct shared_t {
   double done = 0;
   unsigned generation = 0;
   int workers = 0;  // running workers, of any generation
+  // The folders the current generation's walk could not open, each once, as met.
+  std::vector<std::string> unreadable;
 
   bool current(unsigned gen) const {
     std::lock_guard<std::mutex> lock(mutex);
@@ -42,7 +44,8 @@ struct dir_closer {
 
 }  // namespace
 
-bool recursive_dir(const std::string& path, const std::function<bool(const std::string&)>& visitor) {
+bool recursive_dir(const std::string& path, const std::function<bool(const std::string&)>& visitor,
+                   const std::function<void(const std::string&)>& unreadable) {
   if (path.empty()) throw zu_error_t("", "invalid argument");
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) throw zu_error_t("", "lstat(" + path + ")", errno);
@@ -53,13 +56,17 @@ bool recursive_dir(const std::string& path, const std::function<bool(const std::
   }
   if (!S_ISDIR(st.st_mode)) return true;
   std::unique_ptr<DIR, dir_closer> dir(opendir(path.c_str()));
-  if (!dir) throw zu_error_t("", "opendir(" + path + ")", errno);
+  if (!dir) {
+    int const error = errno;
+    if (unreadable) unreadable(path);
+    throw zu_error_t("", "opendir(" + path + ")", error);
+  }
   while (struct dirent* entry = readdir(dir.get())) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     char child[4096];
     std::snprintf(child, sizeof child, "%s/%s", path.c_str(), entry->d_name);
     try {
-      if (!recursive_dir(child, visitor)) break;
+      if (!recursive_dir(child, visitor, unreadable)) break;
     } catch (const std::exception& e) {
       log_at(level_verbose, e.what());
     }
@@ -88,11 +95,17 @@ void progress_t::impl::calculate(std::shared_ptr<shared_t> shared, unsigned gen,
       if (!shared->current(gen)) break;
       try {
         double count = 0;
-        recursive_dir(path, [&](const std::string&) {
-          if (!shared->current(gen)) return false;
-          ++count;
-          return true;
-        });
+        recursive_dir(
+            path,
+            [&](const std::string&) {
+              if (!shared->current(gen)) return false;
+              ++count;
+              return true;
+            },
+            [&](const std::string& folder) {
+              std::lock_guard<std::mutex> lock(shared->mutex);
+              if (shared->generation == gen) shared->unreadable.push_back(folder);
+            });
         std::lock_guard<std::mutex> lock(shared->mutex);
         if (shared->generation != gen) break;
         shared->total += count;
@@ -152,6 +165,11 @@ double progress_t::progress() const {
   return fraction > 1 ? 1 : (fraction < 0 ? 0 : fraction);
 }
 
+std::vector<std::string> progress_t::unreadable() const {
+  std::lock_guard<std::mutex> lock(impl_->shared->mutex);
+  return impl_->shared->unreadable;
+}
+
 bool progress_t::counting() const {
   std::lock_guard<std::mutex> lock(impl_->shared->mutex);
   return impl_->shared->workers > 0;
@@ -163,6 +181,7 @@ void progress_t::stop() {
     ++impl_->shared->generation;
     impl_->shared->total = 0;
     impl_->shared->done = 0;
+    impl_->shared->unreadable.clear();
   }
   impl_->paths.clear();
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zu {
 
@@ -35,8 +36,12 @@ public:
   double progress() const;
   // Whether a counting worker is still running.
   bool counting() const;
-  // Stops the count; clears both counters and the paths. A stopped worker adds nothing
-  // more, also once a new count has begun.
+  // The folders under the scan paths that the count could not open, in the order met;
+  // complete once counting() is false. A scanner that cannot open them either finds
+  // nothing there, which must not pass for nothing found.
+  std::vector<std::string> unreadable() const;
+  // Stops the count; clears both counters, the unreadable folders and the paths. A
+  // stopped worker adds nothing more, also once a new count has begun.
   void stop();
 
   class impl;
@@ -48,7 +53,9 @@ private:
 // Walks the path and, unless it is a directory reached through a link, everything below
 // it, calling the visitor with each path; a false answer stops the walk. Throws
 // zu_error_t when the path is empty, cannot be examined or, as a directory, cannot be
-// opened; failures below it are logged at verbose and skipped.
-bool recursive_dir(const std::string& path, const std::function<bool(const std::string&)>& visitor);
+// opened; failures below it are logged at verbose and skipped. Each directory that cannot
+// be opened, the path itself included, is first given to `unreadable` when there is one.
+bool recursive_dir(const std::string& path, const std::function<bool(const std::string&)>& visitor,
+                   const std::function<void(const std::string&)>& unreadable = nullptr);
 
 }  // namespace zu

@@ -6,6 +6,7 @@
 #include "common/zu_error.h"
 #include "common/zu_log.h"
 #include "common/zu_translate.h"
+#include "common/zu_utils.h"
 #include "common/zu_values.h"
 #include "report_parser/entry_type.h"
 #include "results/file_result.h"
@@ -20,6 +21,7 @@
 
 #include <boost/format.hpp>
 #include <boost/signals2/connection.hpp>
+#include <glib.h>
 #include <libintl.h>
 
 #include <algorithm>
@@ -31,6 +33,7 @@ class scanner_api_t::impl {
 public:
   explicit impl(zu_conf_t& conf) : conf(conf) {}
   ~impl() {
+    cancel_finish();
     // The child's exit and output must find nothing of a front-end that is gone.
     scanner_.reset();
     parser_.reset();
@@ -42,7 +45,14 @@ public:
   void scan(const std::vector<std::string>& paths, bool automatic_scan);
   void add_to_current_scan(const std::vector<std::string>& paths);
   void file_result_handler(const file_result_t& result, const std::vector<report::entry_t>& entries);
+  // The batch ended; the scan ends once the count's walk is done too.
   void set_scanning_finished();
+  void finish_scan();
+  void cancel_finish() {
+    if (finish_source != 0) g_source_remove(finish_source);
+    finish_source = 0;
+  }
+  static gboolean finish_when_counted(gpointer data);
   void children_exited_handler();
   void cont() {
     timer.start();
@@ -50,6 +60,7 @@ public:
     status = status_running;
   }
   void terminate() {
+    cancel_finish();
     // A stopped child keeps a termination pending until it continues; the panel ends
     // right after this, so the child continues first instead of staying behind stopped.
     if (status == status_paused) cont();
@@ -59,6 +70,7 @@ public:
     if (status == status_running) scanner().terminate();
   }
   void restart() {
+    cancel_finish();
     timer.stop();
     progress.stop();
     scanner().cont();
@@ -78,6 +90,8 @@ public:
   // The child of the running scan failed: its end is told as a stopped scan, not as a
   // finished one that found nothing.
   bool scan_failed = false;
+  // The end of a scan whose batch is done while the count still walks.
+  guint finish_source = 0;
   boost::signals2::scoped_connection conf_connection;
 
 private:
@@ -137,6 +151,11 @@ void scanner_api_t::impl::scan(const std::vector<std::string>& paths, bool autom
   }
   automatic = automatic_scan;
   if (paths.empty()) return;
+  // The scan before this one ends first, with what its walk has found.
+  if (finish_source != 0) {
+    cancel_finish();
+    finish_scan();
+  }
   scanner_pages().set_sensitive(true);
   progress.stop();
   progress.append_pathes(paths.begin(), paths.end());
@@ -190,10 +209,38 @@ void scanner_api_t::impl::file_result_handler(const file_result_t& original,
 }
 
 void scanner_api_t::impl::set_scanning_finished() {
+  // The walk that counts the scan's objects is also what finds the folders that cannot be
+  // read, which the scanner passes over in silence. It costs less than the scan, so it is
+  // nearly always done by now; when not, the end waits for it on the main loop.
+  if (progress.counting() && !terminated && !scan_failed) {
+    if (finish_source == 0) finish_source = g_timeout_add(20, &impl::finish_when_counted, this);
+    return;
+  }
+  cancel_finish();
+  finish_scan();
+}
+
+gboolean scanner_api_t::impl::finish_when_counted(gpointer data) {
+  impl* me = static_cast<impl*>(data);
+  if (me->progress.counting()) return TRUE;
+  me->finish_source = 0;
+  guarded("scanner_api::finish", [me] { me->finish_scan(); });
+  return FALSE;
+}
+
+void scanner_api_t::impl::finish_scan() {
   timer.stop();
+  std::vector<std::string> const unreadable = progress.unreadable();
   progress.stop();
   scanner_pages().save_scanner_scanned();
   if (!terminated && !scan_failed) {
+    for (const std::string& folder : unreadable)
+      scanner_pages().journal_write(
+          "Scanner", notify::errors,
+          zu_utils::format(gettext("this folder could not be read and was not scanned: %s"), folder.c_str()));
+    // What could not be read proves nothing clean: the summary must not say so.
+    if (!unreadable.empty() && exit_status.empty())
+      exit_status = gettext("Some folders could not be read: see the Journal.");
     log_at(level_info, "scanning finished");
     scanner_pages().scanner_finished();
   }
@@ -202,6 +249,7 @@ void scanner_api_t::impl::set_scanning_finished() {
 }
 
 void scanner_api_t::impl::children_exited_handler() {
+  cancel_finish();
   cont();
   timer.stop();
   progress.stop();

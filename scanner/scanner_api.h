@@ -41,7 +41,8 @@ public:
   int get_status() override;
   std::string get_status_str() override;
   bool scan_active() override;
-  // The text of the child's last abnormal exit.
+  // The text of the child's last abnormal exit, or what else kept the last scan from
+  // looking at everything (folders it could not read).
   std::string get_exit_status() const;
   // Seconds of scanning.
   int get_time() const;

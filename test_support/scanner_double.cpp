@@ -14,7 +14,8 @@
 //   "/stderr/<text>"                writes the text and a line feed to standard error
 //   "/signal/<n>"                   ends the program with signal n
 //   "/lines/<n>"                    n clean lines "/line/<i> - Ok" at once
-//   a folder                        each file below it, in name order, by the rules above
+//   a folder                        each file below it, in name order, by the rules above;
+//                                   folders it may not read are passed over in silence
 //   anything else                   "<path> - Ok"
 // It appends "arg:<argument>" for each argument, "env:LANG=<value>" and "in:<line>" for
 // each input line to the file named by SCANNER_DOUBLE_LOG, when set.
@@ -109,7 +110,8 @@ int main(int argc, char** argv) {
     } else if (is_directory(line)) {
       // A folder is scanned file by file, in name order.
       std::vector<std::string> files;
-      for (const auto& entry : fs::recursive_directory_iterator(line))
+      // A folder it may not read is passed over in silence, as the real scanner does.
+      for (const auto& entry : fs::recursive_directory_iterator(line, fs::directory_options::skip_permission_denied))
         if (entry.is_regular_file()) files.push_back(entry.path().string());
       std::sort(files.begin(), files.end());
       for (const std::string& file : files) report(file);

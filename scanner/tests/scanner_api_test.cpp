@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -200,4 +203,43 @@ TEST_F(ScannerApi, ThreatNamesSkipRepeatsAndContainedNames) {
   api->scan({archive}, false, false);
   ASSERT_TRUE(wait_idle());
   EXPECT_TRUE(guard.pages->journal_has("threat has been found " + archive + " - infected Long.Name, Other"));
+}
+
+// A folder the scan may not read is passed over by the scanner in silence; finding
+// nothing there must not read as clean. Each such folder is journalled once as an error,
+// and the scan's end carries a note that keeps its summary from saying "clean".
+TEST_F(ScannerApi, UnreadableFoldersAreJournalledAndKeepTheEndFromSayingClean) {
+  if (getuid() == 0) GTEST_SKIP() << "root reads every folder";
+  std::string const locked = dir / "locked", outer = dir / "outer", inner = dir / "outer/inner";
+  for (const std::string& folder : {locked, outer, inner}) ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  std::ofstream(locked + "/a.virus") << "x";
+  std::ofstream(inner + "/b.virus") << "x";
+  std::ofstream(outer + "/clean") << "x";
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  ASSERT_EQ(chmod(inner.c_str(), 0), 0);
+  api->scan({locked, outer, locked}, false, false);
+  bool const idle = wait_idle();
+  chmod(locked.c_str(), 0700);
+  chmod(inner.c_str(), 0700);
+  ASSERT_TRUE(idle);
+
+  std::vector<std::string> errors;
+  for (const auto& entry : guard.pages->journal)
+    if (entry.kind == zu::notify::errors) errors.push_back(entry.text);
+  std::sort(errors.begin(), errors.end());
+  std::string const said = "this folder could not be read and was not scanned: ";
+  EXPECT_EQ(errors, (std::vector<std::string>{said + locked, said + inner}));
+  EXPECT_EQ(guard.pages->finished, 1);
+  EXPECT_EQ(api->get_exit_status(), "Some folders could not be read: see the Journal.");
+  // The journal says so before the end of the scan.
+  auto const first_error = std::find(guard.pages->calls.begin(), guard.pages->calls.end(), "journal:" + said + locked);
+  auto const finished = std::find(guard.pages->calls.begin(), guard.pages->calls.end(), "finished");
+  EXPECT_LT(first_error, finished);
+
+  // The next scan of readable folders starts clean again.
+  guard.pages->journal.clear();
+  api->scan({dir / "clean"}, false, false);
+  ASSERT_TRUE(wait_idle());
+  EXPECT_EQ(api->get_exit_status(), "");
+  for (const auto& entry : guard.pages->journal) EXPECT_NE(entry.kind, zu::notify::errors) << entry.text;
 }
