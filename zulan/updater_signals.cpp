@@ -15,6 +15,13 @@
 
 namespace zu {
 
+namespace {
+
+// The shell's exit status for a command it cannot find.
+int const command_not_found = 127;
+
+}  // namespace
+
 updater_report_t updater_report(const child_exit_t& exit, bool bases_fresh) {
   // A signal is never read as a status: SIGINT is no "nothing to do".
   if (exit.signal != 0) return updater_report_t::failed;
@@ -23,7 +30,10 @@ updater_report_t updater_report(const child_exit_t& exit, bool bases_fresh) {
   return updater_report_t::failed;
 }
 
-std::string updater_failure_text(const child_exit_t& exit) {
+std::string updater_failure_text(const child_exit_t& exit, const std::string& missing_script) {
+  // The shell's own "not found" means nothing to a user who never installed the updater.
+  if (exit.signal == 0 && exit.status == command_not_found && !missing_script.empty())
+    return (boost::format(gettext("The updater is not installed: %s")) % missing_script).str();
   std::string text =
       exit.signal != 0
           ? (boost::format(gettext("Updater failed (signal %s(%d))")) % strsignal(exit.signal) % exit.signal).str()
@@ -32,12 +42,12 @@ std::string updater_failure_text(const child_exit_t& exit) {
   return text;
 }
 
-void updater_exited_cb(const child_exit_t& exit, updater_outcome_if& outcome) {
+void updater_exited_cb(const child_exit_t& exit, updater_outcome_if& outcome, const std::string& missing_script) {
   bool const fresh = exit.succeeded() && outcome.bases_fresh();
   switch (updater_report(exit, fresh)) {
     case updater_report_t::bases_updated: outcome.set_status_text(gettext("Bases have been updated.")); break;
     case updater_report_t::clear_status: outcome.set_status_text(""); break;
-    case updater_report_t::failed: outcome.journal_error(updater_failure_text(exit)); break;
+    case updater_report_t::failed: outcome.journal_error(updater_failure_text(exit, missing_script)); break;
     case updater_report_t::none: break;
   }
 }
@@ -52,8 +62,9 @@ void init_updater_signals(zu_update_t& updater, GtkWidget* updater_image, zu_tra
   updater.finished_signal.connect([tray_frames]() mutable { tray_frames.stop(); });
   updater.finished_signal.connect([outcome] { outcome->update_tray(); });
   updater.finished_signal.connect([outcome] { outcome->update_about(); });
-  updater.exited_signal.connect([outcome](const child_exit_t& exit) {
-    guarded("updater_exited_cb", [&] { updater_exited_cb(exit, *outcome); });
+  // The updater owns the signal, so it outlives every call of this slot.
+  updater.exited_signal.connect([outcome, &updater](const child_exit_t& exit) {
+    guarded("updater_exited_cb", [&] { updater_exited_cb(exit, *outcome, updater.missing_script()); });
   });
 }
 

@@ -24,8 +24,10 @@ enum class updater_report_t {
 updater_report_t updater_report(const child_exit_t& exit, bool bases_fresh);
 
 // The journal text of a failed run: the exit status or the signal, then the last line
-// the script wrote to its standard error, when it wrote one.
-std::string updater_failure_text(const child_exit_t& exit);
+// the script wrote to its standard error, when it wrote one. A run the shell could not
+// start because `missing_script`, when given, is not there says that the updater is not
+// installed instead.
+std::string updater_failure_text(const child_exit_t& exit, const std::string& missing_script = "");
 
 // Where the updater's outcome goes: the main object's tray refresh, the about texts,
 // the status panel's text and the journal's error entries, and how fresh the bases are.
@@ -46,8 +48,8 @@ public:
 void init_updater_signals(zu_update_t& updater, GtkWidget* updater_image, zu_tray_t& tray,
                           const boost::shared_ptr<updater_outcome_if>& outcome);
 
-// Reports the end of a run.
-void updater_exited_cb(const child_exit_t& exit, updater_outcome_if& outcome);
+// Reports the end of a run; `missing_script` as for updater_failure_text.
+void updater_exited_cb(const child_exit_t& exit, updater_outcome_if& outcome, const std::string& missing_script = "");
 
 // Presses the status panel's updater button when it is sensitive, as a user would.
 void start_updater(GtkWidget* updater_button);

@@ -8,6 +8,7 @@
 
 #include <boost/format.hpp>
 #include <libintl.h>
+#include <sys/stat.h>
 
 namespace zu {
 
@@ -16,7 +17,7 @@ std::string updater_script() { return RAVLO_PREFIX "/scripts/ravlo-zu/update.sh"
 class zu_update_t::impl {
 public:
   explicit impl(const std::string& script)
-      : plain_(shell_quote(script)), only_copy_(plain_ + " --only-copy"), process_(plain_) {
+      : script_(script), plain_(shell_quote(script)), only_copy_(plain_ + " --only-copy"), process_(plain_) {
     process_.started_signal.connect([this] { started_signal(); });
     // A failed run is reported with the script's own last words.
     process_.watch_error_output();
@@ -37,6 +38,10 @@ public:
 
   void stop() { process_.stop(); }
   bool active() const { return process_.active(); }
+  std::string missing_script() const {
+    struct stat info;
+    return ::stat(script_.c_str(), &info) != 0 ? script_ : std::string();
+  }
 
   signal_t started_signal;
   signal_t finished_signal;
@@ -54,6 +59,7 @@ private:
     exited_signal(exit);
   }
 
+  std::string const script_;
   std::string const plain_;
   std::string const only_copy_;
   zu_process_t process_;
@@ -70,5 +76,7 @@ void zu_update_t::start(update_mode_t mode) { impl_->start(mode); }
 void zu_update_t::stop() { impl_->stop(); }
 
 bool zu_update_t::active() const { return impl_->active(); }
+
+std::string zu_update_t::missing_script() const { return impl_->missing_script(); }
 
 }  // namespace zu

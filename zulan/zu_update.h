@@ -36,6 +36,8 @@ public:
   // SIGTERM to the running updater.
   void stop();
   bool active() const;
+  // The script's path when no file is there to run; empty while there is one.
+  std::string missing_script() const;
 
   class impl;
 

@@ -154,16 +154,24 @@ TEST(UpdaterReport, FollowsTheStatusAndTheBases) {
     bool fresh;
     const char* status_text;  // null: left alone
     const char* journal;      // null: no entry
+    const char* missing;      // the script when it is not there
   } const rows[] = {
-      {"UpdatedAndFresh", 0, 0, "", true, "Bases have been updated.", nullptr},
-      {"UpdatedButStillOld", 0, 0, "", false, nullptr, nullptr},
-      {"StatusTwoClears", 2, 0, "", false, "", nullptr},
-      {"StatusOneFails", 1, 0, "", true, nullptr, "Updater failed (exit status 1)"},
+      {"UpdatedAndFresh", 0, 0, "", true, "Bases have been updated.", nullptr, ""},
+      {"UpdatedButStillOld", 0, 0, "", false, nullptr, nullptr, ""},
+      {"StatusTwoClears", 2, 0, "", false, "", nullptr, ""},
+      {"StatusOneFails", 1, 0, "", true, nullptr, "Updater failed (exit status 1)", ""},
       {"FailureWithItsLastWords", 1, 0, "cannot reach the update server", true, nullptr,
-       "Updater failed (exit status 1): cannot reach the update server"},
+       "Updater failed (exit status 1): cannot reach the update server", ""},
       // Signal 2 is no "status 2": the run was interrupted, not told there was nothing to do.
-      {"InterruptedFails", 0, SIGINT, "", true, nullptr, "Updater failed (signal Interrupt(2))"},
-      {"KilledFails", 0, SIGTERM, "", true, nullptr, "Updater failed (signal Terminated(15))"},
+      {"InterruptedFails", 0, SIGINT, "", true, nullptr, "Updater failed (signal Interrupt(2))", ""},
+      {"KilledFails", 0, SIGTERM, "", true, nullptr, "Updater failed (signal Terminated(15))", ""},
+      // The shell's "not found" for a script that is not there: a user reads why.
+      {"NotInstalled", 127, 0, "sh: 1: /opt/u/update.sh: not found", true, nullptr,
+       "The updater is not installed: /opt/u/update.sh", "/opt/u/update.sh"},
+      // A script that is there and fails to find one of its own commands fails as itself.
+      {"InstalledScriptsOwnCommandMissing", 127, 0, "update.sh: 3: wget: not found", true, nullptr,
+       "Updater failed (exit status 127): update.sh: 3: wget: not found", ""},
+      {"MissingButKilled", 0, SIGTERM, "", true, nullptr, "Updater failed (signal Terminated(15))", "/opt/u/update.sh"},
   };
   for (auto const& row : rows) {
     SCOPED_TRACE(row.name);
@@ -172,7 +180,7 @@ TEST(UpdaterReport, FollowsTheStatusAndTheBases) {
     exit.status = row.status;
     exit.signal = row.signal;
     exit.error_line = row.error_line;
-    zu::updater_exited_cb(exit, outcome);
+    zu::updater_exited_cb(exit, outcome, row.missing);
     EXPECT_EQ(row.status_text ? std::vector<std::string>{row.status_text} : std::vector<std::string>{}, outcome.texts);
     EXPECT_EQ(row.journal ? std::vector<std::string>{row.journal} : std::vector<std::string>{}, outcome.journal);
   }
@@ -200,6 +208,27 @@ TEST_F(ZuUpdate, WiringRunsAnimationsAndRefreshesInOrder) {
   updater_.start(zu::zu_update_t::update_normal);
   ASSERT_TRUE(wait_end(1));
   EXPECT_EQ("tray;about;journal Updater failed (exit status 1);", outcome->order);
+}
+
+// An updater that was never installed: the run's end, through the panel's wiring, says
+// so in words a user reads, not as the shell's "not found".
+TEST_F(ZuUpdate, MissingUpdaterIsReportedAsNotInstalled) {
+  zu_test::temp_dir_t dir;
+  std::string const script = dir / "update.sh";
+  zu::zu_update_t missing(script);
+  EXPECT_EQ(missing.missing_script(), script);
+  EXPECT_EQ(updater_.missing_script(), "") << "the double is there";
+  static GtkWidget* const image = GTK_WIDGET(g_object_ref_sink(gtk_image_new()));
+  auto const outcome = boost::make_shared<fake_updater_outcome_t>(true);
+  zu::init_updater_signals(missing, image, *zu::tray(), outcome);
+  bool ended = false;
+  missing.finished_signal.connect([&] { ended = true; });
+  testing::internal::CaptureStderr();
+  missing.start(zu::zu_update_t::update_normal);
+  bool const done = run_until([&] { return ended && !outcome->journal.empty(); });
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(outcome->journal, std::vector<std::string>{"The updater is not installed: " + script});
 }
 
 // Frames are told apart by their address; the callback records the index of each.
