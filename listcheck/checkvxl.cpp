@@ -5,6 +5,8 @@
 #include "listcheck/vxsign.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <setjmp.h>
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
@@ -13,6 +15,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -185,12 +189,56 @@ unsigned char hex_pair(const char* text, size_t length) {
 
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-// Prints a token the way "%s" would print a NUL-terminated copy of it.
-void print_token(const char* token, size_t length) { std::fwrite(token, 1, strnlen(token, length), stdout); }
+// The first failure of standard output with its error number: messages go on being
+// attempted after it, and a run that would succeed ends with it.
+int g_output_error = 0;
+
+void keep_output_error(bool failed) {
+  if (failed && g_output_error == 0) g_output_error = errno != 0 ? errno : EIO;
+}
+
+__attribute__((format(printf, 1, 2))) void say(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  errno = 0;
+  keep_output_error(std::vprintf(format, args) < 0);
+  va_end(args);
+}
+
+// Standard output is what failed, so the failure is told on standard error.
+int print_failed(const char* filename, int error) {
+  std::fprintf(stderr, "Error: can not print the list of file '%s' - %s\n", filename, std::strerror(error));
+  return kExitIoErr;
+}
 
 int read_failed(const char* filename, int error) {
-  std::printf("Error: can not read file '%s' - %s\n", filename, std::strerror(error));
+  say("Error: can not read file '%s' - %s\n", filename, std::strerror(error));
   return kExitIoErr;
+}
+
+// Waits until a non-blocking standard output takes more.
+bool wait_for_output() {
+  pollfd out = {STDOUT_FILENO, POLLOUT, 0};
+  while (poll(&out, 1, -1) < 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
+// False with errno set when standard output does not take all of the text.
+bool write_out(const char* text, size_t length) {
+  while (length != 0) {
+    ssize_t const n = write(STDOUT_FILENO, text, length);
+    if (n > 0) {
+      text += n;
+      length -= size_t(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN && wait_for_output()) continue;
+    if (n == 0) errno = EIO;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -244,36 +292,41 @@ public:
     used_ = 0;
     return n == 0 || write_all(buffer_, n);
   }
-  // Writes the copy to standard output; false with errno set when it cannot be read back.
+  // Writes the copy to standard output; false with errno set when the copy cannot be read
+  // back or the output does not take all of it.
   bool print() {
-    if (fd_ < 0) {
-      std::fwrite(memory_.data(), 1, memory_.size(), stdout);
-      return true;
-    }
+    if (fd_ < 0) return write_out(memory_.data(), memory_.size());
     if (!flush()) return false;
+    if (std::fflush(stdout) != 0) return false;
     // The kernel moves the copy to the output without passing it through this process.
-    std::fflush(stdout);
     off_t const size = lseek(fd_, 0, SEEK_END);
+    if (size < 0) return false;
     off_t offset = 0;
-    while (size > 0 && offset < size) {
-      ssize_t const n = sendfile(1, fd_, &offset, size_t(size - offset));
+    while (offset < size) {
+      ssize_t const n = sendfile(STDOUT_FILENO, fd_, &offset, size_t(size - offset));
+      if (n > 0) continue;
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
+      if (n < 0 && errno == EAGAIN && wait_for_output()) continue;
+      // An output sendfile cannot write to (a device, a file opened for appending): the
+      // copy is read back instead. Only before anything went out: nothing is printed twice.
+      if (n < 0 && offset == 0 && (errno == EINVAL || errno == ENOSYS)) return read_back();
+      if (n == 0) errno = EIO;  // the copy ended early
+      return false;
     }
-    if (offset == size) return true;
-    if (offset != 0) return false;  // part of it went out: nothing may be printed twice
-    // An output sendfile cannot write to: the copy is read back instead.
+    return true;
+  }
+
+private:
+  bool read_back() {
     if (lseek(fd_, 0, SEEK_SET) != 0) return false;
     for (;;) {
       ssize_t const n = read(fd_, buffer_, sizeof buffer_);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return false;
       if (n == 0) return true;
-      std::fwrite(buffer_, 1, size_t(n), stdout);
+      if (!write_out(buffer_, size_t(n))) return false;
     }
   }
-
-private:
   static int private_file() {
     const char* dir = std::getenv("TMPDIR");
     if (dir == nullptr || *dir == '\0') dir = "/tmp";
@@ -363,7 +416,7 @@ int scan_line_file(int fd, const char* filename, const char* prefix, line_scan* 
 }
 
 int invalid_signature(const char* filename) {
-  std::printf("Error: file %s does not contain a valid Ravlo signature.\n", filename);
+  say("Error: file %s does not contain a valid Ravlo signature.\n", filename);
   return kExitSoftware;
 }
 
@@ -383,27 +436,107 @@ int LineListCheckSign(const char* filename, const char* prefix, const char* what
   if (!scan.have_signature || CheckSignature(PublicKey, scan.signature, digest) != kSignValid)
     return invalid_signature(filename);
   if (scan.payloads == 0) {
-    std::printf("Error: file %s does not contain any %s\n", filename, what);
+    say("Error: file %s does not contain any %s\n", filename, what);
     return kExitDataErr;
   }
-  if (!copy.print()) {
-    std::printf("Error: can not print the list of file '%s' - %s\n", filename, std::strerror(errno));
-    return kExitIoErr;
-  }
+  if (!copy.print()) return print_failed(filename, errno);
   return kExitOk;
 }
+
+namespace {
+
+// Set while the mapped list is read: a SIGBUS then ends that reading instead of the
+// process. Pages of a mapped file past its end are gone once another process cuts the
+// file short (an update rewriting it), and touching them raises SIGBUS.
+sigjmp_buf* volatile g_mapping_read = nullptr;
+
+extern "C" void on_mapping_fault(int) {
+  if (g_mapping_read != nullptr) siglongjmp(*g_mapping_read, 1);
+  // Not a read of the list: the default action, when the access is retried.
+  struct sigaction fatal = {};
+  fatal.sa_handler = SIG_DFL;
+  sigaction(SIGBUS, &fatal, nullptr);
+}
+
+// Runs `reading` over the mapped list; false when the list could not be read. `reading`
+// only reads memory and computes (no allocation, no stdio, nothing to destroy), since a
+// fault leaves it in the middle.
+template <class F>
+bool read_mapping(F reading) {
+  struct sigaction on_fault = {}, before = {};
+  on_fault.sa_handler = on_mapping_fault;
+  sigemptyset(&on_fault.sa_mask);
+  sigaction(SIGBUS, &on_fault, &before);
+  sigjmp_buf jump;
+  volatile bool done = false;
+  if (sigsetjmp(jump, 1) == 0) {
+    g_mapping_read = &jump;
+    reading();
+    done = true;
+  }
+  g_mapping_read = nullptr;
+  sigaction(SIGBUS, &before, nullptr);
+  return done;
+}
+
+int mapping_read_failed(const char* filename) {
+  say("read error for file %s: %s\n", filename, std::strerror(EIO));
+  return kExitIoErr;
+}
+
+// Prints a token of the mapped list the way "%s" would print a NUL-terminated copy of it,
+// through a copy, so that a fault never lands inside stdio; false when the list could not
+// be read.
+bool print_token(const char* token, size_t length) {
+  char chunk[4096];
+  for (size_t done = 0; done < length;) {
+    size_t const n = length - done < sizeof chunk ? length - done : sizeof chunk;
+    if (!read_mapping([&] { std::memcpy(chunk, token + done, n); })) return false;
+    size_t const text = strnlen(chunk, n);
+    errno = 0;
+    keep_output_error(std::fwrite(chunk, 1, text, stdout) != text);
+    if (text < n) break;
+    done += n;
+  }
+  return true;
+}
+
+// Where the signature token and the signed text lie in a URL file.
+struct url_layout {
+  bool marker = false;
+  const char* token = nullptr;
+  size_t token_length = 0;
+  const char* text = nullptr;
+};
+
+// Every scan stops at `end`: the file need not end in white space or a NUL.
+void find_layout(const char* begin, const char* end, url_layout* layout) {
+  const char* marker = static_cast<const char*>(memmem(begin, size_t(end - begin), kUrlMarker, kUrlMarkerLength));
+  if (marker == nullptr) return;
+  layout->marker = true;
+  const char* pos = marker + kUrlMarkerLength;
+  if (pos < end) ++pos;  // the line end after the marker
+  while (pos < end && is_space(*pos)) ++pos;
+  layout->token = pos;
+  while (pos < end && !is_space(*pos)) ++pos;
+  layout->token_length = size_t(pos - layout->token);
+  while (pos < end && is_space(*pos)) ++pos;
+  layout->text = pos;
+}
+
+}  // namespace
 
 int UrlListCheckSign(const char* filename) {
   const int fd = open(filename, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    std::printf("error in open file %s for reading: %s\n", filename, std::strerror(errno));
+    say("error in open file %s for reading: %s\n", filename, std::strerror(errno));
     return kExitIoErr;
   }
   struct stat st;
   if (fstat(fd, &st) != 0) {
     const int error = errno;
     close(fd);
-    std::printf("stat error for file %s: %s\n", filename, std::strerror(error));
+    say("stat error for file %s: %s\n", filename, std::strerror(error));
     return kExitIoErr;
   }
   const size_t size = size_t(st.st_size);
@@ -411,52 +544,83 @@ int UrlListCheckSign(const char* filename) {
   const int map_error = errno;
   close(fd);
   if (map == MAP_FAILED) {
-    std::printf("mmap error for file %s: %s\n", filename, std::strerror(map_error));
+    say("mmap error for file %s: %s\n", filename, std::strerror(map_error));
     return kExitIoErr;
   }
   unmapper unmap(map, size);
-  std::printf("Parse url file %s...\n", filename);
+  return UrlBufferCheckSign(filename, static_cast<const char*>(map), size);
+}
 
-  // Every scan below stops at the end of the mapping: the file need not end
-  // in white space or a NUL.
-  const char* const begin = static_cast<const char*>(map);
-  const char* const end = begin + size;
-  const char* marker = static_cast<const char*>(memmem(begin, size, kUrlMarker, kUrlMarkerLength));
-  if (marker == nullptr) {
-    std::printf("Can`t find signature in url file %s\n", filename);
+int UrlBufferCheckSign(const char* filename, const char* bytes, size_t size) {
+  say("Parse url file %s...\n", filename);
+  const char* const end = bytes + size;
+  url_layout layout;
+  if (!read_mapping([&] { find_layout(bytes, end, &layout); })) return mapping_read_failed(filename);
+  if (!layout.marker) {
+    say("Can`t find signature in url file %s\n", filename);
     return kExitSoftware;
   }
-  const char* pos = marker + kUrlMarkerLength;
-  if (pos < end) ++pos;  // the line end after the marker
-  while (pos < end && is_space(*pos)) ++pos;
-  const char* const token = pos;
-  while (pos < end && !is_space(*pos)) ++pos;
-  const size_t token_length = size_t(pos - token);
-  while (pos < end && is_space(*pos)) ++pos;
-
-  std::printf("Signature: ");
-  print_token(token, token_length);
-  std::printf("\n");
+  // A token cut short by a fault ends its line before the failure is told.
+  auto const token_failed = [&] {
+    say("\n");
+    return mapping_read_failed(filename);
+  };
+  say("Signature: ");
+  if (!print_token(layout.token, layout.token_length)) return token_failed();
+  say("\n");
 
   // Pairs past the end of a short token stay 0.
   unsigned char signature[kSignatureBytes] = {0};
-  const size_t digits = token_length < kTokenHexDigits ? token_length : kTokenHexDigits;
-  for (size_t k = 0; 2 * k < digits; ++k) signature[k] = hex_pair(token + 2 * k, digits - 2 * k);
-
-  HASHSTRUCT h;
-  InitHash(&h);
-  HashBuf(pos, size_t(end - pos), &h);
-  EndHash(&h);
   unsigned char digest[20];
-  HashDigest(&h, digest);
+  const size_t digits = layout.token_length < kTokenHexDigits ? layout.token_length : kTokenHexDigits;
+  bool const read = read_mapping([&] {
+    for (size_t k = 0; 2 * k < digits; ++k) signature[k] = hex_pair(layout.token + 2 * k, digits - 2 * k);
+    HASHSTRUCT h;
+    InitHash(&h);
+    HashBuf(layout.text, size_t(end - layout.text), &h);
+    EndHash(&h);
+    HashDigest(&h, digest);
+  });
+  if (!read) return mapping_read_failed(filename);
   if (CheckSignature(PublicKey, signature, digest) != kSignValid) {
-    std::printf("Wrong signature ");
-    print_token(token, token_length);
-    std::printf(" in url file %s\n", filename);
+    say("Wrong signature ");
+    if (!print_token(layout.token, layout.token_length)) return token_failed();
+    say(" in url file %s\n", filename);
     return kExitSoftware;
   }
   return kExitOk;
 }
+
+namespace {
+
+// A standard descriptor the caller left closed is taken by /dev/null, read-only, before
+// any file is opened (open takes the lowest free number): the list or the private copy
+// must never become standard output, and writes to a closed output still fail.
+void hold_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) open("/dev/null", O_RDONLY);
+}
+
+// Standard output is closed before a run counts as a success: what the C library still
+// holds, and errors a file system reports only at close, fail it like any other write.
+int close_output(int code, const char* filename) {
+  errno = 0;
+  keep_output_error(std::fflush(stdout) != 0 || std::ferror(stdout) != 0);
+  errno = 0;
+  keep_output_error(std::fclose(stdout) != 0);
+  if (code != kExitOk || g_output_error == 0) return code;
+  return print_failed(filename, g_output_error);
+}
+
+int check_file(const char* mode, const char* filename) {
+  if (strncasecmp(mode, "vxl", 3) == 0) return LineListCheckSign(filename, "url=", "Ravlo Updates URL's");
+  if (strncasecmp(mode, "msg", 3) == 0) return LineListCheckSign(filename, "msg=", "Ravlo ");
+  if (strncasecmp(mode, "url", 3) == 0) return UrlListCheckSign(filename);
+  say("Error: unknown mode %s specified\n", mode);
+  return kExitUsage;
+}
+
+}  // namespace
 
 int CheckVxlMain(int argc, char** argv) {
   if (argc != 3) {
@@ -465,11 +629,10 @@ int CheckVxlMain(int argc, char** argv) {
     std::printf("\tfilename - a vxl file with list of the Ravlo Updates URL's\n\n");
     return kExitUsage;
   }
-  const char* mode = argv[1];
+  hold_standard_descriptors();
+  // A reader that stops early ends the run with the I/O error status and its message, not
+  // with a checker killed without a word.
+  std::signal(SIGPIPE, SIG_IGN);
   const char* filename = argv[2];
-  if (strncasecmp(mode, "vxl", 3) == 0) return LineListCheckSign(filename, "url=", "Ravlo Updates URL's");
-  if (strncasecmp(mode, "msg", 3) == 0) return LineListCheckSign(filename, "msg=", "Ravlo ");
-  if (strncasecmp(mode, "url", 3) == 0) return UrlListCheckSign(filename);
-  std::printf("Error: unknown mode %s specified\n", mode);
-  return kExitUsage;
+  return close_output(check_file(argv[1], filename), filename);
 }

@@ -1,4 +1,5 @@
 // End to end through the test build of the checker (same sources, test key).
+#include "listcheck/checkvxl.h"
 #include "listcheck/vxconst.h"
 
 #include "listcheck/tests/test_util.h"
@@ -6,9 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include <string>
 #include <vector>
@@ -421,6 +428,53 @@ TEST_F(CheckVxl, BrokenUrlFilesGiveTheExpectedOutputAndExitCode) {
     EXPECT_EQ(r.exit_code, c.code);
     EXPECT_EQ(r.out, replace_all(c.out, "%F", file));
     EXPECT_EQ(r.err, "");
+  }
+}
+
+// A URL file is mapped, and an update may cut it short while it is read: the pages past
+// its new end are gone. The check ends with a read failure, not a signal. The file is cut
+// between its mapping and the check, in a child, so a signal would show as one.
+TEST_F(CheckVxl, UrlFileCutShortWhileReadIsAReadFailure) {
+  std::string text;
+  while (text.size() < (size_t(256) << 10))
+    text += "http://mirror.example/bases/part-" + std::to_string(text.size()) + "\n";
+  const std::string token = sign_text(text);
+  const std::string file = dir_.file("list.url");
+  const std::string read_error = "read error for file " + file + ": Input/output error\n";
+  struct cut_case {
+    const char* name;
+    off_t size;  // what is left of the file
+    std::string out;
+  };
+  const cut_case cases[] = {
+      {"cut to nothing: the marker search", 0, "Parse url file " + file + "...\n" + read_error},
+      {"cut inside the signed text: the digest", 8192,
+       "Parse url file " + file + "...\nSignature: " + token + "\n" + read_error},
+  };
+  const std::string out = dir_.file("out");
+  for (const cut_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(file, "[signature]\n" + token + "\n" + text);
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int fd = open(file.c_str(), O_RDWR);
+      struct stat st;
+      if (fd < 0 || fstat(fd, &st) != 0) _exit(120);
+      void* map = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      const int sink = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (map == MAP_FAILED || sink < 0 || dup2(sink, 1) < 0 || ftruncate(fd, c.size) != 0) _exit(121);
+      const int code = UrlBufferCheckSign(file.c_str(), static_cast<const char*>(map), size_t(st.st_size));
+      std::fflush(stdout);
+      _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 74);
+    std::ifstream printed(out, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(printed), std::istreambuf_iterator<char>()), c.out);
   }
 }
 

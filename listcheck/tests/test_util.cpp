@@ -24,6 +24,14 @@ void check(bool ok, const char* what) {
 
 run_result run(const std::vector<std::string>& argv, const std::string& input,
                const std::function<void()>& on_first_output) {
+  run_options options;
+  options.input = input;
+  options.on_first_output = on_first_output;
+  return run(argv, options);
+}
+
+run_result run(const std::vector<std::string>& argv, const run_options& options) {
+  const std::string& input = options.input;
   // A child that exits without reading its input must not kill the test.
   signal(SIGPIPE, SIG_IGN);
   int out[2], err[2], in[2];
@@ -37,6 +45,8 @@ run_result run(const std::vector<std::string>& argv, const std::string& input,
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
+    signal(SIGPIPE, SIG_DFL);
+    if (options.in_child) options.in_child();
     execv(args[0], args.data());
     _exit(127);
   }
@@ -68,7 +78,12 @@ run_result run(const std::vector<std::string>& argv, const std::string& input,
       if (n > 0) {
         bool const first = k == 0 && r.out.empty();
         sinks[k]->append(buf, size_t(n));
-        if (first && on_first_output) on_first_output();
+        if (first && options.on_first_output) options.on_first_output();
+        if (first && options.stop_reading_early) {
+          close(fds[k].fd);
+          fds[k].fd = -1;
+          --open_fds;
+        }
       } else {
         close(fds[k].fd);
         fds[k].fd = -1;

@@ -12,9 +12,20 @@ struct run_result {
   std::string err;
 };
 
-// Runs a program with the given arguments (argv[0] included) and collects
-// its standard output and error. `on_first_output`, when given, runs once, as soon as
-// the program's first output has been read and before any more is read.
+struct run_options {
+  std::string input;
+  // Runs once, as soon as the program's first output has been read and before any more is read.
+  std::function<void()> on_first_output;
+  // Stops reading standard output after its first piece and closes the pipe, as a reader
+  // that wanted only the start does.
+  bool stop_reading_early = false;
+  // Runs in the child before the program starts: redirections and limits.
+  std::function<void()> in_child;
+};
+
+// Runs a program with the given arguments (argv[0] included) and collects its standard
+// output and error. The program starts with SIGPIPE at its default action, as from a shell.
+run_result run(const std::vector<std::string>& argv, const run_options& options);
 run_result run(const std::vector<std::string>& argv, const std::string& input = std::string(),
                const std::function<void()>& on_first_output = {});
 
