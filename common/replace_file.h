@@ -10,9 +10,9 @@ namespace zu {
 
 // Writes a private file (mode 0600) so that a failure half-way leaves the
 // previous content whole: the text goes to a temporary file in the same folder,
-// which replaces the target only once it is complete and on disk. A missing
-// folder is created with mode 0700. After commit the stream stays open on the
-// new file, so later writes append to it.
+// which replaces the target only once it is complete and on disk, and the folder is
+// synced after the rename. A missing folder is created with mode 0700. After commit
+// the stream stays open on the new file, so later writes append to it.
 class replace_file_t : private boost::noncopyable {
 public:
   replace_file_t();
@@ -23,7 +23,8 @@ public:
     // replaced and the link stays. Without it the link itself is replaced.
     follow_links = 1,
     // A successful commit removes the temporary files that interrupted saves of
-    // the same file left beside it.
+    // the same file left beside it. Only names of the shape this class makes are
+    // taken, never a user's own copy beside the file.
     remove_leftovers = 2,
   };
 

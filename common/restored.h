@@ -73,7 +73,8 @@ public:
     if (damaged_) keep_damaged_copy();
     archive_.reset();
     out_.close();
-    if (!out_.open(path_)) {
+    // What saves cut short left beside the file goes with the first save that works.
+    if (!out_.open(path_, zu::replace_file_t::remove_leftovers)) {
       log_write_error(errno);
       return;
     }

@@ -336,21 +336,23 @@ TEST_F(ConfFileKeeps, NoTemporaryFilesOfInterruptedSaves) {
   const std::string path = home_ / "in.conf";
   write_file(path, "a = 1\n");
   // what a save killed half-way leaves, beside look-alikes that are not ours to remove
-  write_file(home_ / ".in.conf.Ab3dE9", "a = ");
-  write_file(home_ / ".in.conf.zzzzzz", "a = 1\nb");
-  write_file(home_ / ".in.conf.toolong1", "keep");
-  write_file(home_ / ".other.conf.Ab3dE9", "keep");
-  ASSERT_EQ(::mkdir((home_ / ".in.conf.folder").c_str(), 0700), 0);
-  ASSERT_EQ(::symlink("in.conf", (home_ / ".in.conf.linkxx").c_str()), 0);
+  write_file(home_ / ".in.conf.zu-saving-Ab3dE9", "a = ");
+  write_file(home_ / ".in.conf.zu-saving-zzzzzz", "a = 1\nb");
+  write_file(home_ / ".in.conf.zu-saving-toolong1", "keep");
+  write_file(home_ / ".other.conf.zu-saving-Ab3dE9", "keep");
+  write_file(home_ / ".in.conf.Ab3dE9", "keep");
+  ASSERT_EQ(::mkdir((home_ / ".in.conf.zu-saving-folder").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink("in.conf", (home_ / ".in.conf.zu-saving-linkxx").c_str()), 0);
   saved_in_place(path);
   EXPECT_EQ(read_file(path), "a = 1\n");
-  EXPECT_EQ(::access((home_ / ".in.conf.Ab3dE9").c_str(), F_OK), -1);
-  EXPECT_EQ(::access((home_ / ".in.conf.zzzzzz").c_str(), F_OK), -1);
-  EXPECT_EQ(read_file(home_ / ".in.conf.toolong1"), "keep");
-  EXPECT_EQ(read_file(home_ / ".other.conf.Ab3dE9"), "keep");
-  EXPECT_EQ(::access((home_ / ".in.conf.folder").c_str(), F_OK), 0);
+  EXPECT_EQ(::access((home_ / ".in.conf.zu-saving-Ab3dE9").c_str(), F_OK), -1);
+  EXPECT_EQ(::access((home_ / ".in.conf.zu-saving-zzzzzz").c_str(), F_OK), -1);
+  EXPECT_EQ(read_file(home_ / ".in.conf.zu-saving-toolong1"), "keep");
+  EXPECT_EQ(read_file(home_ / ".other.conf.zu-saving-Ab3dE9"), "keep");
+  EXPECT_EQ(read_file(home_ / ".in.conf.Ab3dE9"), "keep");
+  EXPECT_EQ(::access((home_ / ".in.conf.zu-saving-folder").c_str(), F_OK), 0);
   struct stat st;
-  EXPECT_EQ(::lstat((home_ / ".in.conf.linkxx").c_str(), &st), 0);
+  EXPECT_EQ(::lstat((home_ / ".in.conf.zu-saving-linkxx").c_str(), &st), 0);
 }
 
 }  // namespace
