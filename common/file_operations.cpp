@@ -192,16 +192,24 @@ int open_folder(const std::string& path) {
     names.insert(names.begin(), parts.begin(), parts.end());
   };
   push_front_names(path);
-  std::string walked;  // for messages: where the walk is, as the user would read it
+  // For messages: the folders the walk is in, so that a name is reported where it
+  // really is, also after a link that led elsewhere.
+  std::vector<std::string> here;
   int links = 0;
   while (!names.empty()) {
     const std::string name = names.front();
     names.pop_front();
     if (name == ".") continue;
+    std::string walked;
+    for (auto const& part : here) walked += "/" + part;
     walked += "/" + name;
     const int next = ::openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next >= 0) {
       folder.reset(next);
+      if (name != "..")
+        here.push_back(name);
+      else if (!here.empty())
+        here.pop_back();
       continue;
     }
     const int error_number = errno;
@@ -221,6 +229,7 @@ int open_folder(const std::string& path) {
     if (!target.empty() && target[0] == '/') {
       folder.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
       if (folder.get() < 0) fail(walked, errno);
+      here.clear();
     }
     push_front_names(target);
   }
@@ -284,6 +293,22 @@ void copy_into_place(int from, int folder, const std::string& name, bool replace
     ::unlinkat(folder, temp.c_str(), 0);
     throw;
   }
+  // Callers remove the source next: the new name must be on disk first.
+  sync_folder(folder, name);
+}
+
+void sync_folder(int folder, const std::string& entry) {
+  zu::unique_fd readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (readable.get() < 0 || ::fsync(readable.get()) != 0)
+    throw zu::zu_error_t("", gettext("cannot sync the folder of ") + entry, errno);
+}
+
+void sync_folder_of(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  zu::unique_fd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) throw zu::zu_error_t("", gettext("cannot sync the folder of ") + path, errno);
+  sync_folder(dir.get(), path);
 }
 
 void copy_into_place(int from, const std::string& target, bool replace, const std::function<void(int)>& finish) {

@@ -61,13 +61,21 @@ int open_folder(const std::string& path);
 // content (to set its owner and mode, which so never reach a partial file). `note`,
 // when given, learns the temporary file's name before the file is made, so that a
 // caller can find it after a crash. An existing target is replaced only with
-// `replace`. On failure nothing is left behind.
+// `replace`. The folder is synced once the name is there. On failure nothing is left
+// behind.
 void copy_into_place(int from, int folder, const std::string& name, bool replace,
                      const std::function<void(int)>& finish = std::function<void(int)>(),
                      const std::function<void(const std::string&)>& note = std::function<void(const std::string&)>());
 // The same, with the folder of `target` opened as it stands.
 void copy_into_place(int from, const std::string& target, bool replace,
                      const std::function<void(int)>& finish = std::function<void(int)>());
+
+// Makes what was made, renamed or removed in the open folder (AT_FDCWD for the working
+// folder) durable, so that a power cut cannot keep a later removal and lose it. A
+// failure throws zu_error_t naming `entry`, a name in that folder.
+void sync_folder(int folder, const std::string& entry);
+// The same for the folder that holds `path`.
+void sync_folder_of(const std::string& path);
 
 // Renames `source` to `target`; an existing target is replaced only with `replace`.
 void rename_file(const std::string& source, const std::string& target, bool replace);

@@ -17,6 +17,8 @@
 #include <ctime>
 #include <iostream>
 #include <map>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 namespace zu {
@@ -174,13 +176,55 @@ void apply_recorded(int fd, const std::string& path, const qu_file_t::qu_file_st
     alert(tr("cannot perform 'chmod' for ") + path + " - " + system_text(errno));
 }
 
+// Gives a stored file back the owner and mode it had in the quarantine, after a restore
+// that gave it the recorded ones could not move it.
+void put_back(int fd, const std::string& path, const struct stat& before) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return;
+  if ((info.st_uid != before.st_uid || info.st_gid != before.st_gid) && ::fchown(fd, before.st_uid, before.st_gid) != 0)
+    alert(tr("cannot perform 'chown' for ") + path + " - " + system_text(errno));
+  if ((info.st_mode & 07777) != (before.st_mode & 07777) && ::fchmod(fd, before.st_mode & 07777) != 0)
+    alert(tr("cannot perform 'chmod' for ") + path + " - " + system_text(errno));
+}
+
+std::string octal(std::uint32_t value) {
+  std::ostringstream out;
+  out << '0' << std::oct << value;
+  return out.str();
+}
+
+// Logs at alert, once per process for one file in one state: the page lists the
+// entries at every refresh, and a damaged one would otherwise fill the log.
+void alert_once(const std::string& key, const std::string& text) {
+  static std::mutex lock;
+  static std::set<std::string> said;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    if (!said.insert(key).second) return;
+  }
+  log_at(level_alert, "quarantine: " + text);
+}
+
 // Whether an information file may be read: only a regular file of this user is. The
 // reader checks again on the file it opens; this answer marks the entry as damaged for
-// the page. A missing file is no damage: the entry then only lacks its information.
-bool info_file_acceptable(const std::string& path) {
+// the page, and `why` says what is wrong. A missing file is no damage: the entry then
+// only lacks its information.
+bool info_file_acceptable(const std::string& path, std::string& why, ino_t& inode) {
   struct stat info;
-  if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR;
-  return S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+  inode = 0;
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return true;
+    why = system_text(errno);
+    return false;
+  }
+  inode = info.st_ino;
+  if (S_ISLNK(info.st_mode))
+    why = tr("it is a symbolic link");
+  else if (!S_ISREG(info.st_mode))
+    why = tr("it is not a regular file");
+  else if (info.st_uid != ::geteuid())
+    why = tr("it belongs to another user");
+  return why.empty();
 }
 
 // Opens a stored file for reading, refusing a symbolic link or anything but a regular
@@ -268,11 +312,20 @@ qu_file_t::qu_file_t(const std::string& path, bool in_quarantine) : current_path
   }
   status.quarantine_name = path;
   set_default_info(path, false);
-  damaged_info = !info_file_acceptable(get_info_file_name());
-  try {
-    set_info_from_file(get_info_file_name());
-  } catch (const std::exception& e) {
-    alert(tr("cannot set information from file: ") + get_info_file_name() + " - " + e.what());
+  const std::string info = get_info_file_name();
+  std::string why;
+  ino_t inode = 0;
+  damaged_info = !info_file_acceptable(info, why, inode);
+  if (damaged_info) {
+    // Such a file could make the entry claim any original path: it is not read.
+    alert_once(info + "\n" + why + "\n" + std::to_string(inode),
+               tr("information file not read: ") + info + " - " + why);
+  } else {
+    try {
+      set_info_from_file(info);
+    } catch (const std::exception& e) {
+      alert(tr("cannot set information from file: ") + info + " - " + e.what());
+    }
   }
   // Whatever the information file says, the stored file is the one we were given.
   status.quarantine_name = path;
@@ -416,6 +469,9 @@ void quarantine_model_t::to_quarantine(qu_file_t& record, bool copy) {
     status.quarantine_name = previous_name;
     throw;
   }
+  // The entry must be on disk before the entry it replaces or the user's file goes:
+  // across file systems nothing else orders the two.
+  file_operations::sync_folder_of(fresh);
   // Its stored file first: an information file alone is no entry, and the next refresh
   // removes it.
   if (!replaced.empty()) {
@@ -507,21 +563,32 @@ void quarantine_model_t::restore(qu_file_t& record, bool replace_existing) {
       ::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode);
   if (file_there && !replace_existing) throw zu_error_t("", tr("a file already exists at ") + original);
 
-  // The recorded mode and owner go to the restored file only, through the descriptor
-  // opened above. Across file systems the copy is made beside the original and takes
-  // its name once whole, so the user's path never holds part of the file; its
-  // temporary name is noted first, so that what a crash leaves there goes at the next
-  // refresh.
-  bool moved = false;
-  try {
-    file_operations::rename_at(AT_FDCWD, stored, folder.get(), name, replace_existing);
-    moved = true;
-  } catch (const zu_error_t& e) {
-    if (e.error_number() != EXDEV) throw;
-  }
+  // The recorded owner and mode go through the descriptor opened above to the stored
+  // file before it takes the user's name: a rename cut short then leaves a whole entry
+  // in the private quarantine folder, and a rename done leaves the file as it was
+  // recorded, never the quarantine's mode. Across file systems the copy is made beside
+  // the original, gets them itself and takes its name once whole, so the user's path
+  // never holds part of the file; its temporary name is noted first, so that what a
+  // crash leaves there goes at the next refresh. The stored and information files go
+  // only once the new name is on disk.
   const qu_file_t::qu_file_status_t& status = record.status;
-  if (moved) {
+  struct stat stored_info, folder_info;
+  if (::fstat(file.get(), &stored_info) != 0 || ::fstat(folder.get(), &folder_info) != 0)
+    throw zu_error_t("", tr("cannot get information for file ") + stored, errno);
+  bool moved = false;
+  if (stored_info.st_dev == folder_info.st_dev) {
     apply_recorded(file.get(), original, status);
+    try {
+      file_operations::rename_at(AT_FDCWD, stored, folder.get(), name, replace_existing);
+      moved = true;
+    } catch (const zu_error_t& e) {
+      // The entry stays as it was stored; one file system mounted twice still needs a copy.
+      put_back(file.get(), stored, stored_info);
+      if (e.error_number() != EXDEV) throw;
+    }
+  }
+  if (moved) {
+    file_operations::sync_folder(folder.get(), original);
   } else {
     const std::string note = note_name(stored);
     try {
@@ -653,10 +720,35 @@ void quarantine_model_t::remove_incomplete() const {
     if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     const bool orphan = is_info_file_name(path) && !file_operations::file_or_link_exists(path.substr(
                                                        0, path.size() - std::strlen(qu_file_t::info_suffix())));
+    if (orphan && restore_may_be_unfinished(path)) continue;
     if (is_leftover(path) || orphan) {
       if (::unlink(path.c_str()) != 0) alert(path + " - " + system_text(errno));
     }
   }
+}
+
+// An information file alone is what a restore leaves once its file is back, and it
+// goes. A restore of an older panel gave the file its recorded mode only after the
+// move: when the file at the original path still has the quarantine's mode in place
+// of the recorded one, the information file is the only record of that mode, and it
+// is kept.
+bool quarantine_model_t::restore_may_be_unfinished(const std::string& info_file) const {
+  qu_file_t record;
+  try {
+    record.set_info_from_file(info_file);
+  } catch (const std::exception&) {
+    return false;  // no mode to keep
+  }
+  const qu_file_t::qu_file_status_t& status = record.status;
+  struct stat info;
+  if (status.original_name.empty() || mode_ == static_cast<std::uint32_t>(-1) ||
+      ::lstat(status.original_name.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      (info.st_mode & 07777) != (mode_ & 07777) || (status.mode & 07777) == (mode_ & 07777))
+    return false;
+  alert_once(info_file + "\n" + std::to_string(status.mode),
+             status.original_name + " " + tr("may lack its recorded mode") + " " + octal(status.mode & 07777) + "; " +
+                 tr("the record is kept in") + " " + info_file);
+  return true;
 }
 
 void quarantine_model_t::create_info_file(const qu_file_t& record) const {

@@ -100,7 +100,8 @@ public:
   // ".." component; on the way there only links of root or of this user are followed.
   // A file standing there is replaced only with `replace_existing`; otherwise the
   // restore is refused and nothing changes. A stored file that is a symbolic link is
-  // refused; the recorded owner and mode go to the restored file.
+  // refused. The recorded owner and mode reach the file before it takes the original
+  // name, and the stored and information files go only once that name is on disk.
   void restore(qu_file_t& record, bool replace_existing = false);
   // Deletes the stored file and its information file.
   void remove(qu_file_t& record);
@@ -109,6 +110,7 @@ public:
   qu_file_list_t get_file_list() const;
   // Removes what interrupted operations left: partial copies, information files whose
   // stored file is gone, and the temporary files of restores cut short, wherever noted.
+  // An information file is kept while it is the only record of a restored file's mode.
   void remove_incomplete() const;
   // Writes the record's information file whole.
   void create_info_file(const qu_file_t& record) const;
@@ -134,6 +136,7 @@ private:
   std::string note_name(const std::string& stored) const;
   void write_note(const std::string& note, const std::string& temp, std::uint32_t owner) const;
   void remove_noted_leftovers() const;
+  bool restore_may_be_unfinished(const std::string& info_file) const;
   void write_whole(const std::string& path, const std::string& text) const;
 
   std::string directory_;

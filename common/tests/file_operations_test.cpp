@@ -311,6 +311,48 @@ TEST_F(FileOperations, OpensAFolderThroughTrustedLinksOnly) {
             "relative/path - " + std::string(std::strerror(EINVAL)));
 }
 
+// A refusal names the link or folder where the walk met it, also after a link that
+// led elsewhere, never a path made of the names walked through.
+TEST_F(FileOperations, RefusalNamesWhereTheWalkMetTheTrouble) {
+  ASSERT_EQ(::mkdir(at("real").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(at("real/sub").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(at("real").c_str(), at("absolute").c_str()), 0);
+  ASSERT_EQ(::symlink("real/sub/..", at("relative").c_str()), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::symlink(at("real/sub").c_str(), at("real/strangers").c_str()), 0);
+    ASSERT_EQ(::lchown(at("real/strangers").c_str(), 54321, 54321), 0);
+  }
+  const struct {
+    const char* name;
+    const char* path;   // below the sandbox
+    const char* named;  // what the message names, below the sandbox
+    const char* error;  // part of the message
+  } rows[] = {
+      {"missing folder behind an absolute link", "absolute/gone", "real/gone", std::strerror(ENOENT)},
+      {"missing folder behind a relative link with ..", "relative/gone", "real/gone", std::strerror(ENOENT)},
+      {"another user's link behind an absolute link", "absolute/strangers", "real/strangers",
+       "a link that belongs to another user is in the way: "},
+  };
+  for (auto const& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (std::strstr(row.path, "strangers") != nullptr && !root) {
+      std::cout << "[  SKIPPED ] " << row.name << ": only root can make a link of another user" << std::endl;
+      continue;
+    }
+    const std::string message = error_of([&] { ::close(fo::open_folder(at(row.path))); });
+    EXPECT_NE(message.find(row.error), std::string::npos) << message;
+    const std::string named = at(row.named);
+    const std::string::size_type where = message.find(named);
+    ASSERT_NE(where, std::string::npos) << message;
+    // the name ends there: nothing walked through is added after it
+    EXPECT_TRUE(where + named.size() == message.size() || message.compare(where + named.size(), 3, " - ") == 0)
+        << message;
+    EXPECT_EQ(message.find(at("absolute/")), std::string::npos) << message;
+    EXPECT_EQ(message.find(at("relative/")), std::string::npos) << message;
+  }
+}
+
 // The private temporary file gets its final owner and mode only once its content is
 // whole, and its name is known to the caller before it exists.
 TEST_F(FileOperations, CopyIntoPlaceFinishesAWholeFileAndNamesItFirst) {

@@ -11,6 +11,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -226,6 +227,50 @@ bool stopped_again_and_again(const std::function<void()>& operation, const std::
   return false;
 }
 
+// Runs `operation` in a child traced one system call at a time: after each call has
+// returned, `inspect` sees on disk exactly what a kill at that moment would leave, and at
+// the call numbered `kill_at` (0: never) the child is killed there. Gives the number of
+// calls seen, or -1 when this process may not trace its child.
+int step_by_step(const std::function<void()>& operation, const std::function<void(int)>& inspect, int kill_at) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(3);
+    ::raise(SIGSTOP);
+    try {
+      operation();
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return -1;
+  ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  int calls = 0;
+  bool in_call = false;
+  int deliver = 0;
+  for (;;) {
+    if (::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(deliver))) != 0) break;
+    deliver = 0;
+    if (::waitpid(pid, &status, 0) != pid || WIFEXITED(status) || WIFSIGNALED(status)) break;
+    if (!WIFSTOPPED(status)) continue;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      deliver = WSTOPSIG(status);  // a signal of its own goes on to the child
+      continue;
+    }
+    in_call = !in_call;
+    if (in_call) continue;
+    inspect(++calls);
+    if (calls == kill_at) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return calls;
+    }
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the operation itself fails";
+  return calls;
+}
+
 class QuarantineInterrupted : public ::testing::Test {
 protected:
   temp_dir_t tmp;
@@ -387,6 +432,52 @@ TEST_F(QuarantineInterrupted, RestoreToAnotherFileSystem) {
   const int interrupted = killed_at_random(original, move_in, restore, copying);
   std::cout << "restores killed while running: " << interrupted << " of " << runs() << ", temporary files left "
             << leftovers << ", of them with a special mode " << special_leftovers << std::endl;
+}
+
+// A restore on one file system killed after any of its system calls leaves the file
+// back at its place with the recorded mode, or the entry whole in the quarantine; so
+// does the next refresh.
+TEST_F(QuarantineInterrupted, RestoreOnOneFileSystemKilledAfterEachStep) {
+  ASSERT_EQ(::mkdir((tmp / "a").c_str(), 0700), 0);
+  const std::string original = tmp / "a/victim";
+  // A program with special bits: in the quarantine it must never lose them on its way back.
+  original_mode = 06755;
+  write_file(original, content);
+  ASSERT_EQ(::chmod(original.c_str(), original_mode), 0);
+  const auto move_in = [this, &original] {
+    qu_file_t record(original, false);
+    store().to_quarantine(record, false);
+  };
+  const auto restore = [this] { store().restore(*store().get_file_list().at(0)); };
+  const auto back_or_whole = [this, &original](const std::string& when) {
+    if (exists(original)) {
+      struct stat info {};
+      ::lstat(original.c_str(), &info);
+      EXPECT_EQ(info.st_mode & 07777, original_mode) << "the file came back without its mode " << when;
+      EXPECT_TRUE(read_file(original) == content) << when;
+      return;
+    }
+    const zu::qu_file_list_t list = store().get_file_list();
+    ASSERT_EQ(list.size(), 1u) << "the file is lost " << when;
+    expect_only_whole_entries(list, original);
+  };
+  move_in();
+  const int calls = step_by_step(
+      restore, [&](int call) { back_or_whole("after call " + std::to_string(call)); }, 0);
+  if (calls < 0) GTEST_SKIP() << "this process may not trace its child";
+  ASSERT_GT(calls, 0);
+  restore_all(original);
+  for (int kill_at = 1; kill_at <= calls && !HasFailure(); ++kill_at) {
+    SCOPED_TRACE("killed after call " + std::to_string(kill_at));
+    move_in();
+    step_by_step(
+        restore, [](int) {}, kill_at);
+    back_or_whole("right after the kill");
+    store().remove_incomplete();
+    back_or_whole("after the next refresh");
+    restore_all(original);
+  }
+  std::cout << "restores killed after each of " << calls << " system calls" << std::endl;
 }
 
 // A move-in that replaces an older entry of the same original shows either entry

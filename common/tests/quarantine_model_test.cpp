@@ -610,6 +610,49 @@ TEST_F(QuarantineModel, LeftoversOfInterruptedOperationsAreNoEntries) {
   EXPECT_EQ(read_file(qdir() + "/old(1)"), "new");
 }
 
+// An information file whose stored file is gone is removed by the next refresh, unless
+// the file at its original path still has the quarantine's mode in place of the
+// recorded one: an older panel's restore cut short before it set the mode, and the
+// information file is then the only record of it.
+TEST_F(QuarantineModel, InformationFileOfAnUnfinishedRestoreIsKept) {
+  const struct {
+    const char* name;
+    mode_t at_original;  // 0: no file there
+    bool kept;
+  } rows[] = {
+      {"restore finished", 0755, false},
+      {"file gone since", 0, false},
+      {"file still with the quarantine's mode", 0600, true},
+  };
+  for (auto const& row : rows) {
+    SCOPED_TRACE(row.name);
+    move_in(tmp / "a/x", "program");
+    const std::string info = qdir() + "/x__file_info";
+    std::string text = read_file(info);
+    const std::string::size_type mode_at = text.find("mode = ");
+    ASSERT_NE(mode_at, std::string::npos);
+    text.replace(mode_at, text.find('\n', mode_at) - mode_at, "mode = " + std::to_string(S_IFREG | 0755));
+    write_file(info, text);
+    // the stored file went back without its mode, as an older restore cut short left it
+    if (row.at_original != 0) {
+      ASSERT_EQ(::rename((qdir() + "/x").c_str(), (tmp / "a/x").c_str()), 0);
+      ASSERT_EQ(::chmod((tmp / "a/x").c_str(), row.at_original), 0);
+    } else {
+      ASSERT_EQ(::unlink((qdir() + "/x").c_str()), 0);
+    }
+    zu_test::log_capture_t log(zu::level_alert);
+    store().remove_incomplete();
+    store().remove_incomplete();
+    EXPECT_EQ(exists(info), row.kept);
+    EXPECT_EQ(log.count(info), row.kept ? 1u : 0u);
+    if (row.kept) {
+      EXPECT_EQ(log.count("0755"), 1u);
+    }
+    ::unlink(info.c_str());
+    ::unlink((tmp / "a/x").c_str());
+  }
+}
+
 // A uid that no account uses, for files and links of "another user"; only root can
 // give a file to it.
 constexpr uid_t stranger = 54321;
@@ -712,6 +755,51 @@ TEST_F(QuarantineModel, InformationFileOfSomebodyElseIsNotTrusted) {
   }
   move_in(tmp / "a/x", "data");
   EXPECT_FALSE(store().get_file_list().at(0)->damaged_info) << "an entry of ours is no damage";
+}
+
+// Such a refusal is logged at alert, naming the information file and why, once for
+// the entry however often the page lists it.
+TEST_F(QuarantineModel, RefusedInformationFileIsLoggedOnceWithItsReason) {
+  const struct {
+    const char* name;
+    bool link;  // else another user's regular file, unreadable to others
+    const char* why;
+  } rows[] = {{"link", true, "symbolic link"}, {"another user's unreadable file", false, "another user"}};
+  for (auto const& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!row.link && !can_give_files_away()) {
+      std::cout << "[  SKIPPED ] " << row.name << ": only root can give a file to another user" << std::endl;
+      continue;
+    }
+    move_in(tmp / "a/x", "data");
+    const std::string info = qdir() + "/x__file_info", forged = tmp / "forged";
+    write_file(forged, "time = 1\noriginal_name = " + (tmp / "b/planted") + "\n");
+    ASSERT_EQ(::unlink(info.c_str()), 0);
+    if (row.link) {
+      ASSERT_EQ(::symlink(forged.c_str(), info.c_str()), 0);
+    } else {
+      ASSERT_EQ(::rename(forged.c_str(), info.c_str()), 0);
+      ASSERT_EQ(::chown(info.c_str(), stranger, stranger), 0);
+      ASSERT_EQ(::chmod(info.c_str(), 0600), 0);
+    }
+    {
+      zu_test::log_capture_t log(zu::level_alert);
+      ::testing::internal::CaptureStderr();
+      EXPECT_TRUE(store().get_file_list().at(0)->damaged_info);
+      EXPECT_TRUE(store().get_file_list().at(0)->damaged_info);
+      ::testing::internal::GetCapturedStderr();
+      ASSERT_EQ(log.count(info), 1u);
+      EXPECT_EQ(log.count(row.why), 1u);
+      for (auto const& line : log.taken()) {
+        if (line.find(info) != std::string::npos) {
+          EXPECT_NE(line.find(" alert "), std::string::npos) << line;
+        }
+      }
+    }
+    zu::qu_file_list_t list = store().get_file_list();
+    store().remove(*list.at(0));
+    ::unlink(forged.c_str());
+  }
 }
 
 // The recorded owner goes to the restored file before the recorded mode: a change of
