@@ -16,6 +16,8 @@ void common_conf_t::init_config(const std::string& path) {
   try {
     boost::shared_ptr<conf_file_t> file(new conf_file_t(path));
     map_ = file;
+    source_ = path;
+    fields_.file = path;
     read_values(*map_);
     loaded_ = true;
   } catch (const std::exception& e) {
@@ -25,6 +27,7 @@ void common_conf_t::init_config(const std::string& path) {
 
 void common_conf_t::store_config(const std::string& path, bool local_only) {
   conf_map_if& keys = map();
+  fields_.file = path;
   write_values(keys);
   keys.save(path, local_only);
 }
@@ -32,12 +35,17 @@ void common_conf_t::store_config(const std::string& path, bool local_only) {
 void common_conf_t::update() {
   conf_map_if& keys = map();
   keys.update();
+  fields_.file = source_;
   read_values(keys);
 }
 
 void common_conf_t::add_agent(const zu_agent::agent_app_id_t& app, const std::string& prefix,
                               agent_defaults_t defaults) {
   do_add_agent(app, prefix, defaults);
+}
+
+void common_conf_t::set_by_user(const std::string& section, const std::string& key) {
+  conf_fields::set_by_user(fields_, section, key);
 }
 
 conf_map_if& common_conf_t::map() const {
@@ -51,6 +59,7 @@ void common_conf_t::do_add_agent(const zu_agent::agent_app_id_t& app, const std:
   if (!map_) return;
   boost::shared_ptr<conf_agent_t> overlay(new conf_agent_t(app, map_, prefix, defaults));
   map_ = overlay;
+  fields_.file = source_;
   read_values(*map_);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/conf_fields.h"
 #include "common/conf_map.h"
 
 #include <boost/shared_ptr.hpp>
@@ -36,6 +37,9 @@ public:
   void add_agent(const zu_agent::agent_app_id_t& app, const std::string& prefix, agent_defaults_t defaults);
 
   bool loaded() const { return loaded_; }
+  // The member of the key holds what the user chose: the next store writes it as it
+  // stands, even where it equals the value used in place of a number that did not read.
+  void set_by_user(const std::string& section, const std::string& key);
   // The key map; throws zu_error_t while no file has been read.
   conf_map_if& map() const;
 
@@ -46,8 +50,9 @@ protected:
 
   boost::shared_ptr<conf_map_if> map_;
   bool loaded_ = false;
-  // The values the string fields were read from, kept across files (conf_fields).
-  conf_storage_t origins_;
+  // What the fields keep between reads and writes, across files (conf_fields).
+  conf_fields::state_t fields_;
+  std::string source_;  // the file last read
 };
 
 }  // namespace zu

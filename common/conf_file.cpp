@@ -30,15 +30,19 @@ std::string render(const conf_opt_value_t& value) {
   return conf_opt_value_t::get_string_from_vector(value.get_vector());
 }
 
-// A line break or NUL that the panel is asked to store is refused: a carriage
-// return and NUL have no escape in the value syntax, and another reader of the
-// file could take either for the end of the line.
-bool breaks_line(const std::string& text) { return text.find_first_of(std::string("\n\r\0", 3)) != std::string::npos; }
+// A carriage return or NUL in a value that the panel is asked to store is refused:
+// neither has an escape in the value syntax, and another reader of the file could take
+// either for the end of the line. A line feed is written as its escape. A key has no
+// escapes at all.
+const std::string unwritable("\r\0", 2);
+const std::string line_ends("\n\r\0", 3);
 
 void check_value(const std::string& key, const conf_opt_value_t& value) {
-  bool broken = breaks_line(key);
-  for (const std::string& item : value.get_vector()) broken = broken || breaks_line(item);
-  if (broken) throw zu_error_t("", std::string(gettext("Line break or NUL in the value of")) + " '" + key + "'");
+  if (key.find_first_of(line_ends) != std::string::npos)
+    throw zu_error_t("", std::string(gettext("Invalid settings key")) + " '" + key + "'");
+  for (const std::string& item : value.get_vector())
+    if (item.find_first_of(unwritable) != std::string::npos)
+      throw zu_error_t("", std::string(gettext("Carriage return or NUL in the value of")) + " '" + key + "'");
 }
 
 // How the reader takes one line: false for an empty line, a comment or a

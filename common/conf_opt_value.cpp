@@ -2,6 +2,9 @@
 
 #include <boost/tokenizer.hpp>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -47,7 +50,24 @@ conf_opt_value_t conf_opt_value_t::as_written() const {
   return conf_opt_value_t(items);
 }
 
-int conf_opt_value_t::get_int() const { return items_.empty() ? 0 : std::atoi(items_.front().c_str()); }
+int conf_opt_value_t::get_int() const {
+  if (items_.empty()) return 0;
+  // atoi would be undefined beyond int; the leading number is held at its bounds.
+  const long long number = std::strtoll(items_.front().c_str(), nullptr, 10);
+  return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, number)));
+}
+
+bool conf_opt_value_t::read_whole_number(long long& number, bool& fits) const {
+  if (items_.empty()) return false;
+  const std::string text = trim(items_.front(), blanks);
+  const std::string::size_type digits = text.find_first_of("+-") == 0 ? 1 : 0;
+  if (text.size() == digits || text.find_first_not_of("0123456789", digits) != std::string::npos) return false;
+  errno = 0;
+  const long long value = std::strtoll(text.c_str(), nullptr, 10);
+  fits = errno != ERANGE;
+  number = value;
+  return true;
+}
 
 double conf_opt_value_t::get_double() const { return items_.empty() ? 0.0 : std::atof(items_.front().c_str()); }
 

@@ -22,8 +22,13 @@ public:
   // The value as a settings file gives it back once written: every item trimmed
   // of blanks, tabs and line ends, and at least one item.
   conf_opt_value_t as_written() const;
+  // The leading decimal number of the first item (0 without one), held within int.
   int get_int() const;
   double get_double() const;
+  // The first item as a number read whole: blanks around it aside, nothing but an
+  // optional sign and decimal digits. `number` is set when it reads (`fits` false when it
+  // lies beyond long long); false for anything else, and for no items.
+  bool read_whole_number(long long& number, bool& fits) const;
   bool get_bool() const;
 
   bool operator==(const conf_opt_value_t& other) const { return items_ == other.items_; }

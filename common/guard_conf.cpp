@@ -9,8 +9,6 @@
 
 #include <libintl.h>
 
-#include <climits>
-#include <cmath>
 #include <exception>
 
 namespace zu {
@@ -72,14 +70,6 @@ void each_key(Conf& c, F&& f) {
   f("ExternalProgram", c.external_program, true);
 }
 
-// The leading real number, cut toward zero and held within int.
-int truncated(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(value);
-}
-
 }  // namespace
 
 guard_conf_t::guard_conf_t(const std::string& template_path) : template_path_(template_path) {}
@@ -111,9 +101,9 @@ void guard_conf_t::init_config(const std::string& path) {
 void guard_conf_t::read_values(const conf_map_if& map) {
   const std::string real_number_key = "MaxFileSizeToScan";
   each_key(*this, [&](const char* key, auto& member, bool read) {
-    if (read && key != real_number_key) conf_fields::read(map, "", key, member, origins_);
+    if (read && key != real_number_key) conf_fields::read(map, "", key, member, fields_);
   });
-  max_file_size_to_scan = truncated(map.get_value("", real_number_key, max_file_size_to_scan).get_double());
+  conf_fields::read_real(map, "", real_number_key, max_file_size_to_scan, fields_);
   zu_socket = "local:" + values::zu_socket();
   if (!snapshot_) snapshot_.reset(new conf_storage_t);
   *snapshot_ = map.get_storage();
@@ -121,7 +111,7 @@ void guard_conf_t::read_values(const conf_map_if& map) {
 
 void guard_conf_t::write_values(conf_map_if& map) {
   each_key(*this,
-           [&](const char* key, const auto& member, bool) { conf_fields::write(map, "", key, member, origins_); });
+           [&](const char* key, const auto& member, bool) { conf_fields::write(map, "", key, member, fields_); });
   changed_ = snapshot_ && *snapshot_ != map.get_storage();
   if (!snapshot_) snapshot_.reset(new conf_storage_t);
   written_ = map.get_storage();

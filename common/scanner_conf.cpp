@@ -102,17 +102,20 @@ void scanner_conf_t::set_mandatory_values() {
   updater_vxl_file = bases + "/update.vxl";
   updater_lock_file = dir + "/update.lock";
   updater_hq_lockfile = tmp + "/hq_update.lock";
+  // Every number of the model is forced: none keeps a text that did not read.
+  for (const char* key : {"Daemon/FileTimeout", "Scanner/MaxFileSizeToExtract", "Scanner/ScanTimeout"})
+    fields_.unread.erase(key);
 }
 
 void scanner_conf_t::read_values(const conf_map_if& map) {
   each_key(*this, [&](const char* section, const char* key, auto& member) {
-    conf_fields::read(map, section, key, member, origins_);
+    conf_fields::read(map, section, key, member, fields_);
   });
 }
 
 void scanner_conf_t::write_values(conf_map_if& map) {
   each_key(*this, [&](const char* section, const char* key, const auto& member) {
-    conf_fields::write(map, section, key, member, origins_);
+    conf_fields::write(map, section, key, member, fields_);
   });
 }
 

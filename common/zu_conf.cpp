@@ -10,7 +10,7 @@
 
 #include <libintl.h>
 
-#include <cstdlib>
+#include <climits>
 #include <exception>
 #include <string>
 #include <vector>
@@ -77,27 +77,18 @@ void each_key(Conf& c, F&& f) {
   f("MarlixPid", c.marlix_pid, true);
 }
 
-bool is_limit(const std::string& key) { return key == "QuarantineTimeout" || key == "QuarantineSize"; }
-
-// A clean-up limit takes only a whole number of zero or more; anything else (a
-// word, a sign, an empty value) keeps the value the member had, which is the
-// installed default, and says so in the log.
-void read_limit(const conf_map_if& map, const char* key, int& member) {
-  const std::vector<std::string> items = map.get_value("", key, member).get_vector();
-  const std::string text = items.empty() ? std::string() : conf_opt_value_t::trim(items.front(), " \t\r\n");
-  const bool digits = !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
-  if (digits) {
-    member = std::atoi(text.c_str());
-    return;
-  }
-  log_at(level_error, std::string(key) + ": " + gettext("invalid value") + " '" + text + "', " + gettext("using") +
-                          " " + std::to_string(member));
-}
-
 }  // namespace
 
 zu_conf_t::zu_conf_t(const std::string& defaults_path)
-    : conf_path(zu_utils::replace_patterns("$HOME/.ravlo/ravlo-zu.conf")), defaults_path_(defaults_path) {}
+    : conf_path(zu_utils::replace_patterns("$HOME/.ravlo/ravlo-zu.conf")), defaults_path_(defaults_path) {
+  // A clean-up limit takes a whole number of zero or more: read as 0, or as a negative,
+  // an unreadable limit would let the clean-up remove every entry.
+  fields_.rules["/QuarantineTimeout"] = conf_fields::int_rule_t{0, INT_MAX, false};
+  fields_.rules["/QuarantineSize"] = conf_fields::int_rule_t{0, INT_MAX, false};
+  // Hours of the day.
+  fields_.rules["/PlaySoundSince"] = conf_fields::int_rule_t{0, 23, true};
+  fields_.rules["/PlaySoundTo"] = conf_fields::int_rule_t{0, 23, true};
+}
 
 zu_conf_t::~zu_conf_t() = default;
 
@@ -136,15 +127,13 @@ void zu_conf_t::read_values(const conf_map_if& map) {
   each_key(*this, [&](const char* key, auto& member, bool) {
     // Reads as true whenever no file sets it.
     if (std::string(key) == "ShowCloseInfo") show_close_info = true;
-    if (!is_limit(key)) conf_fields::read(map, "", key, member, origins_);
+    conf_fields::read(map, "", key, member, fields_);
   });
-  read_limit(map, "QuarantineTimeout", quarantine_timeout);
-  read_limit(map, "QuarantineSize", quarantine_size);
 }
 
 void zu_conf_t::write_values(conf_map_if& map) {
   each_key(*this, [&](const char* key, const auto& member, bool written) {
-    if (written) conf_fields::write(map, "", key, member, origins_);
+    if (written) conf_fields::write(map, "", key, member, fields_);
   });
 }
 

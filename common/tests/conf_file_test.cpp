@@ -187,12 +187,13 @@ TEST_F(ConfFile, RefusesValuesThatWouldAddALine) {
   const std::string path = home_ / "in.conf";
   write_file(path, "a = 1\n");
   zu::conf_file_t file(path);
-  for (const std::string& bad :
-       {std::string("x\nInjected = 1"), std::string("x\rInjected = 1"), std::string("x\0y", 3)}) {
+  // a carriage return and NUL have no escape in the value syntax; a key has none at all
+  for (const std::string& bad : {std::string("x\rInjected = 1"), std::string("x\0y", 3)}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(file.set_value("", "a", bad), zu::zu_error_t);
     EXPECT_THROW(file.set_value("", bad, 1), zu::zu_error_t);
   }
+  EXPECT_THROW(file.set_value("", "x\nInjected = 1", 1), zu::zu_error_t);
   // nor can a key that would read back as another key, a comment or a header
   for (const char* bad_key : {"/a = b", "/#x", "/ ;x", "/[Daemon]", "S]x/k"}) {
     SCOPED_TRACE(bad_key);
@@ -201,6 +202,14 @@ TEST_F(ConfFile, RefusesValuesThatWouldAddALine) {
   EXPECT_EQ(file.get_value("", "a", 0).get_int(), 1) << "a refused value changes nothing";
   file.save(path, true);
   EXPECT_EQ(read_file(path), "a = 1\n");
+
+  // a line feed the panel stores is written as its escape: one key, one line
+  write_file(path, "a = 1\n");
+  zu::conf_file_t fed(path);
+  fed.set_value("", "b", std::string("x\nInjected = 1"));
+  fed.save(path, true);
+  EXPECT_EQ(read_file(path), "a = 1\nb = \"x\\nInjected = 1\"\n");
+  EXPECT_EQ(zu::conf_file_t(path).get_storage().size(), 2u);
 
   // a value read through the list syntax's escape holds a real line feed: it is
   // written back escaped and stays one value
@@ -292,7 +301,8 @@ TEST_F(ConfFileKeeps, ValueTextTheReaderCannotTakeUntilTheKeyIsSet) {
   zu::conf_file_t again(path);
   EXPECT_EQ(again.get_value("Monitor", "Exclude", std::string("d")).get_vector(), items_t{""});
   // a model writing back the empty value it read leaves the text alone
-  zu::conf_fields::write(again, "Monitor", "Path", std::string(), zu::conf_fields::origins_t());
+  zu::conf_fields::state_t fields;
+  zu::conf_fields::write(again, "Monitor", "Path", std::string(), fields);
   again.save(path, true);
   EXPECT_EQ(read_file(path), text);
   // a value the panel sets takes the key's line

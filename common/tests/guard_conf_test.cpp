@@ -81,8 +81,7 @@ TEST_F(GuardConf, ValuesNotInTheirWrittenFormRestartOnce) {
       {"LeadingZero", "Timeout = 030", "Timeout = 30"},
       {"RealNumber", "MaxFileSizeToScan = 2.9", "MaxFileSizeToScan = 2"},
       {"ExponentNumber", "MaxFileSizeToScan = 1e3", "MaxFileSizeToScan = 1000"},
-      {"HugeNumber", "MaxFileSizeToScan = 1e30", "MaxFileSizeToScan = 2147483647"},
-      {"NotANumber", "MaxFileSizeToScan = abc", "MaxFileSizeToScan = 0"},
+      {"NumberWithBlanks", "MaxFileSizeToScan = \" 7.5 \"", "MaxFileSizeToScan = 7"},
       {"BlankAfterCommaInString", "Address = a, b", "Address = a,b"},
       {"ForeignSocket", "ZUSocket = local:/elsewhere", "ZUSocket = local:@HOME@/.ravlo/.ravlo-zu"},
   };

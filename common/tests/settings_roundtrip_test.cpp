@@ -4,6 +4,7 @@
 #include "common/scanner_conf.h"
 #include "common/tests/conf_test_util.h"
 #include "common/tests/counting_guard_conf.h"
+#include "common/tests/log_capture.h"
 #include "common/zu_conf.h"
 #include "common/zu_values.h"
 
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -49,7 +51,7 @@ std::string text(std::size_t i) { return texts[i % texts.size()]; }
 using zu_test::counting_guard_conf_t;
 
 class SettingsRoundTrip : public ::testing::Test {
-protected:
+public:
   zu_test::home_t home_;
   const std::string template_ = RAVLO_SOURCE_DIR "/common/tests/data/marlix_template.conf";
   const std::string system_ini_ = RAVLO_SOURCE_DIR "/common/tests/data/ravlo32.ini";
@@ -191,6 +193,8 @@ const installed_t installed_values[] = {
      "e"},
     {"Empty", ""},
     {"List", "a,b"},
+    {"LineBreak", "\"mail -s a\\nb\""},
+    {"LineBreakAlone", "gksu\\nsudo"},
 };
 
 // One settings model as start-up drives it: the installed file first, then the user's;
@@ -262,6 +266,126 @@ TEST_F(SettingsRoundTrip, MissingKeyKeepsTheInstalledValue) {
       const std::string written = read_file(user);
       EXPECT_NE(written.find("\n" + line), std::string::npos) << written;
     }
+  }
+}
+
+// Number settings whose text is no number that fits: the models use the key's default
+// (or the nearer named bound) and say so once, at alert, naming the file, the key and
+// the text; start-up's store keeps the text in the file.
+TEST_F(SettingsRoundTrip, NumbersThatDoNotReadKeepTheirTextAndTheDefaultIsUsed) {
+  ASSERT_EQ(::mkdir((home_ / ".ravlo").c_str(), 0700), 0);
+  const struct {
+    const char* name;
+    const char* text;  // as a file writes it
+    int hour;          // what an hour of the day reads as, against a default of 8
+    int real;          // what the monitor's real-number limit reads as, against a default of 0
+  } texts[] = {
+      {"BeyondIntUp", "99999999999", 23, INT_MAX},
+      {"BeyondIntDown", "-99999999999", 0, INT_MIN},
+      {"WrapsToOne", "4294967297", 23, INT_MAX},
+      {"JustBeyondInt", "2147483648", 23, INT_MAX},
+      {"NumberThenLetters", "12abc", 8, 0},
+      {"Empty", "", 8, 0},
+      {"BlankInside", "\"1 2\"", 8, 0},
+      {"Word", "many", 8, 0},
+  };
+  struct model_t {
+    const char* name;
+    const char* key;
+    const char* section;  // the key's section header, or empty
+    int expected;         // the default; -1 for an hour of the day, -2 for the real-number limit
+    std::size_t starts;   // each start says it once
+    // Starts the model on a user's file holding `line`; gives the file and the member.
+    std::pair<std::string, int> (*start)(SettingsRoundTrip& test, const std::string& line);
+  };
+  const model_t models[] = {
+      {"PanelPort", "ProxyPort", "", 3128, 1,
+       [](SettingsRoundTrip& t, const std::string& line) {
+         write_file(t.panel_file(), "Level = alert\n" + line);
+         zu::zu_conf_t conf;
+         conf.init_config(t.panel_file());
+         conf.add_agent(zu_agent::scanner_app_id(), "Scanner", {{"Scanner/ScannerExcludedPaths", ""}});
+         conf.update();
+         conf.store_config(true);
+         return std::make_pair(t.panel_file(), conf.proxy_port);
+       }},
+      {"PanelHour", "PlaySoundSince", "", -1, 1,
+       [](SettingsRoundTrip& t, const std::string& line) {
+         write_file(t.panel_file(), line);
+         zu::zu_conf_t conf;
+         conf.init_config(t.panel_file());
+         conf.store_config(true);
+         return std::make_pair(t.panel_file(), conf.play_sound_since);
+       }},
+      {"FileMonitor", "NumberThreads", "", 4, 2,
+       [](SettingsRoundTrip& t, const std::string& line) {
+         write_file(t.monitor_file(), "Level = alert\n" + line);
+         counting_guard_conf_t conf(t.template_);
+         t.start_monitor(conf);
+         counting_guard_conf_t again(t.template_);
+         EXPECT_EQ(t.start_monitor(again), 0) << "the second start finds nothing changed";
+         return std::make_pair(t.monitor_file(), again.number_threads);
+       }},
+      {"FileMonitorRealNumber", "MaxFileSizeToScan", "", -2, 1,
+       [](SettingsRoundTrip& t, const std::string& line) {
+         write_file(t.monitor_file(), "Level = alert\n" + line);
+         counting_guard_conf_t conf(t.template_);
+         t.start_monitor(conf);
+         return std::make_pair(t.monitor_file(), conf.max_file_size_to_scan);
+       }},
+      {"ScannerIni", "ScanTimeout", "[Scanner]\n", 0, 1,
+       [](SettingsRoundTrip& t, const std::string& line) {
+         write_file(t.ini_file(), "[Daemon]\nUser = me\n[Scanner]\n" + line);
+         zu::scanner_conf_t conf;
+         conf.init_config(t.ini_file());
+         conf.store_config(t.ini_file(), true);
+         return std::make_pair(t.ini_file(), conf.scanner_scan_timeout);
+       }},
+  };
+  for (const model_t& model : models) {
+    for (const auto& text : texts) {
+      SCOPED_TRACE(std::string(model.name) + "/" + text.name);
+      const std::string line = std::string(model.key) + " = " + text.text + "\n";
+      zu_test::log_capture_t log(zu::level_alert);
+      testing::internal::CaptureStderr();
+      const std::pair<std::string, int> started = model.start(*this, line);
+      testing::internal::GetCapturedStderr();
+      EXPECT_EQ(started.second, model.expected == -1 ? text.hour : model.expected == -2 ? text.real : model.expected);
+      const std::string written = read_file(started.first);
+      const std::string::size_type at = written.find("\n" + line);
+      EXPECT_NE(at, std::string::npos) << written;
+      EXPECT_LT(written.find(model.section), at) << "in its section";
+      EXPECT_EQ(log.count(started.first + ": " + model.key + ": invalid value '" + text.text + "', using "),
+                model.starts)
+          << "said once, naming the file, the key and the text";
+    }
+  }
+}
+
+// A carriage return or NUL has no escape in the file syntax: an installed value that
+// holds one does not reach the user's file, for that key alone, and start-up goes on.
+TEST_F(SettingsRoundTrip, InstalledValueWithACarriageReturnIsLeftOutForThatKeyAlone) {
+  ASSERT_EQ(::mkdir((home_ / ".ravlo").c_str(), 0700), 0);
+  const std::string installed = home_ / "installed.conf";
+  for (const std::string& odd : {std::string("mail\r-s"), std::string("mail\0-s", 7)}) {
+    SCOPED_TRACE(odd);
+    write_file(installed, "Level = alert\nMailTemplate = " + odd + "\nSoundCommand = " + odd + "\nTimeout = 9\n");
+    write_file(monitor_file(), "Level = debug\n");
+    write_file(panel_file(), "Level = debug\n");
+    zu_test::log_capture_t log(zu::level_alert);
+    counting_guard_conf_t monitor(installed);
+    EXPECT_NO_THROW(start_monitor(monitor));
+    zu::zu_conf_t panel(installed);
+    panel.init_config(panel_file());
+    EXPECT_NO_THROW(panel.store_config(true));
+    for (const std::string& file : {monitor_file(), panel_file()}) {
+      const std::string written = read_file(file);
+      EXPECT_EQ(written.find(odd), std::string::npos) << written;
+      EXPECT_NE(written.find("Level = debug\n"), std::string::npos) << written;
+    }
+    EXPECT_NE(read_file(monitor_file()).find("Timeout = 9\n"), std::string::npos);
+    EXPECT_EQ(log.count(monitor_file() + ": Carriage return or NUL in the value of '/MailTemplate'"), 1u);
+    EXPECT_EQ(log.count(panel_file() + ": Carriage return or NUL in the value of '/SoundCommand'"), 1u);
   }
 }
 

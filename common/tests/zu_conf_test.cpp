@@ -102,7 +102,8 @@ TEST_F(ZuConf, RefusedValueWritesNothingAndFiresNothing) {
   const std::string before = read_file(user_file());
   int stored = 0;
   conf.stored_signal.connect([&stored] { ++stored; });
-  conf.proxy_user = "me\nUseProxy = Yes";
+  // a carriage return has no escape in the file's syntax
+  conf.proxy_user = "me\rUseProxy = Yes";
   EXPECT_THROW(conf.store_config(false), zu::zu_error_t);
   EXPECT_EQ(stored, 0);
   EXPECT_EQ(read_file(user_file()), before);
