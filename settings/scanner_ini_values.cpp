@@ -4,6 +4,8 @@
 #include "common/scanner_conf.h"
 #include "common/zu_conf.h"
 
+#include <algorithm>
+#include <climits>
 #include <initializer_list>
 
 namespace zu {
@@ -35,12 +37,22 @@ void set_scanner_ini_values(const zu_conf_t& panel, const guard_conf_t& monitor,
     else if (panel.use_proxy_auth)
       ini.updater_proxy_password = panel.proxy_pass;
   }
-  if (edited.count("ScannerMaxFileSizeToScan") != 0)
+  // A number set here is the user's, even where it equals the one the ini's unreadable
+  // text gave way to.
+  if (edited.count("ScannerMaxFileSizeToScan") != 0) {
     ini.scanner_max_file_size_to_extract = panel.scanner_max_file_size_to_scan;
-  if (edited.count("ScannerScanFileTimeout") != 0) ini.scanner_scan_timeout = panel.scanner_scan_file_timeout;
+    ini.set_by_user("Scanner", "MaxFileSizeToExtract");
+  }
+  if (edited.count("ScannerScanFileTimeout") != 0) {
+    ini.scanner_scan_timeout = panel.scanner_scan_file_timeout;
+    ini.set_by_user("Scanner", "ScanTimeout");
+  }
   // A monitor whose settings were never read has no time limit to pass on.
-  if (edited.count("ScanFileTimeout") != 0 && monitor.loaded())
-    ini.daemon_file_timeout = monitor.scan_file_timeout * 60;
+  if (edited.count("ScanFileTimeout") != 0 && monitor.loaded()) {
+    const long long seconds = 60LL * monitor.scan_file_timeout;
+    ini.daemon_file_timeout = static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, seconds)));
+    ini.set_by_user("Daemon", "FileTimeout");
+  }
 }
 
 }  // namespace zu

@@ -33,6 +33,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <set>
 #include <string>
@@ -122,18 +123,24 @@ typedef widget_t<multi_dir_tree_t, std::vector<std::string>> tree_t;
 typedef widget_t<update_every_t, std::pair<int, int>> period_t;
 typedef widget_t<sounds_view_t, std::vector<std::string>> sounds_t;
 
-// A row's bound widget, its value passed as the table's field value.
+// A row's bound widget, its value passed as the table's field value; `restore` shows
+// the remembered value again.
 struct bound_field_t {
   boost::shared_ptr<widget_if> widget;
   std::function<field_value_t()> get;
   std::function<void(const field_value_t&)> set;
+  std::function<void()> restore;
 };
 
 template <class W, class V>
 bound_field_t bound(const boost::shared_ptr<widget_t<W, V>>& widget) {
   return {widget, [widget] { return field_value_t(widget->get_value()); },
-          [widget](const field_value_t& value) { widget->set_value(std::get<V>(value)); }};
+          [widget](const field_value_t& value) { widget->set_value(std::get<V>(value)); },
+          [widget] { widget->restore(); }};
 }
+
+// The rows of the scheduled scan's crontab entry.
+bool schedule_key(const std::string& key) { return key == "AutoScan" || key == "Schedule"; }
 
 std::vector<std::string> translated(std::initializer_list<const char*> words) {
   std::vector<std::string> texts;
@@ -158,11 +165,17 @@ public:
 
   void fill(const guard_conf_t& monitor, const zu_conf_t& panel, bool all);
   std::set<std::string> take_values();
+  // The members of the keys hold what the user chose (see common_conf_t::set_by_user).
+  void set_by_user(const std::set<std::string>& edited);
   void store();
   void reset();
-  // False when a schedule could not be stored; the user has been told why.
+  // False when a schedule could not be stored; the user has been told why. A file that
+  // cannot be written throws.
   bool apply_clicked();
   bool ok_clicked();
+  // Apply (or OK, with `ok`), a failure logged and shown with its reason; true only
+  // when everything was stored.
+  bool stored_by(bool ok);
   void set_default_clicked();
   void changed() { gtk_widget_set_sensitive(apply_button_, TRUE); }
   void notchanged() { gtk_widget_set_sensitive(apply_button_, FALSE); }
@@ -173,11 +186,11 @@ public:
   void update_quarantine_size_label(GtkRange* slider);
 
   static void apply_clicked_cb(GtkWidget*, impl* self) {
-    guarded("", [self] { self->apply_clicked(); });
+    guarded("", [self] { self->stored_by(false); });
   }
   static void ok_clicked_cb(GtkWidget* button, impl* self) {
-    bool stored = true;
-    guarded("", [&] { stored = self->ok_clicked(); });
+    bool stored = false;
+    guarded("", [&] { stored = self->stored_by(true); });
     // The window does not close as if all were stored: the hiding handler comes next.
     if (!stored) g_signal_stop_emission_by_name(button, "clicked");
   }
@@ -371,8 +384,20 @@ void settings_t::impl::reset() {
   group_.remember();
 }
 
+void settings_t::impl::set_by_user(const std::set<std::string>& edited) {
+  for (settings_field_t const& row : settings_fields())
+    for (char const* key : row.keys) {
+      if (key == nullptr || edited.count(key) == 0) continue;
+      if (row.access.file == field_file_t::panel || row.access.file == field_file_t::both) panel_.set_by_user("", key);
+      if (row.access.file == field_file_t::monitor || row.access.file == field_file_t::both)
+        monitor_.set_by_user("", key);
+    }
+}
+
 bool settings_t::impl::apply_clicked() {
-  std::set<std::string> const edited = take_values();
+  bool const auto_scan = panel_.auto_scan;
+  std::string const schedule = panel_.schedule;
+  std::set<std::string> edited = take_values();
   std::vector<std::string> failures;
   std::string failure;
   if (period_->changed()) {
@@ -383,14 +408,31 @@ bool settings_t::impl::apply_clicked() {
       std::pair<int, int> const restored = period_->get_value();
       panel_.update_type = restored.first;
       panel_.update_timeout = restored.second;
+      edited.erase("UpdateType");
+      edited.erase("UpdateTimeout");
     }
   }
+  // The scan's entry is rewritten only for a change of its rows; one that cannot be
+  // stored takes its rows back, so that the settings never claim a schedule that the
+  // crontab does not hold.
+  if (edited.count("AutoScan") != 0 || edited.count("Schedule") != 0) {
+    if (!store_crontab_scanner(panel_.auto_scan, panel_.schedule, *peers_, &failure)) {
+      failures.push_back(failure);
+      std::vector<settings_field_t> const& rows = settings_fields();
+      for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].keys[0] != nullptr && schedule_key(rows[i].keys[0])) fields_[i].restore();
+      panel_.auto_scan = auto_scan;
+      panel_.schedule = schedule;
+      edited.erase("AutoScan");
+      edited.erase("Schedule");
+    }
+  }
+  set_by_user(edited);
   std::string const path = values::ravlo_dir() + "/ravlo32.ini";
   scanner_conf_t ini;
   ini.init_config(path);
   set_scanner_ini_values(panel_, monitor_, edited, ini);
   ini.store_config(path, true);
-  if (!store_crontab_scanner(panel_.auto_scan, panel_.schedule, *peers_, &failure)) failures.push_back(failure);
   store();
   group_.remember();
   if (failures.empty()) return true;
@@ -402,6 +444,17 @@ bool settings_t::impl::apply_clicked() {
 }
 
 bool settings_t::impl::ok_clicked() { return !group_.changed() || apply_clicked(); }
+
+bool settings_t::impl::stored_by(bool ok) {
+  try {
+    return ok ? ok_clicked() : apply_clicked();
+  } catch (const std::exception& e) {
+    // The window stays as it is, Apply sensitive, so the user can put it right and retry.
+    log_at(level_alert, e.what());
+    peers_->show_warning(zu_utils::format(gettext("The settings were not stored: %s"), e.what()));
+    return false;
+  }
+}
 
 void settings_t::impl::set_default_clicked() {
   static zu_conf_t* const panel_defaults = new zu_conf_t;

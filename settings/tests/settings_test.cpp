@@ -14,6 +14,8 @@
 #include <set>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace {
 
 using settings_test::form_t;
@@ -130,6 +132,18 @@ std::string with_values(const std::string& text, const std::map<std::string, std
   std::string out;
   for (auto const& line : lines) out += line.second + "\n";
   return out;
+}
+
+// The text of a settings file with the line of each key of `values` ("section/key" under
+// a header) set to that value in place; every other line as it was.
+std::string with_lines(std::string text, const std::map<std::string, std::string>& values) {
+  std::map<std::string, std::string> const lines = keyed_lines(text);
+  for (auto const& value : values) {
+    std::string const& line = lines.at(value.first);
+    std::string const key = value.first.substr(value.first.find('/') + 1);
+    text.replace(text.find(line + "\n"), line.size(), key + " = " + value.second);
+  }
+  return text;
 }
 
 // The keys whose lines differ between two texts of a settings file.
@@ -520,9 +534,9 @@ TEST_F(SettingsWindow, ChangedPeriodGoesToTheUpdaterHelper) {
   set_check("auto_radiobutton", true);
   click("ok_button");
   EXPECT_FALSE(GTK_WIDGET_VISIBLE(w("window1")));
-  auto const runs = box.crontab.runs();
-  ASSERT_EQ(2u, runs.size());
-  EXPECT_EQ((std::vector<std::string>{"update-system-crontab.sh", "*/30", "*", "*", "*", "*"}), runs[0]);
+  // The scan's schedule rows were not touched: its helper does not run.
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"update-system-crontab.sh", "*/30", "*", "*", "*", "*"}}),
+            box.crontab.runs());
   EXPECT_EQ(0, box.panel->update_type);
 }
 
@@ -570,6 +584,172 @@ TEST_F(SettingsWindow, ScheduleThatWasNotStoredIsReportedAndOkKeepsTheWindowOpen
   set_spin("schedule_hour_spinbutton", spin("schedule_hour_spinbutton") == 7 ? 8 : 7);
   click("ok_button");
   EXPECT_FALSE(GTK_WIDGET_VISIBLE(w("window1")));
+}
+
+// Numbers whose text does not read: the window shows the value the settings use in their
+// place, and an OK that changed another row leaves every such line as it was, in the
+// panel's file, the monitor's and the scanner ini's mirrored keys.
+TEST_F(SettingsWindow, OkOfAnUnrelatedRowKeepsNumbersThatDoNotRead) {
+  settings_test::write_file(box.panel_defaults(), file(box.panel_defaults()) + "ProxyPort = 3128\n");
+  box.panel->init_config(box.panel_file());
+  box.panel->scanner_scan_file_timeout = 6;
+  store_written_form();
+  int const restarts = box.monitor->restarts;
+  for (const char* text : {"99999999999", "-99999999999", "4294967297", "12abc", "", "\"1 2\""}) {
+    SCOPED_TRACE(text);
+    settings_test::write_file(box.panel_file(),
+                              with_lines(file(box.panel_file()), {{"ProxyPort", text}, {"NotifyTimeout", text}}));
+    settings_test::write_file(box.monitor_file(),
+                              with_lines(file(box.monitor_file()), {{"ZUWaitTimeout", text}, {"NumberThreads", text}}));
+    settings_test::write_file(box.ini_file(), with_lines(file(box.ini_file()), {{"Scanner/ScanTimeout", text},
+                                                                                {"Scanner/MaxFileSizeToExtract", text},
+                                                                                {"Daemon/FileTimeout", text}}));
+    box.panel->init_config(box.panel_file());
+    box.monitor->init_config(box.monitor_file());
+    settings->reset();
+    gtk_widget_show(w("window1"));
+    pump();
+    EXPECT_EQ(3128, spin("http_port_spinbutton"));
+    EXPECT_EQ(5, gtk_range_get_value(GTK_RANGE(w("notify_timeout_hscale"))));
+    std::string const panel_before = file(box.panel_file());
+    std::string const monitor_before = file(box.monitor_file());
+    std::string const ini_before = file(box.ini_file());
+
+    set_entry("command_entry", (entry("command_entry") + "x").c_str());
+    click("ok_button");
+
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(w("window1")));
+    EXPECT_EQ(std::set<std::string>{"SoundCommand"}, rewritten(panel_before, file(box.panel_file())));
+    EXPECT_EQ(monitor_before, file(box.monitor_file()));
+    EXPECT_EQ(ini_before, file(box.ini_file()));
+    EXPECT_EQ(restarts, box.monitor->restarts);
+  }
+  // A row the user sets writes its number, even the one the unreadable text gave way to.
+  std::string const ini_before = file(box.ini_file());
+  set_spin("scanner_maxtime_spinbutton", 0);
+  click("ok_button");
+  EXPECT_EQ(std::set<std::string>{"Scanner/ScanTimeout"}, rewritten(ini_before, file(box.ini_file())));
+  EXPECT_NE(std::string::npos, file(box.ini_file()).find("\nScanTimeout = 0\n"));
+}
+
+// A line break the installed defaults hold escaped is written escaped into the user's
+// file, and OK closes the window only once the file is written.
+TEST_F(SettingsWindow, OkWritesALineBreakOfTheInstalledDefaultsEscaped) {
+  settings_test::write_file(box.panel_defaults(), file(box.panel_defaults()) + "RootCommand = \"gksu\\nsudo\"\n");
+  box.panel->init_config(box.panel_file());
+  settings->reset();
+  set_entry("command_entry", "paplay");
+  click("ok_button");
+  EXPECT_FALSE(GTK_WIDGET_VISIBLE(w("window1")));
+  EXPECT_TRUE(box.warnings.empty());
+  std::string const written = file(box.panel_file());
+  EXPECT_NE(std::string::npos, written.find("\nRootCommand = gksu\\nsudo\n")) << written;
+  EXPECT_NE(std::string::npos, written.find("\nSoundCommand = paplay\n")) << written;
+  zu::zu_conf_t panel(box.panel_defaults());
+  panel.init_config(box.panel_file());
+  EXPECT_EQ("gksu\nsudo", panel.root_command);
+}
+
+// A settings file that cannot be written keeps the window open with the reason, and
+// Apply sensitive; once it can be written, OK stores and closes.
+TEST_F(SettingsWindow, OkWhoseWriteFailsKeepsTheWindowOpen) {
+  struct row_t {
+    const char* name;
+    std::string blocked;  // the file whose place a folder takes, or empty
+    bool read_only;       // the user's settings folder is read-only
+  } const rows[] = {
+      {"PanelFileIsAFolder", box.panel_file(), false},
+      {"MonitorFileIsAFolder", box.monitor_file(), false},
+      {"ScannerIniIsAFolder", box.ini_file(), false},
+      {"ReadOnlyFolder", "", true},
+  };
+  for (const row_t& row : rows) {
+    SCOPED_TRACE(row.name);
+    // The superuser writes into a read-only folder all the same.
+    if (row.read_only && ::geteuid() == 0) continue;
+    settings->reset();
+    gtk_widget_show(w("window1"));
+    box.warnings.clear();
+    std::string const command = std::string("play-") + row.name;
+    std::string saved;
+    if (!row.blocked.empty()) {
+      saved = file(row.blocked);
+      std::filesystem::remove(row.blocked);
+      std::filesystem::create_directory(row.blocked);
+    }
+    if (row.read_only)
+      std::filesystem::permissions(box.ravlo_dir(),
+                                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    set_entry("command_entry", command.c_str());
+    click("ok_button");
+
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(w("window1"))) << "OK closed the window as if all were stored";
+    EXPECT_TRUE(apply_sensitive());
+    ASSERT_EQ(1u, box.warnings.size());
+    EXPECT_EQ(0u, box.warnings[0].find("The settings were not stored: ")) << box.warnings[0];
+
+    if (!row.blocked.empty()) {
+      std::filesystem::remove(row.blocked);
+      settings_test::write_file(row.blocked, saved);
+    }
+    if (row.read_only) std::filesystem::permissions(box.ravlo_dir(), std::filesystem::perms::owner_all);
+    click("ok_button");
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(w("window1")));
+    EXPECT_FALSE(apply_sensitive());
+    zu::zu_conf_t panel(box.panel_defaults());
+    panel.init_config(box.panel_file());
+    EXPECT_EQ(command, panel.sound_command);
+  }
+}
+
+// The scan's crontab helper runs only for a change of the schedule's rows; one that is
+// missing or fails takes those rows back in the window and in the stored settings, says
+// so, and keeps the window open, while the other rows are stored.
+TEST_F(SettingsWindow, ScanScheduleHelperRunsForItsRowsAndAFailureTakesThemBack) {
+  enum helper_t { present, missing, failing };
+  struct row_t {
+    const char* name;
+    bool schedule_changed;
+    helper_t helper;
+  } const rows[] = {
+      {"UnchangedPresent", false, present}, {"UnchangedMissing", false, missing}, {"UnchangedFailing", false, failing},
+      {"ChangedPresent", true, present},    {"ChangedMissing", true, missing},    {"ChangedFailing", true, failing},
+  };
+  std::string const scripts = box.crontab.dir() + "/scripts";
+  for (const row_t& row : rows) {
+    SCOPED_TRACE(row.name);
+    settings->reset();
+    gtk_widget_show(w("window1"));
+    box.journal.clear();
+    box.warnings.clear();
+    std::size_t const runs = box.crontab.runs().size();
+    bool const auto_scan = check("schedule_autostart_checkbox");
+    zu_test::env_guard_t status("CRONTAB_DOUBLE_STATUS", row.helper == failing ? "1" : "0");
+    if (row.helper == missing) zu::set_crontab_scripts_dir(box.crontab.dir() + "/nowhere");
+    std::string const command = std::string("play-") + row.name;
+    set_entry("command_entry", command.c_str());
+    if (row.schedule_changed) set_check("schedule_autostart_checkbox", !auto_scan);
+    click("ok_button");
+    zu::set_crontab_scripts_dir(scripts);
+
+    bool const stored = !row.schedule_changed || row.helper == present;
+    bool const scheduled = row.schedule_changed && row.helper == present ? !auto_scan : auto_scan;
+    EXPECT_EQ(!stored, GTK_WIDGET_VISIBLE(w("window1")));
+    EXPECT_FALSE(apply_sensitive()) << "everything else was stored";
+    EXPECT_EQ(runs + (row.schedule_changed && row.helper != missing ? 1 : 0), box.crontab.runs().size());
+    EXPECT_EQ(scheduled, check("schedule_autostart_checkbox"));
+    EXPECT_EQ(scheduled, box.panel->auto_scan);
+    zu::zu_conf_t panel(box.panel_defaults());
+    panel.init_config(box.panel_file());
+    EXPECT_EQ(scheduled, panel.auto_scan);
+    EXPECT_EQ(command, panel.sound_command);
+    ASSERT_EQ(stored ? 0u : 1u, box.warnings.size());
+    ASSERT_EQ(stored ? 0u : 1u, box.journal.size());
+    if (stored) continue;
+    EXPECT_EQ(0u, box.warnings[0].find("The schedule was not stored: the crontab helper ")) << box.warnings[0];
+    EXPECT_EQ(0u, box.journal[0].find("Settings|6|Cannot store the scan schedule - the crontab helper "))
+        << box.journal[0];
+  }
 }
 
 TEST_F(SettingsWindow, ApplyWithoutScannerIniKeepsTheFilesAndStaysSensitive) {
