@@ -31,6 +31,10 @@ namespace {
 std::size_t const kCountBytes = 4;
 // Room reserved for a list's elements up front; larger lists grow as their elements arrive.
 std::size_t const kVectorReserveMax = 1024;
+// Room taken for a string before any of its bytes arrive. Beyond it the string grows with the
+// bytes received, each step at most doubling it, so memory follows what the peer has sent:
+// a count announced without its bytes costs this much, not the count.
+std::size_t const kStringFirstStep = 64 * 1024;
 
 void AppendInt32(std::string& buffer, std::uint32_t value) {
   std::uint32_t const wire = htonl(value);
@@ -220,11 +224,16 @@ std::string RvDdpUnit::GetString() {
     RefuseAnnounced("RvDdpUnit::GetString: announced length " + std::to_string(length) + " is over the limit of " +
                     std::to_string(kDdpMaxStringLength));
   }
-  if (length == 0) return std::string();
-  std::string text(length, '\0');
-  int count = static_cast<int>(length);
-  if (!transport_->Receive(&text[0], &count, ReadTime("DdpUnit::GetString"))) {
-    throw RvException("RvDdpUnit::GetString: error in receiving string with length " + std::to_string(length));
+  std::string text;
+  std::size_t received = 0;
+  while (received < length) {
+    std::size_t const step = std::min<std::size_t>(length - received, std::max(kStringFirstStep, received));
+    text.resize(received + step);
+    int count = static_cast<int>(step);
+    if (!transport_->Receive(&text[received], &count, ReadTime("DdpUnit::GetString"))) {
+      throw RvException("RvDdpUnit::GetString: error in receiving string with length " + std::to_string(length));
+    }
+    received += step;
   }
   return text;
 }

@@ -15,8 +15,8 @@ class RvTimeout;
 
 namespace ipc {
 
-// Ceilings on what a peer may announce before the reader allocates: a count above them is a
-// protocol error that drops the connection.
+// Ceilings on what a peer may announce: a count above them is a protocol error that drops the
+// connection. Below them the reader's memory grows with the bytes that actually arrive.
 std::uint32_t const kDdpMaxStringLength = 16u * 1024u * 1024u;
 std::uint32_t const kDdpMaxVectorElements = 1048576u;
 

@@ -4,6 +4,7 @@
 #include "base/RvTimeout.h"
 #include "ipc/RvIpcError.h"
 #include "ipc/RvSocketAddress.h"
+#include "ipc/detail/call_budget.h"
 #include "ipc/detail/log_text.h"
 #include "ipc/detail/resource_error.h"
 
@@ -179,19 +180,25 @@ bool RvSocket::GetRemoteSocketAddress() {
 }
 
 bool RvSocket::IsReady(int events, RvTimeout const& timeout) {
+  detail::CallBudget budget(timeout);
+  return WaitReady(events, budget);
+}
+
+bool RvSocket::WaitReady(int events, detail::CallBudget& budget) {
   if (events == 0) return true;
   // A blocking descriptor without a limit: the system call that follows does the waiting.
-  if (timeout.IsInfinite() && !nonblocking_) return true;
+  if (budget.Whole().IsInfinite() && !nonblocking_) return true;
   if (fd_ == kInvalidHandle) throw RvIpcErrorClosed(this, "Socket::IsReady for ", "");
   pollfd record;
   for (;;) {
     record.fd = fd_;
     record.events = static_cast<short>(events);
     record.revents = 0;
-    int const result = ::poll(&record, 1, timeout.AsUnit(RvTimeout::MILLISECONDS));
+    // An interrupted wait goes on with what is left, not with the whole limit again.
+    int const result = ::poll(&record, 1, budget.LeftMilliseconds());
     if (result > 0) break;
     if (result == 0) {
-      throw RvTimedOut("Socket::IsReady(0x" + Hex(events) + ") for " + AsString(), timeout);
+      throw RvTimedOut("Socket::IsReady(0x" + Hex(events) + ") for " + AsString(), budget.Whole());
     }
     int const error = errno;
     if (error == EINTR) {
@@ -230,6 +237,8 @@ bool RvSocket::Send(std::string const& data, RvTimeout const& timeout) {
 bool RvSocket::Receive(char* buffer, int* count, RvTimeout const& timeout) {
   int const total = *count;
   int received = 0;
+  // One limit for all the waits: a peer that drips its bytes cannot stretch the call.
+  detail::CallBudget budget(timeout);
   try {
     while (received < total) {
       int const missing = total - received;
@@ -242,7 +251,7 @@ bool RvSocket::Receive(char* buffer, int* count, RvTimeout const& timeout) {
         result = ::recv(fd_, buffer + received, static_cast<std::size_t>(missing), MSG_DONTWAIT);
       }
       if (result <= 0) {
-        IsReady(POLLIN, timeout);
+        WaitReady(POLLIN, budget);
         result = ::recv(fd_, buffer + received, static_cast<std::size_t>(missing), 0);
       }
       maybe_queued_ = result == missing;
@@ -284,6 +293,8 @@ bool RvSocket::Send(char const* data, int* count, RvTimeout const& timeout) {
   int const total = *count;
   int sent = 0;
   maybe_queued_ = false;
+  // One limit for all the waits: a peer that takes the bytes slowly cannot stretch the call.
+  detail::CallBudget budget(timeout);
   try {
     // A socket's send buffer nearly always has room: the bytes go out first and the wait for
     // room follows only when they could not. A failure takes the ordinary path below, which
@@ -296,7 +307,7 @@ bool RvSocket::Send(char const* data, int* count, RvTimeout const& timeout) {
       }
     }
     while (sent < total) {
-      IsReady(POLLOUT, timeout);
+      WaitReady(POLLOUT, budget);
       // MSG_NOSIGNAL: a peer that went away must give an error here, not kill the process.
       ssize_t const result = ::send(fd_, data + sent, static_cast<std::size_t>(*count), MSG_NOSIGNAL);
       if (result < 0) {
@@ -351,9 +362,10 @@ bool RvSocket::SendFromFileHandle(int fd, long length, RvTimeout const& timeout)
       Mapping mapping(address, span);
       char const* data = static_cast<char const*>(address) + (position - start);
       long left = length;
+      detail::CallBudget budget(timeout);
       while (left > 0) {
         int count = static_cast<int>(std::min<long>(left, INT_MAX));
-        Send(data, &count, timeout);
+        Send(data, &count, budget.Left());
         data += std::min<long>(left, INT_MAX);
         left -= std::min<long>(left, INT_MAX);
       }
@@ -452,8 +464,9 @@ boost::shared_ptr<RvIPC> RvSocket::Accept(int backlog, RvTimeout const& timeout)
       return boost::shared_ptr<RvIPC>();
     }
   }
+  detail::CallBudget budget(timeout);
   for (;;) {
-    IsReady(POLLIN, timeout);
+    WaitReady(POLLIN, budget);
     sockaddr_storage peer = {};
     socklen_t length = sizeof peer;
     FileCloser accepted(::accept4(fd_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC));

@@ -9,11 +9,14 @@ namespace ravlo {
 namespace ipc {
 
 class RvSocketAddress;
+namespace detail {
+class CallBudget;
+}
 
 // A connection over one stream-socket descriptor: connect, listen, accept, send and receive
-// buffers, strings and files, each wait bounded by the caller's timeout. Failures throw; a
-// failed send or receive clears the connected flag. The object owns its descriptor and closes
-// it when destroyed.
+// buffers, strings and files. The caller's timeout bounds the whole call, however the bytes
+// are spread over time. Failures throw; a failed send or receive clears the connected flag.
+// The object owns its descriptor and closes it when destroyed.
 class RvSocket : public RvIPC {
 public:
   RvSocket();
@@ -49,6 +52,10 @@ public:
   virtual bool IsReady(int events, base::RvTimeout const& timeout);
 
 private:
+  // IsReady for one wait of a longer call: waits at most what is left of the call's budget
+  // and reports a time-out with the call's whole limit.
+  bool WaitReady(int events, detail::CallBudget& budget);
+
   int fd_;
   bool nonblocking_;
   // Set after a receive that filled all it asked for, so more bytes may already be queued:
