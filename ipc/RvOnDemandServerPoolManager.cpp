@@ -7,6 +7,7 @@
 #include "ipc/RvIpcFactory.h"
 #include "ipc/RvPoolUtility.h"
 #include "ipc/detail/log_text.h"
+#include "ipc/detail/resource_error.h"
 #include "ipc/detail/time_left.h"
 #include "ipc/rv_ready.h"
 
@@ -15,8 +16,10 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <exception>
+#include <thread>
 
 namespace ravlo {
 namespace ipc {
@@ -31,10 +34,13 @@ int const kBroken = POLLERR | POLLHUP | POLLNVAL;
 // a listener does not wake a thread that polls it, so a pool closed under waiting threads
 // (by the session's Close or destruction) is noticed within one slice.
 base::RvTimeout const kWaitSlice(250, base::RvTimeout::MILLISECONDS);
+// How long accepting pauses when the process is out of descriptors or memory. The peer stays
+// in the backlog, so its listener is ready at once: without the pause the wait would spin.
+base::RvTimeout const kAcceptPause(200, base::RvTimeout::MILLISECONDS);
 }  // namespace
 
 RvOnDemandServerPoolManager::RvOnDemandServerPoolManager(RvIpcFactory const& factory)
-    : RvOnDemandPoolManager(factory), m_backlog(64) {
+    : RvOnDemandPoolManager(factory), m_backlog(64), m_short_of_resources(false) {
   // One connection wakes every thread that waits on its listener. Those that lose the race
   // for it go back to the wait in slices instead of waiting in the accept, where nothing
   // would end their wait until the next peer came.
@@ -140,14 +146,37 @@ boost::shared_ptr<RvIPC> RvOnDemandServerPoolManager::GetReady_(base::RvDeadline
       RVIPC_LOG(Level::DEBUG, "ODSP-Manager::GetReady - a new connection is ready to be established by ",
                 record.connection->AsString());
       try {
-        return RvPoolUtility::CreateServerConnection(this, record.connection);
+        boost::shared_ptr<RvIPC> connection = RvPoolUtility::CreateServerConnection(this, record.connection);
+        if (m_short_of_resources.exchange(false)) {
+          RVIPC_LOG(Level::INFO, "ODSP-Manager::GetReady - accepting new connections again by ",
+                    record.connection->AsString());
+        }
+        return connection;
       } catch (base::RvTimedOut const&) {
         // Another thread took the connection first.
+      } catch (base::RvSystemError const& e) {
+        if (!detail::IsResourceError(e.ErrorCode())) throw;
+        PauseForResources_(deadline, *record.connection, e.what());
       }
     }
   }
   RVIPC_LOG(Level::WARN, "ODSP-Manager::GetReady - no listening connections");
   throw RvException("ODSP-Manager::GetReady - no listening connections");
+}
+
+void RvOnDemandServerPoolManager::PauseForResources_(base::RvDeadline const& deadline, RvIPC const& listener,
+                                                     char const* reason) {
+  if (!m_short_of_resources.exchange(true)) {
+    RVIPC_LOG(Level::ERROR, "ODSP-Manager::GetReady - cannot accept a connection by ", listener.AsString(), ": ",
+              reason, "; accepting again after a pause");
+  }
+  base::RvTimeout const left = detail::TimeLeft(deadline);
+  if (left == base::kTimeoutNowait) {
+    RVIPC_LOG(Level::INFO, "ODSP-Manager::GetReady is timed out (deadline=", deadline.AsString(), ")");
+    throw base::RvTimedOut("ODSP-Manager::GetReady", deadline);
+  }
+  base::RvTimeout const pause = left < kAcceptPause ? left : kAcceptPause;
+  std::this_thread::sleep_for(std::chrono::milliseconds(pause.AsUnit(base::RvTimeout::MILLISECONDS)));
 }
 
 }  // namespace ipc

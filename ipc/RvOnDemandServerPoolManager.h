@@ -3,13 +3,17 @@
 
 #include <boost/thread/mutex.hpp>
 
+#include <atomic>
+
 namespace ravlo {
 namespace ipc {
 
 // An on-demand pool that owns one listening connection per address and accepts one
 // connection per request. Several threads may wait on the same listeners, each in slices so
 // that a close of the pool reaches them; the ones that lose the race for an incoming
-// connection go back to that wait.
+// connection go back to that wait. A process out of descriptors or memory leaves the peers
+// waiting in the backlog: the threads pause between attempts, the spell is logged once, and
+// accepting resumes when an accept succeeds again.
 class RvOnDemandServerPoolManager : public RvOnDemandPoolManager {
 public:
   explicit RvOnDemandServerPoolManager(RvIpcFactory const& factory);
@@ -28,9 +32,14 @@ protected:
   virtual bool _AddToBasePool(std::string& address);
 
 private:
+  // After an accept failed for want of descriptors or memory: logs the first failure of a
+  // spell, then waits a moment (never past the deadline, which it reports as a time-out).
+  void PauseForResources_(base::RvDeadline const& deadline, RvIPC const& listener, char const* reason);
+
   Pool m_listening;
   boost::mutex m_listening_mutex;  // guards m_listening; never held across a wait or an accept
   int m_backlog;
+  std::atomic<bool> m_short_of_resources;  // a spell of failed accepts is on
 };
 
 }  // namespace ipc
