@@ -80,13 +80,20 @@ public:
   server_t(const server_t&) = delete;
   server_t& operator=(const server_t&) = delete;
 
-  // The peer's user must be ours or root; a peer whose credentials cannot be read
-  // is refused.
-  static bool peer_allowed(int descriptor) {
+  // The peer's user id from the socket's credentials; false when they cannot be read.
+  static bool peer_uid(int descriptor, uid_t& uid) {
     struct ucred credentials;
     socklen_t size = sizeof credentials;
     if (getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return false;
-    return credentials.uid == getuid() || credentials.uid == 0;
+    uid = credentials.uid;
+    return true;
+  }
+
+  // The peer's user must be ours or root; a peer whose credentials cannot be read
+  // is refused.
+  static bool peer_allowed(int descriptor) {
+    uid_t uid = 0;
+    return peer_uid(descriptor, uid) && (uid == getuid() || uid == 0);
   }
 
 private:
@@ -130,7 +137,7 @@ private:
   }
 
   // Logs the first refusal of a spell; the spell lasts until a connection is served.
-  static void refuse(ravlo::ipc::RvIPC& connection, bool& refusing, zu::level_t level, const char* text) {
+  static void refuse(ravlo::ipc::RvIPC& connection, bool& refusing, zu::level_t level, const std::string& text) {
     if (!refusing) zu::log_at(level, text);
     refusing = true;
     close(connection);
@@ -139,7 +146,11 @@ private:
   void serve(const boost::shared_ptr<ravlo::ipc::RvIPC>& connection) {
     const int descriptor = connection->GetFileHandle();
     if (!peer_allowed(descriptor)) {
-      refuse(*connection, refusing_strangers_, zu::level_info, "connection of another user refused");
+      // At a level the default threshold shows: someone else knocking is worth a line.
+      uid_t uid = 0;
+      const std::string peer = peer_uid(descriptor, uid) ? std::to_string(uid) : std::string("unknown");
+      refuse(*connection, refusing_strangers_, zu::level_alert,
+             "connection of another user refused (peer uid " + peer + ")");
       return;
     }
     // Only this thread adds to the count, so it cannot pass the cap.

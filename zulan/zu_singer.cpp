@@ -1,5 +1,6 @@
 #include "zulan/zu_singer.h"
 
+#include "base/RvException.h"
 #include "common/conf_opt_value.h"
 #include "common/zu_error.h"
 #include "common/zu_log.h"
@@ -8,13 +9,16 @@
 #include "common/zu_sync.h"
 #include "common/zu_translate.h"
 #include "common/zu_utils.h"
+#include "ipc/RvIPC.h"
 #include "zulan/zu_main.h"
 #include "zulan/zu_panel.h"
 #include "zulan/zu_parts.h"
 
 #include <libintl.h>
 #include <pthread.h>
+#include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -34,6 +38,25 @@ mutex_wrapper_t sync_server_singer(server_singer_mutex);
 void queue(const boost::function<void()>& work) { zu_sync_t(work, 0); }
 
 typedef void (zu_singer_t::*command_t)();
+
+// Refusals are logged at a level the default threshold shows, once per spell: a peer that
+// floods bad requests must not flood the log, and a refusal must not pass unseen. A request
+// carried out ends the spells of both kinds.
+std::atomic<bool> refusing_frames{false};
+std::atomic<bool> refusing_requests{false};
+
+// Read before the request: a frame refused closes the connection, and its credentials with it.
+std::string peer_of(const boost::shared_ptr<ravlo::ipc::RvIPC>& connection) {
+  struct ucred credentials;
+  socklen_t size = sizeof credentials;
+  if (connection && getsockopt(connection->GetFileHandle(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0)
+    return "peer uid " + std::to_string(credentials.uid);
+  return "peer uid unknown";
+}
+
+void log_refusal(std::atomic<bool>& spell, const char* what, const std::string& peer, const char* reason) {
+  if (!spell.exchange(true)) log_at(level_alert, std::string(what) + " refused (" + peer + "): " + reason);
+}
 
 }  // namespace
 
@@ -59,8 +82,11 @@ void zu_singer_t::exec() {
       {"scan", &zu_singer_t::scan, false},
       {"release", &zu_singer_t::release, false},
   };
+  const std::string peer = peer_of(connection_);
+  bool reading = true;
   try {
     prepare();
+    reading = false;
     if (object_ != "zu_main") throw zu_error_t("", gettext("the process does not support this type of commands"));
     if (command_.empty()) return;
     for (const auto& entry : commands) {
@@ -68,6 +94,8 @@ void zu_singer_t::exec() {
         std::optional<zu_sync_t::acknowledged_scope_t> acknowledged;
         if (entry.acknowledged) acknowledged.emplace();
         (this->*entry.member)();
+        refusing_frames = false;
+        refusing_requests = false;
         return;
       }
     }
@@ -75,10 +103,24 @@ void zu_singer_t::exec() {
   } catch (const close_connection_exception&) {
     throw;
   } catch (const std::exception& e) {
+    // While reading, the library's errors are a peer that went away; the framing's own are a
+    // frame it would not take (a bad count, a request that did not arrive in time), and a
+    // bad version is a refused request, like any failure of the command itself. A failed
+    // reply is the peer's doing.
+    const bool transport = dynamic_cast<const ravlo::base::RvException*>(&e) != nullptr;
+    if (reading && !transport && dynamic_cast<const zu_error_t*>(&e) == nullptr)
+      log_refusal(refusing_frames, "command frame", peer, e.what());
+    else if (!replying_ && !(reading && transport))
+      log_refusal(refusing_requests, "command request", peer, e.what());
     log_at(level_debug, e.what());
     error(e.what());
     throw;
   }
+}
+
+void zu_singer_t::success(const std::string& text) {
+  replying_ = true;
+  singer_t::success(text);
 }
 
 void zu_singer_t::change_status() { success(""); }

@@ -19,6 +19,9 @@ public:
   void exec() override;
 
 private:
+  // The commands reply through this one: a failure past it is the peer's, not a refusal.
+  void success(const std::string& text);
+
   void change_status();
   void hello_world();
   void message();
@@ -31,6 +34,7 @@ private:
   void release();
 
   zu_main_t& application_;
+  bool replying_ = false;
 };
 
 }  // namespace zu
