@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,30 @@ inline bool wait_until_ended(int pid) {
     result = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
   } while (result != 0 && errno == EINTR);
   return result == 0;
+}
+
+// Runs `operation` in a child of its own that exits 0 when it returns and 1 when it throws;
+// the caller reaps it.
+inline pid_t fork_operation(const std::function<void()>& operation) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    try {
+      operation();
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  return pid;
+}
+
+// Kills per case in the tests that kill a save or a quarantine step at random moments:
+// `usual` for every test run; ZU_KILL_RUNS raises it (to the hundreds) when the crash
+// behaviour itself is under study.
+inline int kill_runs(int usual) {
+  const char* text = std::getenv("ZU_KILL_RUNS");
+  const int wanted = text != nullptr ? std::atoi(text) : 0;
+  return wanted > 0 ? wanted : usual;
 }
 
 }  // namespace zu_test

@@ -4,6 +4,7 @@
 #include "common/quarantine_model.h"
 
 #include "common/file_operations.h"
+#include "common/tests/children.h"
 #include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -35,13 +36,7 @@ using zu::quarantine_model_t;
 using zu_test::read_file;
 using zu_test::temp_dir_t;
 
-// Kills per case. Kept modest for every test run; ZU_KILL_RUNS raises it (to the
-// hundreds) when the crash behaviour itself is under study.
-int runs() {
-  const char* text = std::getenv("ZU_KILL_RUNS");
-  const int wanted = text != nullptr ? std::atoi(text) : 0;
-  return wanted > 0 ? wanted : 60;
-}
+int runs() { return zu_test::kill_runs(60); }
 
 bool exists(const std::string& path) {
   struct stat info;
@@ -154,23 +149,9 @@ int run_child(const std::function<void()>& operation, const std::chrono::microse
   return status;
 }
 
-// Runs `operation` in a child of its own that exits 0 when it returns and 1 when it throws.
-pid_t fork_operation(const std::function<void()>& operation) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    try {
-      operation();
-    } catch (...) {
-      ::_exit(1);
-    }
-    ::_exit(0);
-  }
-  return pid;
-}
-
 // How long `armed` holds while the operation runs undisturbed; 0 when it never does.
 std::chrono::microseconds armed_time_of(const std::function<void()>& operation, const std::function<bool()>& armed) {
-  const pid_t pid = fork_operation(operation);
+  const pid_t pid = zu_test::fork_operation(operation);
   int status = 0;
   bool reaped = false;
   while (!armed() && !reaped) reaped = ::waitpid(pid, &status, WNOHANG) == pid;
@@ -203,7 +184,7 @@ long long run_time_of(pid_t pid) {
 // True when it was killed before it ended.
 bool stopped_again_and_again(const std::function<void()>& operation, const std::function<void()>& inspect,
                              int kill_at) {
-  const pid_t pid = fork_operation(operation);
+  const pid_t pid = zu_test::fork_operation(operation);
   int status = 0;
   for (int stop = 1;; ++stop) {
     ::kill(pid, SIGSTOP);

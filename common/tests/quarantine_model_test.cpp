@@ -659,6 +659,19 @@ constexpr uid_t stranger = 54321;
 
 bool can_give_files_away() { return ::geteuid() == 0; }
 
+// Puts `forged` in place of the information file `info`: as a link to it, or moved there
+// as another user's regular file that only its owner may read.
+void plant_information_file(const std::string& info, const std::string& forged, bool link) {
+  ASSERT_EQ(::unlink(info.c_str()), 0);
+  if (link) {
+    ASSERT_EQ(::symlink(forged.c_str(), info.c_str()), 0);
+  } else {
+    ASSERT_EQ(::rename(forged.c_str(), info.c_str()), 0);
+    ASSERT_EQ(::chown(info.c_str(), stranger, stranger), 0);
+    ASSERT_EQ(::chmod(info.c_str(), 0600), 0);
+  }
+}
+
 mode_t owner_of(const std::string& path) {
   struct stat info {};
   EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
@@ -734,13 +747,8 @@ TEST_F(QuarantineModel, InformationFileOfSomebodyElseIsNotTrusted) {
     move_in(tmp / "a/x", "data");
     const std::string info = qdir() + "/x__file_info", forged = tmp / "forged";
     write_file(forged, "time = 1\noriginal_name = " + (tmp / "b/planted") + "\nmode = 33261\nuid = 0\ngid = 0\n");
-    if (row.link) {
-      ASSERT_EQ(::unlink(info.c_str()), 0);
-      ASSERT_EQ(::symlink(forged.c_str(), info.c_str()), 0);
-    } else {
-      ASSERT_EQ(::rename(forged.c_str(), info.c_str()), 0);
-      ASSERT_EQ(::chown(info.c_str(), stranger, stranger), 0);
-    }
+    plant_information_file(info, forged, row.link);
+    if (HasFatalFailure()) return;
     ::testing::internal::CaptureStderr();
     zu::qu_file_list_t list = store().get_file_list();
     ::testing::internal::GetCapturedStderr();
@@ -774,14 +782,8 @@ TEST_F(QuarantineModel, RefusedInformationFileIsLoggedOnceWithItsReason) {
     move_in(tmp / "a/x", "data");
     const std::string info = qdir() + "/x__file_info", forged = tmp / "forged";
     write_file(forged, "time = 1\noriginal_name = " + (tmp / "b/planted") + "\n");
-    ASSERT_EQ(::unlink(info.c_str()), 0);
-    if (row.link) {
-      ASSERT_EQ(::symlink(forged.c_str(), info.c_str()), 0);
-    } else {
-      ASSERT_EQ(::rename(forged.c_str(), info.c_str()), 0);
-      ASSERT_EQ(::chown(info.c_str(), stranger, stranger), 0);
-      ASSERT_EQ(::chmod(info.c_str(), 0600), 0);
-    }
+    plant_information_file(info, forged, row.link);
+    if (HasFatalFailure()) return;
     {
       zu_test::log_capture_t log(zu::level_alert);
       ::testing::internal::CaptureStderr();

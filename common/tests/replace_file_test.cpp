@@ -6,6 +6,7 @@
 #include "common/conf_file.h"
 #include "common/file_operations.h"
 #include "common/storable_map.h"
+#include "common/tests/children.h"
 #include "test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -40,12 +41,7 @@ void write_file(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-// Kills per case; ZU_KILL_RUNS raises it when the crash behaviour itself is under study.
-int runs() {
-  const char* text = std::getenv("ZU_KILL_RUNS");
-  const int wanted = text != nullptr ? std::atoi(text) : 0;
-  return wanted > 0 ? wanted : 30;
-}
+int runs() { return zu_test::kill_runs(30); }
 
 // The names in a folder other than those given.
 std::vector<std::string> others_in(const std::string& folder, const std::vector<std::string>& known) {
@@ -59,15 +55,7 @@ std::vector<std::string> others_in(const std::string& folder, const std::vector<
 
 // Runs `operation` in a child and gives its wait status.
 int in_child(const std::function<void()>& operation) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    try {
-      operation();
-    } catch (...) {
-      ::_exit(1);
-    }
-    ::_exit(0);
-  }
+  const pid_t pid = zu_test::fork_operation(operation);
   int status = 0;
   ::waitpid(pid, &status, 0);
   return status;
