@@ -1,7 +1,7 @@
 #include "base/RvControl.h"
 
 #include "base/RvException.h"
-#include "ipc/RvIpcLog.h"
+#include "base/detail/ipc_log.h"
 #include "log/LogClass.h"
 
 #include <boost/thread/thread.hpp>

@@ -3,7 +3,7 @@
 #include "base/RvException.h"
 #include "base/RvMultiEvent.h"
 #include "base/RvTimeout.h"
-#include "ipc/RvIpcLog.h"
+#include "base/detail/ipc_log.h"
 #include "log/LogClass.h"
 
 #include "test_support/temp_dir.h"
