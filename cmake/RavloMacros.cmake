@@ -1,5 +1,8 @@
-# ravlo_add_tests(<target> PREFIX <p> [GUI] SOURCES ... LIBS ...)
+# ravlo_add_tests(<target> PREFIX <p> [GUI] [TIMEOUT <s>] SOURCES ... LIBS ...)
 # One GoogleTest executable per folder; GUI tests get the "gui" label and run under Xvfb.
+# A GUI test program also exports its symbols (interface files bind their handlers by name
+# through the program's symbol table), is built after the pictures the forms show, and
+# saves its screenshots under ZU_TEST_ARTIFACTS_DIR.
 function(ravlo_add_tests target)
   cmake_parse_arguments(T "GUI" "PREFIX;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -9,6 +12,9 @@ function(ravlo_add_tests target)
   target_link_libraries(${target} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
   set(props LABELS unit TIMEOUT ${T_TIMEOUT})
   if(T_GUI)
+    set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+    add_dependencies(${target} zu_pictures)
+    target_compile_definitions(${target} PRIVATE ZU_TEST_ARTIFACTS_DIR="${CMAKE_BINARY_DIR}/test-artifacts")
     # GTK, fontconfig and X keep process-lifetime allocations that are not ours.
     # GUI tests share one X server: grabs, focus, the tray selection and window
     # stacking of one test would disturb another, so they take turns.
