@@ -186,54 +186,46 @@ TEST(SessionLifetime, DestructionWaitsForTheExchangeInFlight) {
   EXPECT_EQ(journal.Entries(), (std::vector<std::string>{"stopping", "answer read", "pool deleted"}));
 }
 
+// A caller finds the one place taken and waits for it; the session is closed meanwhile. The
+// caller must learn at once that the session was closed and never reach the peer, while
+// Close still waits for the exchange in flight.
 TEST(SessionLifetime, CloseTurnsAwayCallersWaitingForAPlace) {
-  zu_test::temp_dir_t dir;
-  std::string const spec = "local:" + dir.file("full.sock");
-  HeldPeer peer(spec);
-  Journal journal;
-  RvClientSession session(new WatchedPool(journal));
-  session.Open(spec, ConnSettings(1));  // one place only
-  NotingClient held(journal);
-  std::future<bool> first =
-      std::async(std::launch::async, [&] { return session.Execute(&held, base::kDeadlineInfinite); });
-  ASSERT_TRUE(WaitFor([&] { return peer.got_request.load(); }));
-  test::AddOneClient queued(5, "queued");
-  std::future<bool> second =
-      std::async(std::launch::async, [&] { return session.Execute(&queued, base::kDeadlineInfinite); });
-  ASSERT_TRUE(WaitFor([&] { return journal.Has("waiting for a place"); }));
-  std::future<bool> closing = std::async(std::launch::async, [&] { return session.Close(); });
-  // The caller waiting for a place leaves as soon as the session is closed...
-  EXPECT_THROW(second.get(), base::RvSessionClosed);
-  // ...while Close still waits for the exchange in flight.
-  EXPECT_EQ(closing.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
-  peer.Answer();
-  EXPECT_TRUE(first.get());
-  EXPECT_TRUE(closing.get());
-}
-
-TEST(SessionLifetime, CloseOvertakingACallerOnItsWayToWaitTurnsItAway) {
-  zu_test::temp_dir_t dir;
-  std::string const spec = "local:" + dir.file("overtaken.sock");
-  HeldPeer peer(spec);
-  Journal journal;
-  RvClientSession session(new OvertakenPool(journal));
-  session.Open(spec, ConnSettings(1));  // one place only
-  NotingClient held(journal);
-  std::future<bool> first =
-      std::async(std::launch::async, [&] { return session.Execute(&held, base::kDeadlineInfinite); });
-  ASSERT_TRUE(WaitFor([&] { return peer.got_request.load(); }));
-  test::AddOneClient queued(5, "queued");
-  std::future<bool> second =
-      std::async(std::launch::async, [&] { return session.Execute(&queued, base::kDeadlineInfinite); });
-  ASSERT_TRUE(WaitFor([&] { return journal.Has("waiting for a place"); }));
-  std::future<bool> closing = std::async(std::launch::async, [&] { return session.Close(); });
-  // The closed pool no longer limits places nor knows an address: the caller must still learn
-  // that the session was closed, and never reach the peer.
-  EXPECT_THROW(second.get(), base::RvSessionClosed);
-  peer.Answer();
-  EXPECT_TRUE(first.get());
-  EXPECT_TRUE(closing.get());
-  EXPECT_EQ(queued.answer, 0u);
+  struct Row {
+    char const* name;
+    RvIfPoolManager* (*make_pool)(Journal& journal);
+  } const rows[] = {
+      // The caller is already waiting when the close comes.
+      {"Waiting", [](Journal& journal) -> RvIfPoolManager* { return new WatchedPool(journal); }},
+      // The close overtakes the caller on its way into the wait: the closed pool no longer
+      // limits places nor knows an address.
+      {"OvertakenOnItsWayToWait", [](Journal& journal) -> RvIfPoolManager* { return new OvertakenPool(journal); }},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    zu_test::temp_dir_t dir;
+    std::string const spec = "local:" + dir.file("full.sock");
+    HeldPeer peer(spec);
+    Journal journal;
+    RvClientSession session(row.make_pool(journal));
+    session.Open(spec, ConnSettings(1));  // one place only
+    NotingClient held(journal);
+    std::future<bool> first =
+        std::async(std::launch::async, [&] { return session.Execute(&held, base::kDeadlineInfinite); });
+    ASSERT_TRUE(WaitFor([&] { return peer.got_request.load(); }));
+    test::AddOneClient queued(5, "queued");
+    std::future<bool> second =
+        std::async(std::launch::async, [&] { return session.Execute(&queued, base::kDeadlineInfinite); });
+    ASSERT_TRUE(WaitFor([&] { return journal.Has("waiting for a place"); }));
+    std::future<bool> closing = std::async(std::launch::async, [&] { return session.Close(); });
+    // The caller waiting for a place leaves as soon as the session is closed...
+    EXPECT_THROW(second.get(), base::RvSessionClosed);
+    // ...while Close still waits for the exchange in flight.
+    EXPECT_EQ(closing.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+    peer.Answer();
+    EXPECT_TRUE(first.get());
+    EXPECT_TRUE(closing.get());
+    EXPECT_EQ(queued.answer, 0u);
+  }
 }
 
 // A call without a deadline is blocked on a peer that took its request and stays silent.
