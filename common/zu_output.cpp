@@ -1,5 +1,7 @@
 #include "common/zu_output.h"
 
+#include "common/unique_fd.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,25 +13,19 @@
 #include <climits>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 namespace zu {
 namespace {
-
-void close_fd(int& fd) {
-  if (fd >= 0) {
-    ::close(fd);
-    fd = -1;
-  }
-}
 
 // The running command: its pid and the parent's ends of the three pipes. Whatever
 // way a call leaves, the destructor closes the pipes and reaps the child, so no
 // descriptor stays open and no zombie stays behind.
 struct command_child_t {
   pid_t pid = -1;
-  int out = -1;  // the child's standard output, read
-  int in = -1;   // the child's standard input, written
-  int err = -1;  // the child's standard error, read
+  unique_fd out;  // the child's standard output, read
+  unique_fd in;   // the child's standard input, written
+  unique_fd err;  // the child's standard error, read
 
   command_child_t() = default;
   command_child_t(const command_child_t&) = delete;
@@ -37,9 +33,9 @@ struct command_child_t {
   ~command_child_t() { close_and_wait(); }
 
   void close_and_wait() {
-    close_fd(out);
-    close_fd(in);
-    close_fd(err);
+    out.reset();
+    in.reset();
+    err.reset();
     if (pid > 0) {
       int status = 0;
       while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
@@ -67,36 +63,31 @@ struct command_child_t {
   ::_exit(127);
 }
 
-// The three-pipe open; false when a pipe or the fork cannot be made.
+// A pipe's read and write ends; false when it cannot be made.
+bool make_pipe(unique_fd (&ends)[2]) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) < 0) return false;
+  ends[0].reset(fds[0]);
+  ends[1].reset(fds[1]);
+  return true;
+}
+
+// The three-pipe open; false when a pipe or the fork cannot be made. The child's ends
+// are closed here as the call returns, whichever way.
 bool open_child(const std::string& command, command_child_t& child) {
-  int out[2] = {-1, -1}, in[2] = {-1, -1}, err[2] = {-1, -1};
-  auto close_all = [&] {
-    for (int* p : {out, in, err}) {
-      close_fd(p[0]);
-      close_fd(p[1]);
-    }
-  };
-  if (::pipe2(out, O_CLOEXEC) < 0 || ::pipe2(in, O_CLOEXEC) < 0 || ::pipe2(err, O_CLOEXEC) < 0) {
-    close_all();
-    return false;
-  }
+  unique_fd out[2], in[2], err[2];
+  if (!make_pipe(out) || !make_pipe(in) || !make_pipe(err)) return false;
   long open_max = ::sysconf(_SC_OPEN_MAX);
   if (open_max < 0 || open_max > INT_MAX) open_max = 1024;
   pid_t pid = ::fork();
-  if (pid < 0) {
-    close_all();
-    return false;
-  }
-  if (pid == 0) exec_child(command.c_str(), in[0], out[1], err[1], open_max);
+  if (pid < 0) return false;
+  if (pid == 0) exec_child(command.c_str(), in[0].get(), out[1].get(), err[1].get(), open_max);
   child.pid = pid;
-  close_fd(out[1]);
-  close_fd(in[0]);
-  close_fd(err[1]);
-  child.out = out[0];
-  child.in = in[1];
-  child.err = err[0];
+  child.out = std::move(out[0]);
+  child.in = std::move(in[1]);
+  child.err = std::move(err[0]);
   // A full input pipe must not block us while the command waits for us to read.
-  ::fcntl(child.in, F_SETFL, ::fcntl(child.in, F_GETFL) | O_NONBLOCK);
+  ::fcntl(child.in.get(), F_SETFL, ::fcntl(child.in.get(), F_GETFL) | O_NONBLOCK);
   return true;
 }
 
@@ -131,16 +122,16 @@ private:
 
 // Reads what is ready on `fd` into `sink` (null: dropped); closes `fd` at end of file.
 // Past the size limit the data is still read, so the command never blocks on us.
-void read_ready(int& fd, std::string* sink, bool& too_long) {
+void read_ready(unique_fd& fd, std::string* sink, bool& too_long) {
   char buffer[65536];
-  ssize_t n = ::read(fd, buffer, sizeof buffer);
+  ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
   if (n < 0) {
     if (errno == EINTR || errno == EAGAIN) return;
-    close_fd(fd);
+    fd.reset();
     return;
   }
   if (n == 0) {
-    close_fd(fd);
+    fd.reset();
     return;
   }
   if (sink == nullptr) return;
@@ -162,23 +153,23 @@ std::string get_output(const std::string& command, const std::string& input, std
   if (error_output != nullptr) error_output->clear();
   bool too_long = false;
   std::size_t written = 0;
-  if (input.empty()) close_fd(child.in);
+  if (input.empty()) child.in.reset();
 
-  while (child.out >= 0 || child.err >= 0 || child.in >= 0) {
+  while (child.out || child.err || child.in) {
     pollfd fds[3];
     int count = 0;
     int out_at = -1, err_at = -1, in_at = -1;
-    if (child.out >= 0) {
+    if (child.out) {
       out_at = count;
-      fds[count++] = {child.out, POLLIN, 0};
+      fds[count++] = {child.out.get(), POLLIN, 0};
     }
-    if (child.err >= 0) {
+    if (child.err) {
       err_at = count;
-      fds[count++] = {child.err, POLLIN, 0};
+      fds[count++] = {child.err.get(), POLLIN, 0};
     }
-    if (child.in >= 0) {
+    if (child.in) {
       in_at = count;
-      fds[count++] = {child.in, POLLOUT, 0};
+      fds[count++] = {child.in.get(), POLLOUT, 0};
     }
     if (::poll(fds, static_cast<nfds_t>(count), -1) < 0) {
       if (errno == EINTR) continue;
@@ -187,13 +178,13 @@ std::string get_output(const std::string& command, const std::string& input, std
     if (out_at >= 0 && fds[out_at].revents != 0) read_ready(child.out, &result, too_long);
     if (err_at >= 0 && fds[err_at].revents != 0) read_ready(child.err, error_output, too_long);
     if (in_at >= 0 && fds[in_at].revents != 0) {
-      ssize_t n = ::write(child.in, input.data() + written, input.size() - written);
+      ssize_t n = ::write(child.in.get(), input.data() + written, input.size() - written);
       if (n > 0) {
         written += static_cast<std::size_t>(n);
-        if (written == input.size()) close_fd(child.in);
+        if (written == input.size()) child.in.reset();
       } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
         if (errno == EPIPE) sigpipe.consume();
-        close_fd(child.in);
+        child.in.reset();
         if (written == 0) {
           child.close_and_wait();
           throw std::logic_error("cannot fwrite");

@@ -1,5 +1,6 @@
 #include "common/zu_pid_file.h"
 
+#include "common/unique_fd.h"
 #include "common/zu_error.h"
 #include "common/zu_log.h"
 
@@ -28,26 +29,22 @@ flock whole_file(short type) {
 // 0 when this process now holds the lock and the file carries its pid; the error
 // number of the failed step otherwise. Sets `opened` when the open succeeded.
 int lock_and_write(const std::string& path, bool& opened) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  opened = fd >= 0;
-  if (fd < 0) return errno;
+  zu::unique_fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  opened = static_cast<bool>(fd);
+  if (!fd) return errno;
   flock lock = whole_file(F_WRLCK);
-  if (::fcntl(fd, F_SETLK, &lock) != 0) {
-    int error_number = errno;
-    ::close(fd);
-    return error_number;
-  }
+  if (::fcntl(fd.get(), F_SETLK, &lock) != 0) return errno;
   char text[32];
   int length = std::snprintf(text, sizeof text, "%d\n", static_cast<int>(::getpid()));
-  if (::ftruncate(fd, 0) != 0 || ::write(fd, text, static_cast<std::size_t>(length)) != length) {
-    int error_number = errno;
-    ::close(fd);
-    return error_number;
+  if (::ftruncate(fd.get(), 0) != 0 || ::write(fd.get(), text, static_cast<std::size_t>(length)) != length) {
+    return errno;
   }
   if (zu::log_admits(zu::level_verbose)) {
     zu::log_at(zu::level_verbose, path + " locked");
   }
-  // The descriptor stays open on purpose: closing it would release the lock.
+  // The descriptor stays open on purpose for the process's life: closing it would
+  // release the lock.
+  fd.release();
   return 0;
 }
 
@@ -58,11 +55,10 @@ int lock_and_write(const std::string& path, bool& opened) {
 }  // namespace
 
 bool file_already_locked(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  zu::unique_fd const fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return false;
   flock lock = whole_file(F_RDLCK);
-  ::fcntl(fd, F_GETLK, &lock);
-  ::close(fd);
+  ::fcntl(fd.get(), F_GETLK, &lock);
   return lock.l_type != F_UNLCK;
 }
 

@@ -1,6 +1,7 @@
 #include "common/zu_sync.h"
 
 #include "common/guarded.h"
+#include "common/unique_fd.h"
 #include "common/zu_error.h"
 #include "common/zu_log.h"
 #include "common/zu_mutex.h"
@@ -58,7 +59,7 @@ public:
   // full pipe already holds enough wake-ups, so a producer never waits on the GTK thread.
   void wake() noexcept {
     char const zero = 0;
-    ssize_t const written = write(write_fd_, &zero, 1);
+    ssize_t const written = write(write_fd_.get(), &zero, 1);
     (void)written;
   }
 
@@ -74,8 +75,8 @@ private:
   void drain() noexcept;
   bool run_items(walk_t walk, deadline_t deadline);
 
-  int read_fd_ = -1;
-  int write_fd_ = -1;
+  unique_fd read_fd_;
+  unique_fd write_fd_;
   GPollFD poll_ = {};
   std::list<item_t> queue_;
   std::mutex lock_;  // guards queue_ only; never held while a function runs
@@ -133,15 +134,14 @@ gboolean due_cb(gpointer data) {
 handover_t::handover_t() {
   int fds[2];
   if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) throw zu_error_t("", "cannot create pipe", errno);
-  read_fd_ = fds[0];
-  write_fd_ = fds[1];
+  read_fd_.reset(fds[0]);
+  write_fd_.reset(fds[1]);
   source_ = g_source_new(&source_funcs, sizeof(GSource));
   if (source_ == nullptr) {
-    close(read_fd_);
-    close(write_fd_);
+    // The members close both ends as the construction fails.
     throw zu_error_t("", "failed to initialize listener of server events");
   }
-  poll_.fd = read_fd_;
+  poll_.fd = read_fd_.get();
   poll_.events = G_IO_IN;
   poll_.revents = 0;
 }
@@ -185,7 +185,7 @@ gboolean handover_t::check_cb(GSource*) {
 void handover_t::drain() noexcept {
   char bytes[256];
   for (;;) {
-    ssize_t const got = read(read_fd_, bytes, sizeof bytes);
+    ssize_t const got = read(read_fd_.get(), bytes, sizeof bytes);
     if (got > 0) continue;
     if (got < 0 && errno == EINTR) continue;
     break;
