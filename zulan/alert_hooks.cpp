@@ -4,6 +4,7 @@
 #include "common/zu_values.h"
 #include "zulan/main_handlers.h"
 #include "zulan/ravlo_bases.h"
+#include "zulan/updater.h"
 #include "zulan/updater_signals.h"
 #include "zulan/zu_main.h"
 #include "zulan/zu_notify.h"
@@ -14,7 +15,9 @@
 #include "zulan/zu_update.h"
 
 #include <boost/make_shared.hpp>
+#include <boost/signals2/signal.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,19 +25,26 @@ namespace zu {
 
 namespace {
 
-// The updater launcher seen through the main object's interface; its signals follow
-// the launcher's.
+// The updater launcher seen through the main object's interface. What is given to it
+// runs from the launcher's first slots, before what the alert pieces give the launcher
+// itself (the animations, the tray).
 class updater_part_t : public updater_if {
 public:
   updater_part_t() {
-    update.started_signal.connect([this] { started_signal(); });
-    update.finished_signal.connect([this] { finished_signal(); });
+    update.started_signal.connect([this] { started_(); });
+    update.finished_signal.connect([this] { finished_(); });
   }
   void start(int mode) override { update.start(zu_update_t::update_mode_t(mode)); }
   void stop() override { update.stop(); }
   bool active() const override { return update.active(); }
+  void on_started(const std::function<void()>& slot) override { started_.connect(slot); }
+  void on_finished(const std::function<void()>& slot) override { finished_.connect(slot); }
 
   zu_update_t update;
+
+private:
+  boost::signals2::signal<void()> started_;
+  boost::signals2::signal<void()> finished_;
 };
 
 void quit_panel() { zu_main_t::quit(nullptr, nullptr); }

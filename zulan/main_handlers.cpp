@@ -13,6 +13,7 @@
 #include "common/zu_values.h"
 #include "ravlo_config.h"
 #include "zulan/ravlo_bases.h"
+#include "zulan/updater.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
 #include "zulan/zu_panel.h"

@@ -16,6 +16,7 @@
 #include "common/zu_values.h"
 #include "zulan/main_handlers.h"
 #include "zulan/ravlo_bases.h"
+#include "zulan/updater.h"
 #include "zulan/zu_agent.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
@@ -165,8 +166,8 @@ public:
     set_label("");
     if (zu::updater_if* updater = zu::zu_main()->updater()) {
       // The panel and the updater both live until the process ends.
-      updater->started_signal.connect([this] { update_button(); });
-      updater->finished_signal.connect([this] { update_button(); });
+      updater->on_started([this] { update_button(); });
+      updater->on_finished([this] { update_button(); });
     }
   }
 

@@ -2,15 +2,14 @@
 
 #include "common/notify_id.h"
 
-#include <boost/signals2/signal.hpp>
-
 #include <string>
 #include <vector>
 
 typedef struct _GdkPixbuf GdkPixbuf;
 
 // What the panel core needs of the windows and front-ends that are built on top of
-// it (journal, scanner, results, settings, updater, the alert pieces, the composition).
+// it (journal, scanner, results, settings, the alert pieces, the composition; the
+// updater's is in zulan/updater.h).
 // Each is the smallest set of operations the core calls; the classes that implement them
 // register with the main object (zu_main_t::set_*), which answers with a stand-in that
 // only logs, or does nothing, while nothing is registered.
@@ -67,19 +66,6 @@ public:
   virtual void set_scanner_page_sensitive(bool sensitive) = 0;
   virtual void set_marlix_page_sensitive(bool sensitive) = 0;
   virtual void set_updater_page_sensitive(bool sensitive) = 0;
-};
-
-// The updater launcher; GTK thread only.
-class updater_if {
-public:
-  virtual ~updater_if() = default;
-  // Mode 0: the updater script; 2: the script copying the bases only.
-  virtual void start(int mode) = 0;
-  virtual void stop() = 0;
-  virtual bool active() const = 0;
-
-  boost::signals2::signal<void()> started_signal;
-  boost::signals2::signal<void()> finished_signal;
 };
 
 // The alert pieces: X session and autostart, the tray and its menu, the threat pop-ups,

@@ -31,6 +31,7 @@
 #include "zulan/hq_mode.h"
 #include "zulan/main_handlers.h"
 #include "zulan/ravlo_bases.h"
+#include "zulan/updater.h"
 #include "zulan/zu_agent.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_lang.h"

@@ -9,12 +9,14 @@
 #include "test_support/temp_dir.h"
 #include "zulan/command_server.h"
 #include "zulan/component.h"
+#include "zulan/updater.h"
 #include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
 #include "zulan/zu_parts.h"
 
 #include <boost/function.hpp>
 #include <boost/make_shared.hpp>
+#include <boost/signals2/signal.hpp>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <sys/socket.h>
@@ -23,6 +25,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -118,7 +121,11 @@ public:
     finished_signal();
   }
   bool active() const override { return running; }
+  void on_started(const std::function<void()>& slot) override { started_signal.connect(slot); }
+  void on_finished(const std::function<void()>& slot) override { finished_signal.connect(slot); }
 
+  boost::signals2::signal<void()> started_signal;
+  boost::signals2::signal<void()> finished_signal;
   std::vector<int> starts;
   int stops = 0;
   bool running = false;
