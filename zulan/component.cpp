@@ -4,6 +4,7 @@
 #include "common/xml_form.h"
 #include "common/zu_check_ptr.h"
 #include "ravlo_config.h"
+#include "zulan/page_names.h"
 
 #include <gtk/gtk.h>
 
@@ -53,11 +54,11 @@ namespace resources {
     return description;                                                                                 \
   }
 
-ZU_COMPONENT(journal, "journal_window.glade", "Journal", false)
-ZU_COMPONENT(quarantine, "quarantine_window.glade", "Quarantine", true)
-ZU_COMPONENT(scanner_panel, "scanner_window2.glade", "Scanner Panel", true)
-ZU_COMPONENT(results, "results_window.glade", "Results", true)
-ZU_COMPONENT(settings, "settings_window2.glade", "Settings", false)
+ZU_COMPONENT(journal, "journal_window.glade", page_name::journal, false)
+ZU_COMPONENT(quarantine, "quarantine_window.glade", page_name::quarantine, true)
+ZU_COMPONENT(scanner_panel, "scanner_window2.glade", page_name::scanner, true)
+ZU_COMPONENT(results, "results_window.glade", page_name::results, true)
+ZU_COMPONENT(settings, "settings_window2.glade", page_name::settings, false)
 
 #undef ZU_COMPONENT
 

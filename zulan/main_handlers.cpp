@@ -12,6 +12,7 @@
 #include "common/zu_utils.h"
 #include "common/zu_values.h"
 #include "ravlo_config.h"
+#include "zulan/page_names.h"
 #include "zulan/ravlo_bases.h"
 #include "zulan/updater.h"
 #include "zulan/zu_globals.h"
@@ -52,11 +53,11 @@ void show_page_of(const char* name) {
     zu::zu_panel();
     app.switch_on_main();
   } else if (page == "togglebutton3") {
-    app.switch_component("Scanner Panel");
+    app.switch_component(zu::page_name::scanner);
   } else if (page == "togglebutton5") {
-    app.switch_component("Quarantine");
+    app.switch_component(zu::page_name::quarantine);
   } else if (page == "togglebutton6") {
-    app.switch_component("Results");
+    app.switch_component(zu::page_name::results);
   }
 }
 
@@ -201,18 +202,18 @@ int zu_close(GtkWidget* widget, void* data) {
 }
 
 void zu_icon_component_press_3() {
-  zu::guarded("", [] { zu::zu_main()->switch_component("Journal"); });
+  zu::guarded("", [] { zu::zu_main()->switch_component(zu::page_name::journal); });
 }
 
 void zu_icon_component_press_4() {
   zu::guarded("", [] {
-    zu::zu_main()->switch_component("Quarantine");
+    zu::zu_main()->switch_component(zu::page_name::quarantine);
     zu::zu_activate_button("togglebutton5");
   });
 }
 
 void zu_icon_component_press_5() {
-  zu::guarded("", [] { zu::zu_main()->switch_component("Settings"); });
+  zu::guarded("", [] { zu::zu_main()->switch_component(zu::page_name::settings); });
 }
 
 void zu_icon_component_clicked(GtkToggleButton* button) {

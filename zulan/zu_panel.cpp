@@ -15,6 +15,7 @@
 #include "common/zu_utils.h"
 #include "common/zu_values.h"
 #include "zulan/main_handlers.h"
+#include "zulan/page_names.h"
 #include "zulan/ravlo_bases.h"
 #include "zulan/updater.h"
 #include "zulan/zu_agent.h"
@@ -140,7 +141,7 @@ public:
     set_label(count > 0 ? std::to_string(count) : std::string());
   }
 
-  void clicked() override { show_page("Scanner Panel", "togglebutton3"); }
+  void clicked() override { show_page(zu::page_name::scanner, "togglebutton3"); }
 
 private:
   void set_block(bool blocked) { show_block(*this, picture_, button_, blocked); }
@@ -152,7 +153,7 @@ class panel_quarantine_t : public panel_widget_if {
 public:
   explicit panel_quarantine_t(const zu::glade_xml_t& form) : panel_widget_if(form, "button6") {}
   void update() override {}
-  void clicked() override { show_page("Quarantine", "togglebutton5"); }
+  void clicked() override { show_page(zu::page_name::quarantine, "togglebutton5"); }
 };
 
 class panel_updater_t : public panel_widget_if {
@@ -223,7 +224,7 @@ public:
     const int count = zu::zu_main()->results().number_of_notifies();
     set_label(count > 0 ? std::to_string(count) : std::string());
   }
-  void clicked() override { show_page("Results", "togglebutton6"); }
+  void clicked() override { show_page(zu::page_name::results, "togglebutton6"); }
 };
 
 }  // namespace
