@@ -153,4 +153,8 @@ void journal_t::write(const std::string& source, notify::notify_id kind, const s
   impl_->write(source, kind, text);
 }
 
+void journal_t::show(const std::string& source, notify::notify_id kind, const std::string& text) {
+  impl_->write_async(tr()->tr(source), kind, text);
+}
+
 }  // namespace zu

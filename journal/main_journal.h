@@ -26,6 +26,9 @@ public:
   // Returns at once; the entry appears at the next turn of the GTK main loop. The
   // source is an English word, translated for display.
   void write(const std::string& source, notify::notify_id kind, const std::string& text) override;
+  // What write does once on the GTK thread: shows the entry now. For a caller whose
+  // entry has already crossed to the GTK thread. GTK thread only.
+  void show(const std::string& source, notify::notify_id kind, const std::string& text);
 
   class impl;
 

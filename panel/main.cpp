@@ -1,5 +1,5 @@
-// The panel program. The pages and alert pieces built on the core register with the
-// main object here, before start-up runs.
+// The panel program. The composition, which builds the pages on the core, registers
+// with the main object here, before start-up runs; the main object keeps it.
 #include "common/zu_log.h"
 #include "panel/panel_parts.h"
 #include "zulan/zu_globals.h"

@@ -3,244 +3,273 @@
 // How a page joins the panel:
 //  - The page is a target of its own folder (zu_<page>_gtk). It links what lies below it
 //    (the support libraries, models, the core where it needs it), never this folder;
-//    the link check keeps it so.
+//    the link check and the include check keep it so.
 //  - Everything the page needs from outside itself is one narrow interface of its own,
-//    taken at construction: results_peers_if, quarantine_peers_if, journal_peers_if,
-//    settings_peers_if, sc_results_peers_if, sc_panel_peers_if. Tests hand the page one
-//    hand-written fake of it.
-//  - Here the panel's implementation of those peers is written over the main object and
-//    the other pages, and the page is built with it on its component's form once
-//    start-up has loaded that form (panel_composition_t::component_ready).
+//    taken at construction (results_peers_if, quarantine_peers_if, journal_peers_if,
+//    settings_peers_if, sc_results_peers_if, sc_panel_peers_if; the scanner front-end's
+//    scanner_pages_if, the file actions' actions_env_if). Tests hand it one hand-written
+//    fake of that.
+//  - The panel's implementation of those peers is written in panel_peers.cpp over the
+//    main object and panel_parts_t, which hands the other pages out by reference.
+//  - panel_parts_t holds the page as a member and builds it with one factory on its
+//    component's form. The component's name is a constant of zulan/page_names.h, and
+//    a row of the table below gives its factory: start-up announces each loaded form
+//    (component_ready), and the row's factory runs then, or at the page's first use.
 //  - What the core asks of a page goes through the core's interfaces in
-//    zulan/zu_parts.h; the page's part is registered with the main object here, before
-//    start-up runs.
+//    zulan/zu_parts.h; install_panel_parts registers the few small adapters here with
+//    the main object before start-up runs.
+// Adding a page is a member with its factory and accessor here, and a row of the table.
 #include "panel/panel_parts.h"
 
 #include "common/glade_xml.h"
-#include "common/glib_ptr.h"
-#include "common/zu_conf.h"
-#include "common/zu_dialogs.h"
 #include "common/zu_error.h"
-#include "common/zu_glade_handlers.h"
-#include "common/zu_switcher.h"
-#include "common/zu_values.h"
-#include "journal/journal_part.h"
+#include "common/zu_sync.h"
 #include "journal/journal_peers.h"
+#include "journal/main_journal.h"
+#include "panel/panel_peers.h"
+#include "panel/zu_file_actions.h"
 #include "quarantine/quarantine_peers.h"
 #include "quarantine/zu_quarantine.h"
+#include "results/file_report.h"
 #include "results/file_result.h"
 #include "results/results.h"
-#include "results/results_part.h"
 #include "results/results_peers.h"
 #include "results/sc_results.h"
+#include "scanner/sc_panel.h"
 #include "scanner/scanner_api.h"
+#include "scanner/scanner_pages.h"
 #include "settings/crontab.h"
+#include "settings/settings.h"
+#include "settings/settings_peers.h"
 #include "zulan/component.h"
-#include "zulan/guard_api.h"
-#include "panel/scan_parts.h"
-#include "panel/settings_part.h"
-#include "panel/zu_file_actions.h"
-#include "zulan/zu_globals.h"
+#include "zulan/page_names.h"
 #include "zulan/zu_main.h"
-#include "zulan/zu_panel.h"
 #include "zulan/zu_parts.h"
-#include "zulan/zu_sound.h"
 
 #include <boost/make_shared.hpp>
+#include <boost/weak_ptr.hpp>
 #include <gtk/gtk.h>
-#include <libintl.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zu {
 
 namespace {
 
-// The scanner front-end, built at its first use: it needs the panel settings that
-// start-up loads.
-class scanner_part_t : public scanner_if {
-public:
-  void add_to_current_scan(const std::vector<std::string>& items) override {
-    if (!items.empty()) scanner_api()->add_to_current_scan(items);
-  }
-  int get_status() override { return scanner_api()->get_status(); }
-  std::string get_status_str() override { return scanner_api()->get_status_str(); }
-  bool scan_active() override { return scanner_api()->scan_active(); }
-  void scan(const std::vector<std::string>& paths, bool automatic, bool root) override {
-    scanner_api()->scan(paths, automatic, root);
-  }
-  void terminate() override { scanner_api()->terminate(); }
-  void update_settings() override { scanner_api()->update_settings(); }
-};
-
-// The Results page as the core sees it.
-class results_late_t : public results_if {
-public:
-  int number_of_notifies() override { return part().number_of_notifies(); }
-  void add_report(const std::string& archive) override { part().add_report(archive); }
-  void add_result(const file_result_t& result) override { part().add_result(result); }
-  void save_now() override { part().save_now(); }
-
-private:
-  static results_part_t& part() {
-    // The page lives as long as the process: the part only borrows it.
-    static results_part_t part(boost::shared_ptr<results_t>(results(), [](results_t*) {}));
-    return part;
-  }
-};
-
-// The Quarantine page's peers in the panel: the user's quarantine directory, the panel
-// settings, the file-monitor client, the journal, the Results page, and dialogs over
-// the main window.
-class panel_quarantine_peers_t : public quarantine_peers_if {
-public:
-  std::string quarantine_path() override { return values::quarantine(); }
-  bool limits(int& days, unsigned& size) override {
-    const zu_conf_t* conf = zu_main()->conf();
-    if (conf == nullptr) return false;
-    days = conf->quarantine_timeout;
-    size = static_cast<unsigned>(std::max(conf->quarantine_size, 0));
-    return true;
-  }
-  void exclude(const std::string& path) override {
-    if (guard_api()->get_status() == guard_api_t::status_running) guard_api()->exclude(path);
-  }
-  void journal_write(const std::string& source, notify::notify_id kind, const std::string& text) override {
-    zu_main()->journal().write(source, kind, text);
-  }
-  void add_restored(const file_result_t& result) override { zu_main()->results().add_result(result); }
-  std::string choose_original(const std::string& name) override {
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(gettext("Choose File"), main_window(), GTK_FILE_CHOOSER_ACTION_SAVE,
-                                                    GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, GTK_STOCK_OPEN,
-                                                    GTK_RESPONSE_ACCEPT, nullptr);
-    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), name.c_str());
-    std::string chosen;
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-      const gchar_ptr file(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
-      if (file != nullptr) chosen = file.get();
-    }
-    gtk_widget_destroy(dialog);
-    return chosen;
-  }
-  std::string choose_directory() override { return zu_gtk_choose_path("", 2); }
-  bool ask_remove(const std::string& question, const std::string& details) override {
-    return zu_utils::ask_dialog_ext(question, details, false, main_window());
-  }
-  bool ask_replace(const std::string& question) override {
-    return zu_utils::ask_dialog(question, false, main_window());
-  }
-};
-
-// The file actions show what they did on the Results page and the scan results page.
-class actions_env_t : public zu_actions::panel_env_t {
-public:
-  void results_add_new(const file_result_t& result) override { results()->add_new(result, true); }
-  void sc_results_add(const file_result_t& result) override { sc_results()->add(result); }
-};
-
-// The journal's peers in the panel: the panel settings, the sound player with the
-// settings window's sounds table, and the main window.
-class panel_journal_peers_t : public journal_peers_if {
-public:
-  bool notify_enabled() override {
-    const zu_conf_t* conf = zu_main()->conf();
-    return conf != nullptr && conf->notify;
-  }
-  int notify_timeout() override {
-    const zu_conf_t* conf = zu_main()->conf();
-    return conf != nullptr ? conf->notify_timeout : 0;
-  }
-  bool shows_popup(notify::notify_id kind) override {
-    const notify::notify_map_t& table = zu_sound_t::instance()->get_notify_map();
-    const auto found = table.find(kind);
-    return found != table.end() && found->second.get<1>();
-  }
-  void play_sound(notify::notify_id kind) override { zu_sound_t::instance()->play(kind); }
-  void set_status_text(const std::string& text) override { zu_panel()->set_status_text(text); }
-  void show_journal_page() override { zu_main()->switch_component("Journal"); }
-};
-
-// The form of the Journal page, loaded at the first entry should that come before
-// start-up loads it.
-const glade_xml_t* journal_form() {
-  component_t* component = zu_main()->component("Journal");
-  if (component != nullptr && !component->inited()) zu_main()->init_component("Journal");
-  // A form that failed to load is logged by init_component and refused here.
-  return loaded_component("Journal").xml();
-}
-
-// Builds each page as start-up loads its form.
-class panel_composition_t : public composition_if {
-public:
-  explicit panel_composition_t(boost::shared_ptr<journal_part_t> journal) : journal_(std::move(journal)) {}
-
-  void component_ready(const std::string& name) override {
-    if (name == "Journal") journal_->page();
-    if (name == "Quarantine") quarantine();
-    // The scanner page lets the scanner run as it is built, so its child starts here.
-    if (name == "Scanner Panel") sc_panel();
-    if (name == "Results") results();
-    if (name == "Settings") build_settings_window();
-  }
-  void add_default_schedule() override { add_default_crontab_updater(*panel_settings_peers()); }
-
-private:
-  boost::shared_ptr<journal_part_t> journal_;
-};
-
-}  // namespace
-
-component_t& loaded_component(const char* name) {
-  component_t* component = zu_main()->component(name);
+// The component `name` once start-up has loaded its form; throws before that.
+component_t& loaded_component(zu_main_t& app, const char* name) {
+  component_t* component = app.component(name);
   if (component == nullptr || !component->inited())
     throw zu_error_t("", std::string("the page is not loaded yet: ") + name);
   return *component;
 }
 
-results_t* results() {
-  static active_t active;
-  switcher_t guard(active, active);
-  static results_t* const page = [] {
-    // Lives as long as the process, like the form it is built on.
-    return new results_t(loaded_component("Results").xml(), panel_results_peers());
-  }();
-  return page;
+// Each page's factory, run once its form is loaded.
+struct page_row_t {
+  const char* name;
+  void (*build)(panel_parts_t& parts);
+};
+
+page_row_t const pages[] = {
+    {page_name::journal, [](panel_parts_t& parts) { parts.journal(); }},
+    {page_name::quarantine, [](panel_parts_t& parts) { parts.quarantine(); }},
+    // The scanner page lets the scanner run as it is built, so its child starts here;
+    // the scan results page on the same form comes with it.
+    {page_name::scanner, [](panel_parts_t& parts) { parts.sc_panel(); }},
+    {page_name::results, [](panel_parts_t& parts) { parts.results(); }},
+    // Built at once, so that the sound player has its table from then on.
+    {page_name::settings, [](panel_parts_t& parts) { parts.settings_window(); }},
+};
+
+// The journal as the core writes to it from any thread: the entry crosses to the GTK
+// thread here, once, and the page shows it there; the page is built at the first entry
+// should start-up not have built it yet.
+class panel_journal_t : public journal_if {
+public:
+  explicit panel_journal_t(boost::weak_ptr<panel_parts_t> parts) : parts_(std::move(parts)) {}
+  void write(const std::string& source, notify::notify_id kind, const std::string& text) override {
+    boost::weak_ptr<panel_parts_t> parts = parts_;
+    zu_sync_t(
+        [parts, source, kind, text] {
+          if (boost::shared_ptr<panel_parts_t> self = parts.lock()) self->journal().show(source, kind, text);
+        },
+        0);
+  }
+
+private:
+  boost::weak_ptr<panel_parts_t> parts_;
+};
+
+// The Results page as the core sees it: its count, its saves and the file monitor's
+// reports.
+class panel_results_t : public results_if {
+public:
+  explicit panel_results_t(panel_parts_t& parts) : parts_(parts) {}
+  int number_of_notifies() override { return parts_.results().number_of_notifies(); }
+  void add_report(const std::string& archive) override { parts_.results().add_new(read_file_report(archive), true); }
+  void save_now() override { parts_.results().save_now(); }
+
+private:
+  panel_parts_t& parts_;
+};
+
+// The scan results page as the core sees it: the status panel counts its rows.
+class panel_sc_results_t : public result_list_if {
+public:
+  explicit panel_sc_results_t(panel_parts_t& parts) : parts_(parts) {}
+  int number_of_notifies() override { return parts_.sc_results().number_of_notifies(); }
+  void save_now() override { parts_.sc_results().save_now(); }
+
+private:
+  panel_parts_t& parts_;
+};
+
+// The settings window as the core sees it.
+class panel_settings_t : public settings_if {
+public:
+  explicit panel_settings_t(panel_parts_t& parts) : parts_(parts) {}
+  void reset() override { parts_.settings_window().reset(); }
+  void set_scanner_page_sensitive(bool s) override { parts_.settings_window().set_scanner_page_sensitive(s); }
+  void set_marlix_page_sensitive(bool s) override { parts_.settings_window().set_marlix_page_sensitive(s); }
+  void set_updater_page_sensitive(bool s) override { parts_.settings_window().set_updater_page_sensitive(s); }
+
+private:
+  panel_parts_t& parts_;
+};
+
+}  // namespace
+
+panel_parts_t::panel_parts_t(zu_main_t& app)
+    : app_(app),
+      scanner_pages_(make_scanner_pages(*this)),
+      settings_peers_(make_settings_peers(*this)),
+      actions_(new zu_actions::file_actions_t(make_actions_env(*this), scanner_pages_)) {}
+
+panel_parts_t::~panel_parts_t() = default;
+
+std::vector<std::string> panel_parts_t::page_names() {
+  std::vector<std::string> names;
+  for (const page_row_t& row : pages) names.push_back(row.name);
+  return names;
 }
 
-GtkWindow* main_window() {
+void panel_parts_t::component_ready(const std::string& name) {
+  // The front-ends come with the first page: start-up has loaded the settings by then.
+  build_front_ends();
+  for (const page_row_t& row : pages) {
+    if (name == row.name) {
+      row.build(*this);
+      return;
+    }
+  }
+  throw zu_error_t("", "no page is built on the component '" + name + "'");
+}
+
+void panel_parts_t::add_default_schedule() { add_default_crontab_updater(*settings_peers_); }
+
+template <class Page, class Make>
+Page& panel_parts_t::built(std::unique_ptr<Page>& page, const char* name, Make make) {
+  if (!page) {
+    if (std::find(building_.begin(), building_.end(), name) != building_.end())
+      throw zu_error_t("", std::string("the page asks for itself as it is built: ") + name);
+    building_.push_back(name);
+    try {
+      make();
+    } catch (...) {
+      building_.erase(std::find(building_.begin(), building_.end(), name));
+      throw;
+    }
+    building_.erase(std::find(building_.begin(), building_.end(), name));
+  }
+  return *page;
+}
+
+journal_t& panel_parts_t::journal() {
+  if (!journal_) {
+    // Loading the form announces it, and component_ready answers by building the page.
+    component_t* component = app_.component(page_name::journal);
+    if (component != nullptr && !component->inited()) app_.init_component(page_name::journal);
+  }
+  return built(journal_, page_name::journal, [this] {
+    const glade_xml_t* form = loaded_component(app_, page_name::journal).xml();
+    journal_.reset(new journal_t(form, make_journal_peers(*this)));
+  });
+}
+
+results_t& panel_parts_t::results() {
+  return built(results_, page_name::results, [this] {
+    const glade_xml_t* form = loaded_component(app_, page_name::results).xml();
+    results_.reset(new results_t(form, panel_results_peers()));
+  });
+}
+
+sc_results_t& panel_parts_t::sc_results() {
+  return built(sc_results_, "scan results", [this] {
+    const glade_xml_t* form = loaded_component(app_, page_name::scanner).xml();
+    sc_results_.reset(new sc_results_t(form, make_sc_results_peers(*this)));
+  });
+}
+
+sc_panel_t& panel_parts_t::sc_panel() {
+  return built(sc_panel_, page_name::scanner, [this] {
+    const glade_xml_t* form = loaded_component(app_, page_name::scanner).xml();
+    sc_panel_.reset(new sc_panel_t(form, make_sc_panel_peers(*this)));
+  });
+}
+
+zu_quarantine_t& panel_parts_t::quarantine() {
+  return built(quarantine_, page_name::quarantine, [this] {
+    component_t& component = loaded_component(app_, page_name::quarantine);
+    quarantine_.reset(new zu_quarantine_t(component.xml(), component.get_main_widget(), make_quarantine_peers(*this)));
+  });
+}
+
+settings_t& panel_parts_t::settings_window() {
+  return built(settings_, page_name::settings, [this] {
+    glade_xml_t* const form = loaded_component(app_, page_name::settings).xml();
+    if (app_.conf() == nullptr || app_.guard_conf() == nullptr) throw zu_error_t("", "the settings are not loaded yet");
+    settings_.reset(new settings_t(form, *app_.guard_conf(), *app_.conf(), settings_peers_));
+  });
+}
+
+scanner_api_t& panel_parts_t::scanner() {
+  if (!scanner_) {
+    if (app_.conf() == nullptr) throw zu_error_t("", "the panel settings are not loaded yet");
+    build_front_ends();
+  }
+  return *scanner_;
+}
+
+zu_actions::file_actions_t& panel_parts_t::actions() { return *actions_; }
+
+void panel_parts_t::build_front_ends() {
+  if (scanner_ || app_.conf() == nullptr) return;
+  scanner_ = boost::make_shared<scanner_api_t>(*app_.conf(), scanner_pages_);
+  app_.set_scanner(scanner_);
+}
+
+GtkWindow* panel_parts_t::main_window() const {
   try {
-    glade_xml_t* xml = zu_main()->xml();
+    glade_xml_t* xml = app_.xml();
     return xml != nullptr ? GTK_WINDOW(xml->get("window1")) : nullptr;
   } catch (const std::exception&) {
     return nullptr;
   }
 }
 
-zu_quarantine_t* quarantine() {
-  static active_t active;
-  switcher_t guard(active, active);
-  static zu_quarantine_t* const page = [] {
-    component_t& component = loaded_component("Quarantine");
-    // Lives as long as the process, like the form it is built on.
-    return new zu_quarantine_t(component.xml(), component.get_main_widget(),
-                               boost::shared_ptr<quarantine_peers_if>(new panel_quarantine_peers_t));
-  }();
-  return page;
-}
-
-void install_panel_parts(zu_main_t& app) {
-  auto const journal =
-      boost::make_shared<journal_part_t>(&journal_form, boost::shared_ptr<journal_peers_if>(new panel_journal_peers_t));
-  app.set_journal(journal);
-  app.set_scanner(boost::make_shared<scanner_part_t>());
-  app.set_results(boost::make_shared<results_late_t>());
-  app.set_settings(make_settings_part());
-  zu_actions::set_environment(boost::shared_ptr<zu_actions::actions_env_if>(new actions_env_t));
-  install_scan_parts(app);
-  app.set_composition(boost::make_shared<panel_composition_t>(journal));
+boost::shared_ptr<panel_parts_t> install_panel_parts(zu_main_t& app) {
+  auto const parts = boost::make_shared<panel_parts_t>(app);
+  app.set_journal(boost::make_shared<panel_journal_t>(parts));
+  // The scanner front-end registers itself once built, on the settings start-up loads.
+  app.set_scanner(nullptr);
+  app.set_results(boost::make_shared<panel_results_t>(*parts));
+  app.set_sc_results(boost::make_shared<panel_sc_results_t>(*parts));
+  app.set_settings(boost::make_shared<panel_settings_t>(*parts));
+  app.set_composition(parts);
+  return parts;
 }
 
 }  // namespace zu

@@ -12,10 +12,7 @@
 #include "results/file_result.h"
 #include "scanner/consecutive_buffer_parser.h"
 #include "scanner/console_scanner.h"
-#include "zulan/zu_agent.h"
-#include "zulan/zu_globals.h"
-#include "zulan/zu_main.h"
-#include "zulan/zu_parts.h"
+#include "scanner/scanner_pages.h"
 
 #include <boost/algorithm/string/case_conv.hpp>
 #include <boost/algorithm/string/trim.hpp>
@@ -37,45 +34,7 @@ using zu::file_result_t;
 
 char const* const source = "Scanner";
 
-boost::shared_ptr<actions_env_if>& environment() {
-  static boost::shared_ptr<actions_env_if> env(new panel_env_t);
-  return env;
-}
-
-actions_env_if& env() { return *environment(); }
-
-action_stats_t& action_stats() {
-  static action_stats_t stats;
-  return stats;
-}
-
 std::string report_word(const std::string& word) { return zu::tr()->tr(word); }
-
-void journal_done(const file_result_t& result, const std::string& what) {
-  env().journal_write(source, zu::notify::info, result.path + " - " + what);
-}
-
-// Shows a changed result on both pages.
-void show(const file_result_t& result) {
-  env().results_add_new(result);
-  env().sc_results_add(result);
-}
-
-// Every failure of an action ends here: logged, journalled, and the result marked
-// (or shown again when it already carries a word).
-template <class Action>
-void guarded(file_result_t& result, Action action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    log_at(zu::level_alert, e.what());
-    env().journal_write(source, zu::notify::errors, e.what());
-    if (result.action.empty())
-      result.action = "error";
-    else
-      env().sc_results_add(result);
-  }
-}
 
 // The check both a cure and a quarantine record make: readable and writable, or gone.
 // Gives 0 or the failed check's error number.
@@ -107,21 +66,39 @@ bool still_threatened(const std::vector<report::entry_t>& entries) {
 
 }  // namespace
 
-const zu::zu_conf_t& panel_env_t::conf() { return *zu::zu_main()->conf(); }
+file_actions_t::file_actions_t(boost::shared_ptr<actions_env_if> env, boost::shared_ptr<zu::scanner_pages_if> pages)
+    : env_(std::move(env)), pages_(std::move(pages)) {}
 
-void panel_env_t::journal_write(const std::string& from, zu::notify::notify_id kind, const std::string& text) {
-  zu::zu_main()->journal().write(from, kind, text);
+file_actions_t::~file_actions_t() {
+  // The cure scanner's output must find nothing of a parser that is gone.
+  cure_scanner_.reset();
+  cure_parser_.reset();
 }
 
-void panel_env_t::cure_scan(const std::string& path) {
-  zu::console_scanner_t* scanner = cure_scanner();
-  scanner->scan(path);
-  scanner->end();
+void file_actions_t::journal_done(const file_result_t& result, const std::string& what) {
+  env().journal_write(source, zu::notify::info, result.path + " - " + what);
 }
 
-void set_environment(boost::shared_ptr<actions_env_if> env) { environment() = std::move(env); }
+void file_actions_t::show(const file_result_t& result) {
+  env().results_add_new(result);
+  env().sc_results_add(result);
+}
 
-void apply_action_by_name(file_result_t& result, const std::string& name) {
+template <class Action>
+void file_actions_t::guarded(file_result_t& result, Action action) {
+  try {
+    action();
+  } catch (const std::exception& e) {
+    log_at(zu::level_alert, e.what());
+    env().journal_write(source, zu::notify::errors, e.what());
+    if (result.action.empty())
+      result.action = "error";
+    else
+      env().sc_results_add(result);
+  }
+}
+
+void file_actions_t::apply_action_by_name(file_result_t& result, const std::string& name) {
   std::string const lower = boost::algorithm::to_lower_copy(name);
   if (lower == "cure")
     cure(result);
@@ -139,7 +116,7 @@ void apply_action_by_name(file_result_t& result, const std::string& name) {
     log_at(zu::level_alert, zu_utils::format("unknown action name:'%s'", lower.c_str()));
 }
 
-std::string get_action_name_from_virus_type(const std::string& word) {
+std::string file_actions_t::get_action_name_from_virus_type(const std::string& word) {
   const zu::zu_conf_t& conf = env().conf();
   // "incurable" is no kind of its own: it names what a failed cure leaves, which the
   // incurable files' setting handles like a modification.
@@ -158,8 +135,8 @@ std::string get_action_name_from_virus_type(const std::string& word) {
   return "";
 }
 
-void rename(file_result_t& result) {
-  guarded(result, [&result] {
+void file_actions_t::rename(file_result_t& result) {
+  guarded(result, [this, &result] {
     std::string const marker = "#" + (result.virus_type.empty() ? std::string("threat") : result.virus_type) + "#";
     bool const marked = result.path.size() >= marker.size() &&
                         result.path.compare(result.path.size() - marker.size(), marker.size(), marker) == 0;
@@ -183,49 +160,49 @@ void rename(file_result_t& result) {
   });
 }
 
-void remove(file_result_t& result) {
-  guarded(result, [&result] {
+void file_actions_t::remove(file_result_t& result) {
+  guarded(result, [this, &result] {
     zu::qu_file_t record = get_qu_file(result);
-    if (env().conf().quarantine_keep) quarantine()->make_backup(record);
+    if (env().conf().quarantine_keep) quarantine().make_backup(record);
     if (::unlink(record.current_path.c_str()) != 0) throw zu::zu_error_t("", result.path, errno);
     journal_done(result, gettext("removed"));
     result.action = "deleted";
     show(result);
-    action_stats().removed.push_back(result.path);
+    stats_.removed.push_back(result.path);
   });
 }
 
-void move(file_result_t& result) {
-  guarded(result, [&result] {
+void file_actions_t::move(file_result_t& result) {
+  guarded(result, [this, &result] {
     zu::qu_file_t record = get_qu_file(result);
-    quarantine()->to_quarantine(record, false);
+    quarantine().to_quarantine(record, false);
     journal_done(result, gettext("moved to Quarantine"));
     result.action = "moved";
     show(result);
-    action_stats().moved.push_back(result.path);
+    stats_.moved.push_back(result.path);
   });
 }
 
-void cure(file_result_t& result) {
+void file_actions_t::cure(file_result_t& result) {
   if (result.virus_type != "infected") {
     // Only plainly infected files go to the cure scanner.
     apply_action_by_name(result, no_cure_again(get_action_name_from_virus_type(result.virus_type)));
     return;
   }
-  guarded(result, [&result] {
+  guarded(result, [this, &result] {
     zu::qu_file_t record = get_qu_file(result);
     std::string const denied = result.path + " - " + std::strerror(EACCES);
     if (int const error = readable_writable_or_missing(result.path)) throw zu::zu_error_t("", denied, error);
     std::string const dir = zu_utils::dir_name(result.path);
     if (::access(dir.c_str(), W_OK | X_OK) != 0) throw zu::zu_error_t("", denied, errno);
-    if (env().conf().quarantine_keep) quarantine()->make_backup(record);
+    if (env().conf().quarantine_keep) quarantine().make_backup(record);
     result.action = "curing";
     env().sc_results_add(result);
     env().cure_scan(result.path);
   });
 }
 
-void cure_result_handler(const file_result_t& result, const std::vector<report::entry_t>& entries) {
+void file_actions_t::cure_result_handler(const file_result_t& result, const std::vector<report::entry_t>& entries) {
   if (entries.empty() || entries.front().info.type == report::entry_skipped) return;
   file_result_t r = result;
   std::string const message = boost::algorithm::trim_copy(entries.front().message);
@@ -233,14 +210,14 @@ void cure_result_handler(const file_result_t& result, const std::vector<report::
   if (::stat(r.path.c_str(), &info) != 0) {
     r.action = "deleted";
     journal_done(r, report_word("deleted"));
-    action_stats().removed.push_back(r.path);
+    stats_.removed.push_back(r.path);
   } else if (r.infected && still_threatened(entries)) {
     if (r.virus_type != "infected" || entries.front().info.type == report::entry_archive)
       apply_action_by_name(r, no_cure_again(get_action_name_from_virus_type("incurable")));
   } else {
     r.action = "cured";
     journal_done(r, report_word("cured"));
-    action_stats().cured.push_back(r.path);
+    stats_.cured.push_back(r.path);
   }
   bool const acted =
       !r.action.empty() || std::any_of(entries.begin(), entries.end(), report::find_entry_type(report::entry_action));
@@ -248,37 +225,42 @@ void cure_result_handler(const file_result_t& result, const std::vector<report::
   env().sc_results_add(r);
 }
 
-zu::qu_file_t get_qu_file(const file_result_t& result) {
+zu::qu_file_t file_actions_t::get_qu_file(const file_result_t& result) {
   zu::qu_file_t record;
   if (readable_writable_or_missing(result.path) == 0) record = zu::qu_file_t(result.path, false);
   zu::describe_entry(record, result, std::time(nullptr));
   return record;
 }
 
-zu::quarantine_model_t* quarantine() {
-  static zu::quarantine_model_t store(zu::values::quarantine(), 0600, static_cast<std::uint32_t>(-1),
-                                      static_cast<std::uint32_t>(-1));
-  return &store;
+zu::quarantine_model_t& file_actions_t::quarantine() {
+  if (!store_)
+    store_.reset(new zu::quarantine_model_t(zu::values::quarantine(), 0600, static_cast<std::uint32_t>(-1),
+                                            static_cast<std::uint32_t>(-1)));
+  return *store_;
 }
 
-zu::console_scanner_t* cure_scanner() {
-  // A cure run is not the scan the scanner page shows: its batches never end a scan.
-  static zu::consecutive_buffer_parser_t parser(&cure_result_handler, [] { return false; });
-  static std::unique_ptr<zu::console_scanner_t> scanner;
-  if (!scanner) {
+zu::console_scanner_t& file_actions_t::cure_scanner() {
+  if (!cure_scanner_) {
+    // A cure run is not the scan the scanner page shows: its batches never end a scan.
+    if (!cure_parser_)
+      cure_parser_.reset(new zu::consecutive_buffer_parser_t(
+          [this](const file_result_t& r, const std::vector<report::entry_t>& e) { cure_result_handler(r, e); },
+          [] { return false; }, *pages_));
     const zu::zu_conf_t& conf = env().conf();
     zu::console_scanner_t::settings_t settings = zu::console_scanner_t::default_settings();
     settings.program = conf.scanner;
     settings.cure = true;
-    settings.agent_address = zu::agent()->get_hq_mode() ? conf.agent_address : std::string();
-    scanner.reset(new zu::console_scanner_t([](const std::string& chunk) { parser(chunk); }, settings));
+    settings.agent_address = pages_->hq_mode() ? conf.agent_address : std::string();
+    zu::consecutive_buffer_parser_t* parser = cure_parser_.get();
+    cure_scanner_.reset(new zu::console_scanner_t([parser](const std::string& chunk) { (*parser)(chunk); },
+                                                  settings, *pages_));
   }
-  return scanner.get();
+  return *cure_scanner_;
 }
 
-action_stats_t get_and_clear_stats() {
+action_stats_t file_actions_t::get_and_clear_stats() {
   action_stats_t taken;
-  std::swap(taken, action_stats());
+  std::swap(taken, stats_);
   return taken;
 }
 

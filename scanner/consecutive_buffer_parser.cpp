@@ -4,7 +4,6 @@
 #include "common/zu_log.h"
 #include "report_parser/entry_type.h"
 #include "results/file_result.h"
-#include "scanner/scanner_api.h"
 #include "scanner/scanner_pages.h"
 
 #include <boost/algorithm/string/trim.hpp>
@@ -67,18 +66,16 @@ file_result_t make_file_result(const std::string& record, const std::vector<repo
   return result;
 }
 
-consecutive_buffer_parser_t::consecutive_buffer_parser_t(const result_function_t& result)
-    : consecutive_buffer_parser_t(result, [] { return scanner_api()->scan_active(); }) {}
-
 consecutive_buffer_parser_t::consecutive_buffer_parser_t(const result_function_t& result,
-                                                         const scan_active_function_t& scan_active)
-    : result_function_(result), scan_active_(scan_active) {}
+                                                         const scan_active_function_t& scan_active,
+                                                         scanner_pages_if& pages)
+    : result_function_(result), scan_active_(scan_active), pages_(pages) {}
 
 void consecutive_buffer_parser_t::operator()(const std::string& chunk) {
-  if (scan_active_()) scanner_pages().do_pending_events();
+  if (scan_active_()) pages_.do_pending_events();
   std::vector<std::string> const records = divider_.input(chunk);
   std::string const lines = status_lines_.input(chunk);
-  if (records.empty() && !lines.empty()) scanner_pages().set_status(status_text(lines));
+  if (records.empty() && !lines.empty()) pages_.set_status(status_text(lines));
   for (const std::string& record : records) {
     if (record.empty()) continue;
     release_store(record);
@@ -102,7 +99,7 @@ void consecutive_buffer_parser_t::release_store(const std::string& text) {
     entries.clear();
     report::parse_report(entries, line);
     if (entries.empty() || !entries.front().path.empty()) break;
-    scanner_pages().journal_write("Scanner", notify::errors, gettext("Error: unreadable scanner report line: ") + line);
+    pages_.journal_write("Scanner", notify::errors, gettext("Error: unreadable scanner report line: ") + line);
     start = end == std::string::npos ? text.size() : end + 1;
   }
   std::string const record = text.substr(start);

@@ -209,7 +209,7 @@ const console_scanner_t::settings_t& console_scanner_t::default_settings() {
     settings_t s;
     s.program = "/opt/ravlo/ravlo";
     try {
-      s.ini_path = values::ravlo_dir() + "/ravlo32.ini";
+      s.ini_path = values::ravlo_ini();
     } catch (const std::exception& e) {
       log_at(level_alert, std::string("scanner: no user directory: ") + e.what());
     }
@@ -237,7 +237,8 @@ std::vector<std::string> console_scanner_t::arguments(const settings_t& s) {
 
 class console_scanner_t::impl {
 public:
-  impl(const output_function_t& output, const settings_t& settings) : output_function(output), settings(settings) {}
+  impl(const output_function_t& output, const settings_t& settings, scanner_pages_if& pages)
+      : output_function(output), settings(settings), pages(pages) {}
   ~impl() {
     remove_watch();
     close_fds();
@@ -293,6 +294,7 @@ public:
   std::atomic<bool> exited{false};
   output_function_t output_function;
   settings_t settings;
+  scanner_pages_if& pages;
   std::atomic<int> pid{-1};
   unique_fd stdin_fd;
   bool paused = false;
@@ -592,7 +594,7 @@ void console_scanner_t::impl::scanner_exited(const std::string& report, bool cur
   // The failure is known before the open batch is closed, so the end of the scan is
   // never told as a scan that found nothing.
   if (!report.empty()) {
-    scanner_pages().journal_write("Zulan", notify::errors, report);
+    pages.journal_write("Zulan", notify::errors, report);
     error_signal(report);
   }
   output_function("\n\n");
@@ -601,8 +603,9 @@ void console_scanner_t::impl::scanner_exited(const std::string& report, bool cur
   if (current) update_context();
 }
 
-console_scanner_t::console_scanner_t(const output_function_t& output, const settings_t& settings)
-    : impl_(new impl(output, settings)),
+console_scanner_t::console_scanner_t(const output_function_t& output, const settings_t& settings,
+                                     scanner_pages_if& pages)
+    : impl_(new impl(output, settings, pages)),
       started_signal(impl_->started_signal),
       finished_signal(impl_->finished_signal),
       error_signal(impl_->error_signal) {

@@ -9,6 +9,8 @@
 
 namespace zu {
 
+class scanner_pages_if;
+
 struct child_exit_t;
 
 // The console scanner as one long-lived child process. Paths go to its standard input
@@ -50,8 +52,9 @@ public:
   // the last line of the child's error output; empty when nothing failed.
   static std::string exit_report(const std::string& program, const child_exit_t& exit, int start_error);
 
-  // Starts the child at once; throws zu_error_t when the pipes or the fork fail.
-  console_scanner_t(const output_function_t& output, const settings_t& settings);
+  // Starts the child at once; throws zu_error_t when the pipes or the fork fail. A
+  // child's failure is journalled through `pages`, which must outlive this object.
+  console_scanner_t(const output_function_t& output, const settings_t& settings, scanner_pages_if& pages);
   ~console_scanner_t();
   console_scanner_t(const console_scanner_t&) = delete;
   console_scanner_t& operator=(const console_scanner_t&) = delete;

@@ -15,9 +15,6 @@
 #include "scanner/progress.h"
 #include "scanner/scanner_pages.h"
 #include "scanner/zu_timer.h"
-#include "zulan/zu_agent.h"
-#include "zulan/zu_globals.h"
-#include "zulan/zu_main.h"
 
 #include <boost/format.hpp>
 #include <boost/signals2/connection.hpp>
@@ -26,12 +23,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace zu {
 
 class scanner_api_t::impl {
 public:
-  explicit impl(zu_conf_t& conf) : conf(conf) {}
+  impl(zu_conf_t& conf, boost::shared_ptr<scanner_pages_if> pages) : conf(conf), pages(std::move(pages)) {}
   ~impl() {
     cancel_finish();
     // The child's exit and output must find nothing of a front-end that is gone.
@@ -80,6 +78,7 @@ public:
   }
 
   zu_conf_t& conf;
+  boost::shared_ptr<scanner_pages_if> pages;
   int status = status_not_initialized;
   bool automatic = false;
   progress_t progress;
@@ -105,11 +104,11 @@ console_scanner_t& scanner_api_t::impl::scanner() {
     // A failed start leaves nothing built; the next call tries again.
     std::unique_ptr<consecutive_buffer_parser_t> parser(new consecutive_buffer_parser_t(
         [this](const file_result_t& r, const std::vector<report::entry_t>& e) { file_result_handler(r, e); },
-        [this] { return active; }));
+        [this] { return active; }, *pages));
     parser->finished_signal.connect([this] { set_scanning_finished(); });
     consecutive_buffer_parser_t* output = parser.get();
     std::unique_ptr<console_scanner_t> child(
-        new console_scanner_t([output](const std::string& chunk) { (*output)(chunk); }, get_new_settings()));
+        new console_scanner_t([output](const std::string& chunk) { (*output)(chunk); }, get_new_settings(), *pages));
     child->finished_signal.connect([this] { children_exited_handler(); });
     child->error_signal.connect([this](const std::string& text) {
       exit_status = text;
@@ -125,7 +124,7 @@ console_scanner_t& scanner_api_t::impl::scanner() {
 console_scanner_t::settings_t scanner_api_t::impl::get_new_settings() const {
   console_scanner_t::settings_t s = console_scanner_t::default_settings();
   s.program = conf.scanner;
-  s.agent_address = agent()->get_hq_mode() ? conf.agent_address : std::string();
+  s.agent_address = pages->hq_mode() ? conf.agent_address : std::string();
   s.check_archives = conf.scanner_check_archives;
   s.ignore_adware = conf.scanner_action_adware == "Ignore";
   s.ignore_dialers = conf.scanner_action_dialers == "Ignore";
@@ -146,7 +145,7 @@ void scanner_api_t::impl::update_settings() {
 
 void scanner_api_t::impl::scan(const std::vector<std::string>& paths, bool automatic_scan) {
   if (!conf.get_rights().get(zu_rights::rights_run_scan)) {
-    scanner_pages().journal_write("Scanner", notify::errors, gettext("You are not allowed to start Scanner."));
+    pages->journal_write("Scanner", notify::errors, gettext("You are not allowed to start Scanner."));
     return;
   }
   automatic = automatic_scan;
@@ -156,17 +155,17 @@ void scanner_api_t::impl::scan(const std::vector<std::string>& paths, bool autom
     cancel_finish();
     finish_scan();
   }
-  scanner_pages().set_sensitive(true);
+  pages->set_sensitive(true);
   progress.stop();
   progress.append_pathes(paths.begin(), paths.end());
-  scanner_pages().journal_write("Scanner", notify::info, gettext("Scanning started"));
+  pages->journal_write("Scanner", notify::info, gettext("Scanning started"));
   active = true;
   exit_status.clear();
   scan_failed = false;
   timer.reset();
   timer.start();
   terminated = false;
-  scanner_pages().show_modes_panel(false);
+  pages->show_modes_panel(false);
   console_scanner_t& child = scanner();
   for (const std::string& path : paths) child.scan(path);
   child.end();
@@ -199,13 +198,13 @@ void scanner_api_t::impl::file_result_handler(const file_result_t& original,
     std::string const kind = result.virus_type.empty() ? gettext("unknown threat") : tr()->tr(result.virus_type);
     std::string const text =
         (boost::format(gettext("threat has been found %s - %s")) % result.path % kind).str() + " " + names;
-    scanner_pages().journal_write("Scanner", notify::threats_detected, text);
-    scanner_pages().play_sound(notify::threats_detected);
+    pages->journal_write("Scanner", notify::threats_detected, text);
+    pages->play_sound(notify::threats_detected);
   }
-  scanner_pages().add_result(result, entries);
-  scanner_pages().set_progress(progress.progress());
-  if (result.infected && result.action.empty()) scanner_pages().add_new_result(result);
-  if (result.infected && automatic) scanner_pages().apply_action(result);
+  pages->add_result(result, entries);
+  pages->set_progress(progress.progress());
+  if (result.infected && result.action.empty()) pages->add_new_result(result);
+  if (result.infected && automatic) pages->apply_action(result);
 }
 
 void scanner_api_t::impl::set_scanning_finished() {
@@ -232,17 +231,17 @@ void scanner_api_t::impl::finish_scan() {
   timer.stop();
   std::vector<std::string> const unreadable = progress.unreadable();
   progress.stop();
-  scanner_pages().save_scanner_scanned();
+  pages->save_scanner_scanned();
   if (!terminated && !scan_failed) {
     for (const std::string& folder : unreadable)
-      scanner_pages().journal_write(
+      pages->journal_write(
           "Scanner", notify::errors,
           zu_utils::format(gettext("this folder could not be read and was not scanned: %s"), folder.c_str()));
     // What could not be read proves nothing clean: the summary must not say so.
     if (!unreadable.empty() && exit_status.empty())
       exit_status = gettext("Some folders could not be read: see the Journal.");
     log_at(level_info, "scanning finished");
-    scanner_pages().scanner_finished();
+    pages->scanner_finished();
   }
   active = false;
   update_settings();
@@ -253,13 +252,13 @@ void scanner_api_t::impl::children_exited_handler() {
   cont();
   timer.stop();
   progress.stop();
-  scanner_pages().save_scanner_scanned();
-  scanner_pages().set_progress(0.0);
-  scanner_pages().scanner_terminated();
-  scanner_pages().set_sensitive(false);
+  pages->save_scanner_scanned();
+  pages->set_progress(0.0);
+  pages->scanner_terminated();
+  pages->set_sensitive(false);
   if (active || terminated || scan_failed) {
     log_at(level_info, "Scanner exited");
-    scanner_pages().journal_write("Scanner", notify::scanning_finished, gettext("Scanning terminated"));
+    pages->journal_write("Scanner", notify::scanning_finished, gettext("Scanning terminated"));
   } else {
     log_at(level_verbose, "Scanner exited");
   }
@@ -269,7 +268,8 @@ void scanner_api_t::impl::children_exited_handler() {
   progress.stop();
 }
 
-scanner_api_t::scanner_api_t(zu_conf_t& conf) : api_t("Scanner"), impl_(new impl(conf)) {
+scanner_api_t::scanner_api_t(zu_conf_t& conf, boost::shared_ptr<scanner_pages_if> pages)
+    : api_t("Scanner"), impl_(new impl(conf, std::move(pages))) {
   impl* me = impl_.get();
   impl_->conf_connection =
       conf.stored_signal.connect([me] { guarded("scanner_api::update_settings", [me] { me->update_settings(); }); });
@@ -337,13 +337,6 @@ int scanner_api_t::get_pid() {
   int pid = -1;
   guarded("scanner_api::get_pid", [&] { pid = impl_->scanner().get_pid(); });
   return pid;
-}
-
-scanner_api_t* scanner_api() {
-  zu_conf_t* conf = zu_main()->conf();
-  if (conf == nullptr) throw zu_error_t("", "the panel settings are not loaded yet");
-  static scanner_api_t api(*conf);
-  return &api;
 }
 
 }  // namespace zu

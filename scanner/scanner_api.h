@@ -10,18 +10,19 @@
 
 namespace zu {
 
+class scanner_pages_if;
 class zu_conf_t;
 
 // The panel's front-end to on-demand scanning: owns the console scanner child with its
 // output parser and progress counter, builds the child's settings from the panel
-// settings, runs scans and routes every result to the pages (scanner_pages()). The
-// child starts at the first operation that needs it and is kept across scans. GTK
-// thread only. Operations catch std::exception, log it at alert and return their
-// neutral value. The panel core reaches it as its scanner_if.
+// settings, runs scans and routes every result to the pages it is given. The child
+// starts at the first operation that needs it and is kept across scans. GTK thread
+// only. Operations catch std::exception, log it at alert and return their neutral
+// value. The panel core reaches it as its scanner_if.
 class scanner_api_t : public api_t, public scanner_if {
 public:
   // Follows the settings' stored_signal; `conf` must outlive this object.
-  explicit scanner_api_t(zu_conf_t& conf);
+  scanner_api_t(zu_conf_t& conf, boost::shared_ptr<scanner_pages_if> pages);
   ~scanner_api_t() override;
   scanner_api_t(const scanner_api_t&) = delete;
   scanner_api_t& operator=(const scanner_api_t&) = delete;
@@ -55,9 +56,5 @@ public:
 private:
   boost::shared_ptr<impl> impl_;
 };
-
-// The panel's one scanner front-end, on the main object's panel settings; throws
-// zu_error_t while start-up has not loaded them.
-scanner_api_t* scanner_api();
 
 }  // namespace zu

@@ -2,8 +2,6 @@
 
 #include "common/notify_id.h"
 
-#include <boost/shared_ptr.hpp>
-
 #include <string>
 #include <vector>
 
@@ -14,12 +12,13 @@ struct entry_t;
 namespace zu {
 
 class file_result_t;
+class journal_if;
 
 // What the scanner front-end asks of the rest of the panel: the journal with its sound,
-// the scan results page, the Results page, the scanner page and the file actions. The
-// panel core installs the object that forwards to its pages; until then the base below
-// writes to the main object's journal and does nothing else, so a scan never depends on
-// a window being built.
+// the scan results page, the Results page, the scanner page, the file actions and the
+// agent's mode. The front-end, its output parser and its console scanner are each handed
+// one at construction; the composition's reaches the pages it has built, and the base
+// below only the journal, so a scan never depends on a window being built.
 // Everything is called on the GTK thread.
 class scanner_pages_if {
 public:
@@ -48,12 +47,19 @@ public:
 
   // The file actions: apply the configured action for the result's threat kind.
   virtual void apply_action(const file_result_t& result) = 0;
+
+  // Whether the panel is in central-protection mode: the console scanner then reports
+  // to the agent.
+  virtual bool hq_mode() = 0;
 };
 
-// Writes journal entries, the end of a scan among them, to the main object's journal and
-// does nothing else.
+// Writes journal entries, the end of a scan among them, to the journal it is given and
+// does nothing else; not in central-protection mode.
 class scanner_pages_t : public scanner_pages_if {
 public:
+  // `journal` must outlive this object.
+  explicit scanner_pages_t(journal_if& journal) : journal_(journal) {}
+
   void journal_write(const std::string& source, notify::notify_id kind, const std::string& text) override;
   void play_sound(notify::notify_id) override {}
   void do_pending_events() override {}
@@ -68,11 +74,10 @@ public:
   void save_scanner_scanned() override {}
   void show_modes_panel(bool) override {}
   void apply_action(const file_result_t&) override {}
-};
+  bool hq_mode() override { return false; }
 
-// The installed pages; a scanner_pages_t until set_scanner_pages. GTK thread only.
-scanner_pages_if& scanner_pages();
-// Null puts the logging base back.
-void set_scanner_pages(const boost::shared_ptr<scanner_pages_if>& pages);
+private:
+  journal_if& journal_;
+};
 
 }  // namespace zu

@@ -43,7 +43,6 @@ class no_results_t : public results_if {
 public:
   int number_of_notifies() override { return 0; }
   void add_report(const std::string&) override { log_missing("results window"); }
-  void add_result(const file_result_t&) override { log_missing("results window"); }
 };
 
 // Without the alert pieces there is no tray, session or pop-up: nothing to do.
@@ -126,7 +125,7 @@ results_if& zu_main_t::results() {
   return results_ ? *results_ : none;
 }
 
-results_if& zu_main_t::sc_results() {
+result_list_if& zu_main_t::sc_results() {
   static no_results_t none;
   return sc_results_ ? *sc_results_ : none;
 }

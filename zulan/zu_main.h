@@ -18,6 +18,7 @@ class composition_if;
 class glade_xml_t;
 class guard_conf_t;
 class journal_if;
+class result_list_if;
 class results_if;
 class scanner_if;
 class settings_if;
@@ -64,7 +65,7 @@ public:
   composition_if& composition();
   scanner_if& scanner();
   results_if& results();
-  results_if& sc_results();
+  result_list_if& sc_results();
   settings_if* settings() const { return settings_.get(); }
   updater_if* updater() const { return updater_.get(); }
   void set_journal(boost::shared_ptr<journal_if> part) { journal_ = std::move(part); }
@@ -72,7 +73,7 @@ public:
   void set_composition(boost::shared_ptr<composition_if> part) { composition_ = std::move(part); }
   void set_scanner(boost::shared_ptr<scanner_if> part) { scanner_ = std::move(part); }
   void set_results(boost::shared_ptr<results_if> part) { results_ = std::move(part); }
-  void set_sc_results(boost::shared_ptr<results_if> part) { sc_results_ = std::move(part); }
+  void set_sc_results(boost::shared_ptr<result_list_if> part) { sc_results_ = std::move(part); }
   void set_settings(boost::shared_ptr<settings_if> part) { settings_ = std::move(part); }
   void set_updater(boost::shared_ptr<updater_if> part) { updater_ = std::move(part); }
 
@@ -129,7 +130,7 @@ private:
   boost::shared_ptr<composition_if> composition_;
   boost::shared_ptr<scanner_if> scanner_;
   boost::shared_ptr<results_if> results_;
-  boost::shared_ptr<results_if> sc_results_;
+  boost::shared_ptr<result_list_if> sc_results_;
   boost::shared_ptr<settings_if> settings_;
   boost::shared_ptr<updater_if> updater_;
 };

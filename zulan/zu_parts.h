@@ -15,8 +15,6 @@ typedef struct _GdkPixbuf GdkPixbuf;
 // only logs, or does nothing, while nothing is registered.
 namespace zu {
 
-class file_result_t;
-
 // The event journal. write may be called from any thread: it hands the entry to
 // the GTK thread itself.
 class journal_if {
@@ -41,20 +39,24 @@ public:
   virtual void update_settings() = 0;
 };
 
-// A list of scan results; GTK thread only.
-class results_if {
+// A page's list of scan results as the core counts and keeps it (the Results page and
+// the scan results page); GTK thread only.
+class result_list_if {
 public:
-  virtual ~results_if() = default;
+  virtual ~result_list_if() = default;
   // Top-level rows that carry a result and no action yet.
   virtual int number_of_notifies() = 0;
-  // Reads one file result from its text archive and adds it as a new entry; a bad
-  // archive throws.
-  virtual void add_report(const std::string& archive) = 0;
-  // Adds a result made in this process (a restore) as a new entry.
-  virtual void add_result(const file_result_t& result) = 0;
   // Writes at once what the list keeps waiting to be written: the panel ends without
   // running destructors.
   virtual void save_now() {}
+};
+
+// The Results page, which also takes the file monitor's reports; GTK thread only.
+class results_if : public result_list_if {
+public:
+  // Reads one file result from its text archive and adds it as a new entry; a bad
+  // archive throws.
+  virtual void add_report(const std::string& archive) = 0;
 };
 
 // The settings window; GTK thread only.

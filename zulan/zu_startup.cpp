@@ -442,7 +442,7 @@ void zu_main_t::quit_without_asking() {
     app.scanner().terminate();
   } catch (const std::exception&) {}
   // The statistics the pages save once a second at most: the last changes go now.
-  for (results_if* page : {&app.results(), &app.sc_results()}) guarded("quit", [page] { page->save_now(); });
+  for (result_list_if* page : {static_cast<result_list_if*>(&app.results()), &app.sc_results()}) guarded("quit", [page] { page->save_now(); });
   app.alerts().finish_session();
   _exit(0);
 }

@@ -17,7 +17,6 @@
 #include "test_support/temp_dir.h"
 #include "zulan/component.h"
 #include "panel/panel_parts.h"
-#include "panel/scan_parts.h"
 #include "zulan/tests/panel_process.h"
 #include "panel/tests/staged_tree.h"
 #include "zulan/zu_globals.h"
@@ -82,7 +81,7 @@ protected:
     conf->scanner = zu_test::scanner_double_program();
     app.set_conf(std::move(conf));
     app.set_guard_conf(std::unique_ptr<zu::guard_conf_t>(new zu::guard_conf_t(home_ / "no-template.conf")));
-    zu::install_panel_parts(app);
+    parts_ = zu::install_panel_parts(app);
     app.init_form();
     zu::zu_sync_t::prepare();
     for (const auto& description : zu_test::staged_components()) app.add_component(description);
@@ -122,6 +121,7 @@ protected:
   zu_test::temp_dir_t home_;
   zu_test::env_guard_t home_guard_{"HOME", home_.path().c_str()};
   zu_test::scanner_double_log_t scanner_log_{home_ / "scanner.txt"};
+  boost::shared_ptr<zu::panel_parts_t> parts_;
 };
 
 // Two roots chosen in the tree are scanned; clean, infected, cured, incurable, archive
@@ -263,8 +263,8 @@ TEST_F(ScanRoad, WhatTheScannerDidToAThreatIsCountedAndJournalled) {
     folder(name, {{"file.says", row.says}});
     const std::string path = home_ / (name + "/file.says");
     gtk_button_clicked(GTK_BUTTON(page("Results", "clear_button")));
-    zu::scanner_api()->scan({home_ / name}, false, false);
-    ASSERT_TRUE(zu_test::wait_for([] { return !zu::scanner_api()->scan_active(); }, std::chrono::seconds(30)));
+    parts_->scanner().scan({home_ / name}, false, false);
+    ASSERT_TRUE(zu_test::wait_for([this] { return !parts_->scanner().scan_active(); }, std::chrono::seconds(30)));
     zu_test::pump();
 
     for (int f = 0; f < 7; ++f) EXPECT_EQ(label(figure_labels[f]), row.figures[f]) << figure_labels[f];
@@ -279,7 +279,7 @@ TEST_F(ScanRoad, WhatTheScannerDidToAThreatIsCountedAndJournalled) {
     EXPECT_EQ(view_text(page("Results", "results_treeview")).find(path) != std::string::npos, row.waits);
 
     // Back to the mode chooser for the next row.
-    if (zu::sc_results()->number_of_notifies() > 0)
+    if (parts_->sc_results().number_of_notifies() > 0)
       zu_test::when_shown([](GtkWidget* window) { return GTK_IS_MESSAGE_DIALOG(window); },
                           [](GtkWidget* window) { gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_OK); });
     gtk_button_clicked(GTK_BUTTON(scanner("new_scanning_button")));
@@ -298,7 +298,7 @@ TEST_F(ScanRoad, PauseContinueAndStopDriveTheScanner) {
   ASSERT_TRUE(zu_test::wait_for([&] { return label("results_status").find("b.virus") != std::string::npos; },
                                 std::chrono::seconds(30)));
   EXPECT_TRUE(GTK_WIDGET_VISIBLE(scanner("scanning_area")));
-  const int child = zu::scanner_api()->get_pid();
+  const int child = parts_->scanner().get_pid();
   ASSERT_GT(child, 0);
   screenshot(".during");
 
@@ -314,12 +314,12 @@ TEST_F(ScanRoad, PauseContinueAndStopDriveTheScanner) {
 
   gtk_button_clicked(GTK_BUTTON(scanner("stop_button")));
   EXPECT_TRUE(journal_shows("Scanning terminated")) << journal();
-  EXPECT_TRUE(zu_test::wait_for([&] { return !zu::scanner_api()->scan_active(); }));
+  EXPECT_TRUE(zu_test::wait_for([&] { return !parts_->scanner().scan_active(); }));
   EXPECT_FALSE(GTK_WIDGET_VISIBLE(scanner("scanning_area")));
   EXPECT_NE(label("results_status_label").find("Scanning terminated."), std::string::npos)
       << label("results_status_label");
   EXPECT_EQ(journal().find("Scanning finished"), std::string::npos);
-  EXPECT_NE(zu::scanner_api()->get_pid(), child) << "a stopped scan replaces the scanner";
+  EXPECT_NE(parts_->scanner().get_pid(), child) << "a stopped scan replaces the scanner";
 
   zu_test::when_shown([](GtkWidget* window) { return GTK_IS_MESSAGE_DIALOG(window); },
                       [](GtkWidget* window) { gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_OK); });

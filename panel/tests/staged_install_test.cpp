@@ -4,6 +4,7 @@
 #include "common/guard_conf.h"
 #include "common/tests/gui_fixture.h"
 #include "common/zu_conf.h"
+#include "common/zu_error.h"
 #include "common/zu_sync.h"
 #include "quarantine/zu_quarantine.h"
 #include "ravlo_config.h"
@@ -136,6 +137,30 @@ int rows(GtkWidget* view) {
   return gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(view)), nullptr);
 }
 
+// Start-up announces each component it loads, and the composition builds the page of
+// each from one row of its table: a component without a row would leave its page
+// unbuilt, and a name with no page is refused loudly rather than passed over.
+TEST(Composition, EveryComponentStartUpLoadsHasItsOnePageBuilder) {
+  std::vector<std::string> loaded;
+  for (const zu::component_resources_t* description :
+       {&zu::resources::journal(), &zu::resources::quarantine(), &zu::resources::scanner_panel(),
+        &zu::resources::results(), &zu::resources::settings()})
+    loaded.push_back(description->name);
+  std::vector<std::string> built = zu::panel_parts_t::page_names();
+  std::sort(loaded.begin(), loaded.end());
+  std::sort(built.begin(), built.end());
+  EXPECT_EQ(built, loaded);
+
+  zu::zu_main_t app;
+  zu::panel_parts_t parts(app);
+  for (const char* name : {"", "journal", "Scanner", "No Such Page"}) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(parts.component_ready(name), zu::zu_error_t);
+  }
+  // A known name whose form is not loaded fails as loudly.
+  EXPECT_THROW(parts.component_ready("Results"), zu::zu_error_t);
+}
+
 class StagedPanel : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
@@ -169,7 +194,7 @@ TEST_F(StagedPanel, EveryWindowBuildsFromTheStagedFiles) {
   conf->sounds = {"0:1:0:"};
   app.set_conf(std::move(conf));
   app.set_guard_conf(std::unique_ptr<zu::guard_conf_t>(new zu::guard_conf_t(home_ / "no-template.conf")));
-  zu::install_panel_parts(app);
+  const boost::shared_ptr<zu::panel_parts_t> parts = zu::install_panel_parts(app);
   app.init_form();
   zu::zu_sync_t::prepare();
 
@@ -179,7 +204,7 @@ TEST_F(StagedPanel, EveryWindowBuildsFromTheStagedFiles) {
     EXPECT_TRUE(app.component(description.name)->inited());
   }
   // Registered pages are built as their component is loaded.
-  EXPECT_NO_THROW(zu::quarantine());
+  EXPECT_NO_THROW(parts->quarantine());
   ASSERT_NO_THROW(zu::zu_panel());
   app.switch_on_main();
 
@@ -193,7 +218,7 @@ TEST_F(StagedPanel, EveryWindowBuildsFromTheStagedFiles) {
   found.program = "ravlo-zu";
   found.event_src = zu::file_result_t::event_src_scanner;
   found.report = found.path + " infected with Test.Virus\n\n";
-  zu_actions::move(found);
+  parts->actions().move(found);
   EXPECT_EQ(found.action, "moved");
   EXPECT_EQ(rows(app.component("Results")->get_widget("results_treeview")), 1);
 

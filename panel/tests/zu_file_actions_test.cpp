@@ -6,8 +6,10 @@
 #include "quarantine/qu_result.h"
 #include "results/file_result.h"
 #include "scanner/console_scanner.h"
+#include "scanner/scanner_pages.h"
 #include "test_support/scanner_double_log.h"
 #include "test_support/temp_dir.h"
+#include "zulan/zu_parts.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,8 +37,8 @@ public:
   void cure_scan(const std::string& path) override {
     cure_runs.push_back(path);
     if (real_cure) {
-      zu_actions::cure_scanner()->scan(path);
-      zu_actions::cure_scanner()->end();
+      actions->cure_scanner().scan(path);
+      actions->cure_scanner().end();
     }
   }
 
@@ -50,6 +53,13 @@ public:
   std::vector<file_result_t> sc_results;
   std::vector<std::string> cure_runs;
   bool real_cure = false;
+  zu_actions::file_actions_t* actions = nullptr;
+};
+
+// The cure scanner's own journal entries are not what these tests look at.
+class quiet_journal_t : public zu::journal_if {
+public:
+  void write(const std::string&, zu::notify::notify_id, const std::string&) override {}
 };
 
 bool exists(const std::string& path) {
@@ -76,11 +86,11 @@ protected:
     env_->settings.scanner_incurable_files = "Move";
     env_->settings.scanner_suspicious_files = "Move";
     env_->settings.scanner_action_adware = "Delete";
-    zu_actions::set_environment(env_);
-    zu_actions::get_and_clear_stats();
+    actions_.reset(new zu_actions::file_actions_t(env_, pages_));
+    env_->actions = actions_.get();
   }
   void TearDown() override {
-    zu_actions::set_environment(boost::shared_ptr<zu_actions::actions_env_if>(new fake_env_t));
+    actions_.reset();
     ::chmod((home_ + "/files").c_str(), 0700);
     zu_test::remove_tree(home_);
   }
@@ -106,12 +116,15 @@ protected:
   }
   std::vector<zu::qu_file_t> quarantined() const {
     std::vector<zu::qu_file_t> out;
-    for (auto const& entry : zu_actions::quarantine()->get_file_list()) out.push_back(*entry);
+    for (auto const& entry : actions_->quarantine().get_file_list()) out.push_back(*entry);
     return out;
   }
 
   std::string home_;
   boost::shared_ptr<fake_env_t> env_;
+  quiet_journal_t journal_;
+  boost::shared_ptr<zu::scanner_pages_if> pages_{new zu::scanner_pages_t(journal_)};
+  std::unique_ptr<zu_actions::file_actions_t> actions_;
 };
 
 TEST_F(FileActions, NamesMatchInAnyCase) {
@@ -127,7 +140,7 @@ TEST_F(FileActions, NamesMatchInAnyCase) {
     SCOPED_TRACE(row.name);
     env_->journal.clear();
     file_result_t r = infected_file("f");
-    zu_actions::apply_action_by_name(r, row.name);
+    actions_->apply_action_by_name(r, row.name);
     EXPECT_EQ(exists(r.path), row.file_left);
     EXPECT_EQ(r.action, row.action);
     if (row.file_left) {
@@ -146,7 +159,7 @@ TEST_F(FileActions, RenameAppendsMarkerAndKeepsPath) {
     SCOPED_TRACE(row.name);
     file_result_t r = infected_file(row.name, row.kind);
     std::string const original = r.path;
-    zu_actions::rename(r);
+    actions_->rename(r);
     EXPECT_EQ(r.action, "renamed");
     EXPECT_EQ(r.path, original);
     EXPECT_FALSE(exists(original));
@@ -154,12 +167,12 @@ TEST_F(FileActions, RenameAppendsMarkerAndKeepsPath) {
     ASSERT_FALSE(env_->journal.empty());
     EXPECT_EQ(env_->journal.back().kind, 7);
   }
-  EXPECT_TRUE(zu_actions::get_and_clear_stats().removed.empty());
+  EXPECT_TRUE(actions_->get_and_clear_stats().removed.empty());
 }
 
 TEST_F(FileActions, RenameOfMarkedFileKeepsNameAndIsJournalled) {
   file_result_t r = infected_file("g#adware#", "adware");
-  zu_actions::rename(r);
+  actions_->rename(r);
   EXPECT_EQ(r.action, "renamed");
   EXPECT_TRUE(exists(r.path));
   EXPECT_FALSE(exists(r.path + "#adware#"));
@@ -168,7 +181,7 @@ TEST_F(FileActions, RenameOfMarkedFileKeepsNameAndIsJournalled) {
 TEST_F(FileActions, RenameNeverReplacesAnotherFile) {
   file_result_t r = infected_file("h");
   std::ofstream(r.path + "#infected#") << "the user's own file";
-  zu_actions::rename(r);
+  actions_->rename(r);
   EXPECT_EQ(r.action, "error");
   EXPECT_EQ(read(r.path + "#infected#"), "the user's own file");
   EXPECT_EQ(read(r.path), "payload");
@@ -182,7 +195,7 @@ TEST_F(FileActions, RemoveWithKeepLeavesTempBackup) {
     SCOPED_TRACE(keep);
     env_->settings.quarantine_keep = keep;
     file_result_t r = infected_file(keep ? "kept" : "gone");
-    zu_actions::remove(r);
+    actions_->remove(r);
     EXPECT_EQ(r.action, "deleted");
     EXPECT_FALSE(exists(r.path));
   }
@@ -196,21 +209,21 @@ TEST_F(FileActions, RemoveWithKeepLeavesTempBackup) {
 TEST_F(FileActions, RemoveOfVanishedFileIsAnErrorOnlyWhenNoWordYet) {
   file_result_t r = infected_file("v");
   ::unlink(r.path.c_str());
-  zu_actions::remove(r);
+  actions_->remove(r);
   EXPECT_EQ(r.action, "error");
   ASSERT_EQ(env_->journal.size(), 1u);
   EXPECT_EQ(env_->journal[0].kind, 6);
   EXPECT_TRUE(env_->sc_results.empty());
   // A result that already carries a word keeps it and is shown again.
   r.action = "threat detected";
-  zu_actions::remove(r);
+  actions_->remove(r);
   EXPECT_EQ(r.action, "threat detected");
   EXPECT_EQ(env_->sc_results.size(), 1u);
 }
 
 TEST_F(FileActions, MoveStoresFileAndCollectsPath) {
   file_result_t r = infected_file("m");
-  zu_actions::move(r);
+  actions_->move(r);
   EXPECT_EQ(r.action, "moved");
   EXPECT_FALSE(exists(r.path));
   std::vector<zu::qu_file_t> const stored = quarantined();
@@ -230,27 +243,27 @@ TEST_F(FileActions, StatsCollectAndEmpty) {
   file_result_t a = infected_file("a");
   file_result_t b = infected_file("b");
   file_result_t c = infected_file("c");
-  zu_actions::move(a);
-  zu_actions::remove(b);
-  zu_actions::remove(c);
-  zu_actions::action_stats_t const first = zu_actions::get_and_clear_stats();
+  actions_->move(a);
+  actions_->remove(b);
+  actions_->remove(c);
+  zu_actions::action_stats_t const first = actions_->get_and_clear_stats();
   EXPECT_TRUE(first.cured.empty());
   EXPECT_EQ(first.moved, std::vector<std::string>{a.path});
   EXPECT_EQ(first.removed, (std::vector<std::string>{b.path, c.path}));
-  zu_actions::action_stats_t const second = zu_actions::get_and_clear_stats();
+  zu_actions::action_stats_t const second = actions_->get_and_clear_stats();
   EXPECT_TRUE(second.cured.empty() && second.moved.empty() && second.removed.empty());
 }
 
 TEST_F(FileActions, CureOfOtherKindsRunsTheirActionWithoutCureRun) {
   file_result_t r = infected_file("s", "suspicious");
-  zu_actions::cure(r);
+  actions_->cure(r);
   EXPECT_EQ(r.action, "moved");
   EXPECT_TRUE(env_->cure_runs.empty());
 }
 
 TEST_F(FileActions, CureOfInfectedFileStartsCureRun) {
   file_result_t r = infected_file("i");
-  zu_actions::cure(r);
+  actions_->cure(r);
   EXPECT_EQ(r.action, "curing");
   EXPECT_EQ(env_->cure_runs, std::vector<std::string>{r.path});
   ASSERT_EQ(env_->sc_results.size(), 1u);
@@ -261,7 +274,7 @@ TEST_F(FileActions, CureInReadOnlyFolderIsRefused) {
   if (::geteuid() == 0) GTEST_SKIP() << "the administrator may write anywhere";
   file_result_t r = infected_file("ro");
   ::chmod((home_ + "/files").c_str(), 0500);
-  zu_actions::cure(r);
+  actions_->cure(r);
   EXPECT_EQ(r.action, "error");
   EXPECT_TRUE(env_->cure_runs.empty());
   ASSERT_EQ(env_->journal.size(), 1u);
@@ -272,12 +285,12 @@ TEST_F(FileActions, CureSettingForOtherKindsNeverLoops) {
   env_->settings.scanner_suspicious_files = "Cure";
   env_->settings.scanner_incurable_files = "cure";
   file_result_t r = infected_file("loop", "suspicious");
-  zu_actions::cure(r);
+  actions_->cure(r);
   EXPECT_EQ(r.action, "report");
   EXPECT_TRUE(env_->cure_runs.empty());
   // An incurable archive after a cure run: reported, not sent to another run.
   file_result_t z = infected_file("z.zip");
-  zu_actions::cure_result_handler(z, {archive_line(z.path)});
+  actions_->cure_result_handler(z, {archive_line(z.path)});
   EXPECT_TRUE(env_->cure_runs.empty());
   ASSERT_FALSE(env_->sc_results.empty());
   EXPECT_EQ(env_->sc_results.back().action, "report");
@@ -287,11 +300,11 @@ TEST_F(FileActions, CureRunOfTheScannerReportsTheFileCured) {
   env_->real_cure = true;
   env_->settings.scanner = zu_test::scanner_double_program();
   file_result_t r = infected_file("plain");
-  zu_actions::cure(r);
+  actions_->cure(r);
   ASSERT_TRUE(zu_test::run_until([this] { return env_->sc_results.size() >= 2; }));
   EXPECT_EQ(env_->sc_results.back().action, "cured");
   EXPECT_EQ(env_->sc_results.back().path, r.path);
-  EXPECT_EQ(zu_actions::get_and_clear_stats().cured, std::vector<std::string>{r.path});
+  EXPECT_EQ(actions_->get_and_clear_stats().cured, std::vector<std::string>{r.path});
 }
 
 // A cure run that tells the threat and, on the next line, that it cured it (in an
@@ -315,14 +328,14 @@ TEST_F(FileActions, CureRunThatCuredTheThreatOnTheNextLineReportsTheFileCured) {
     file_result_t r = infected_file(std::string(row.name) + ".says", "infected", row.says);
     std::size_t const shown = env_->sc_results.size();
     std::size_t const journalled = env_->journal.size();
-    zu_actions::cure(r);
+    actions_->cure(r);
     ASSERT_TRUE(zu_test::run_until([&] { return env_->sc_results.size() >= shown + 2; }));
     EXPECT_EQ(env_->sc_results.back().path, r.path);
     EXPECT_EQ(env_->sc_results.back().action, row.action);
     std::vector<std::string> lines;
     for (std::size_t i = journalled; i < env_->journal.size(); ++i) lines.push_back(env_->journal[i].text);
     EXPECT_EQ(lines, row.cured ? std::vector<std::string>{r.path + " - cured"} : std::vector<std::string>{});
-    EXPECT_EQ(zu_actions::get_and_clear_stats().cured,
+    EXPECT_EQ(actions_->get_and_clear_stats().cured,
               row.cured ? std::vector<std::string>{r.path} : std::vector<std::string>{});
   }
 }
@@ -335,23 +348,23 @@ TEST_F(FileActions, CureRunOutcomes) {
   file_result_t clean = infected_file("clean");
   clean.infected = false;
   ok.path = clean.path;
-  zu_actions::cure_result_handler(clean, {ok});
+  actions_->cure_result_handler(clean, {ok});
   ASSERT_EQ(env_->sc_results.size(), 1u);
   EXPECT_EQ(env_->sc_results[0].action, "cured");
   EXPECT_EQ(env_->results.size(), 1u);
 
   file_result_t gone = infected_file("gone");
   ::unlink(gone.path.c_str());
-  zu_actions::cure_result_handler(gone, {ok});
+  actions_->cure_result_handler(gone, {ok});
   EXPECT_EQ(env_->sc_results.back().action, "deleted");
 
-  zu_actions::action_stats_t const stats = zu_actions::get_and_clear_stats();
+  zu_actions::action_stats_t const stats = actions_->get_and_clear_stats();
   EXPECT_EQ(stats.cured, std::vector<std::string>{clean.path});
   EXPECT_EQ(stats.removed, std::vector<std::string>{gone.path});
 
   // The incurable action for an infected archive that stays infected.
   file_result_t archive = infected_file("a.zip");
-  zu_actions::cure_result_handler(archive, {archive_line(archive.path)});
+  actions_->cure_result_handler(archive, {archive_line(archive.path)});
   EXPECT_EQ(env_->sc_results.back().action, "moved");
   EXPECT_FALSE(exists(archive.path));
 }
@@ -359,8 +372,8 @@ TEST_F(FileActions, CureRunOutcomes) {
 TEST_F(FileActions, SkippedCureRunChangesNothing) {
   report::entry_t skipped;
   skipped.info.type = report::entry_skipped;
-  zu_actions::cure_result_handler(infected_file("k"), {skipped});
-  zu_actions::cure_result_handler(infected_file("k"), {});
+  actions_->cure_result_handler(infected_file("k"), {skipped});
+  actions_->cure_result_handler(infected_file("k"), {});
   EXPECT_TRUE(env_->sc_results.empty());
   EXPECT_TRUE(env_->journal.empty());
 }
@@ -383,10 +396,10 @@ TEST_F(FileActions, VirusTypeWordsAndSettings) {
   for (const row_t& row : rows) {
     SCOPED_TRACE(row.word);
     EXPECT_STREQ(report::virus_type_word(row.type), row.word);
-    EXPECT_EQ(zu_actions::get_action_name_from_virus_type(row.word), row.action);
+    EXPECT_EQ(actions_->get_action_name_from_virus_type(row.word), row.action);
   }
-  EXPECT_EQ(zu_actions::get_action_name_from_virus_type("incurable"), "Move");
-  EXPECT_EQ(zu_actions::get_action_name_from_virus_type("bogus"), "");
+  EXPECT_EQ(actions_->get_action_name_from_virus_type("incurable"), "Move");
+  EXPECT_EQ(actions_->get_action_name_from_virus_type("bogus"), "");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // reads back the same.
 #include "common/zu_log.h"
 #include "results/fuzz/take_record.h"
-#include "results/results_part.h"
+#include "results/file_report.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "results/file_result.h"
 #include "results/fuzz/take_record.h"
 #include "results/result_list_reader.h"
-#include "results/results_part.h"
+#include "results/file_report.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "results/results_part.h"
+#include "results/file_report.h"
 
 #include "results/file_result.h"
 

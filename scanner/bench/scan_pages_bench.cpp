@@ -16,6 +16,7 @@
 #include "scanner/scanner_api.h"
 #include "scanner/scanner_pages.h"
 #include "test_support/temp_dir.h"
+#include "zulan/zu_parts.h"
 
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -84,6 +85,11 @@ public:
   void send_global_stat(const zu_agent::agent_app_id_t&, const zu::global_stat_t&) override {}
 };
 
+// The floor's journal: nothing is shown.
+struct no_journal_t : zu::journal_if {
+  void write(const std::string&, zu::notify::notify_id, const std::string&) override {}
+};
+
 // The pages as the panel wires them, without the main window.
 struct pages_t : zu::scanner_pages_if, zu::sc_results_peers_if {
   zu::scanner_api_t* api = nullptr;
@@ -107,6 +113,7 @@ struct pages_t : zu::scanner_pages_if, zu::sc_results_peers_if {
   void save_scanner_scanned() override { results->save_scanner_scanned(); }
   void show_modes_panel(bool) override {}
   void apply_action(const zu::file_result_t&) override {}
+  bool hq_mode() override { return false; }
 
   bool scan_active() override { return api->scan_active(); }
   int scan_time() override { return api->get_time(); }
@@ -165,8 +172,11 @@ int main(int argc, char** argv) {
   make_files(root);
   std::string const report = report_text(root, count);
   std::size_t parsed = 0;
+  no_journal_t no_journal;
+  zu::scanner_pages_t no_pages(no_journal);
   zu::consecutive_buffer_parser_t parser(
-      [&parsed](const zu::file_result_t&, const std::vector<report::entry_t>&) { ++parsed; }, [] { return true; });
+      [&parsed](const zu::file_result_t&, const std::vector<report::entry_t>&) { ++parsed; }, [] { return true; },
+      no_pages);
   clock_t_::time_point start = clock_t_::now();
   for (std::size_t at = 0; at < report.size(); at += 4095) parser(report.substr(at, 4095));
   double const parse_ms = millis_since(start);
@@ -183,7 +193,6 @@ int main(int argc, char** argv) {
   gtk_widget_show(scanner_form.xml()->get("window1"));
   pages->results = &results;
   pages->sc = &sc;
-  zu::set_scanner_pages(pages);
   char self[4096];
   ssize_t const length = readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) return 1;
@@ -191,7 +200,7 @@ int main(int argc, char** argv) {
   setenv("SCAN_PAGES_BENCH_SCANNER", "1", 1);
   zu::zu_conf_t conf(dir + "/no-defaults.conf");
   conf.scanner = self;
-  zu::scanner_api_t api(conf);
+  zu::scanner_api_t api(conf, pages);
   pages->api = &api;
   api.cont();
   while (gtk_events_pending()) gtk_main_iteration();

@@ -15,13 +15,13 @@ namespace {
 struct parser_fixture_t {
   parser_fixture_t()
       : parser([this](const zu::file_result_t& r, const std::vector<report::entry_t>&) { results.push_back(r); },
-               [this] { return active; }) {
+               [this] { return active; }, *guard.pages) {
     parser.finished_signal.connect([this] {
       ++finished;
       active = false;  // as the front-end does at a batch end
     });
   }
-  scanner_test::pages_guard_t guard;
+  scanner_test::fresh_pages_t guard;
   bool active = true;
   int finished = 0;
   std::vector<zu::file_result_t> results;

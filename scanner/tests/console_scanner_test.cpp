@@ -31,7 +31,7 @@ protected:
           chunks.push_back(chunk);
           output += chunk;
         },
-        s));
+        s, *guard.pages));
     scanner->finished_signal.connect([this] { ++finished; });
     scanner->error_signal.connect([this](const std::string& text) { errors.push_back(text); });
   }
@@ -40,7 +40,7 @@ protected:
   }
   std::vector<std::string> input_lines() { return scanner_log.lines("in:"); }
 
-  scanner_test::pages_guard_t guard;
+  scanner_test::fresh_pages_t guard;
   zu_test::temp_dir_t dir;
   zu_test::env_guard_t home{"HOME", dir.path().c_str()};
   zu_test::scanner_double_log_t scanner_log{dir / "double.log"};

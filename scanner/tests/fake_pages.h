@@ -48,6 +48,7 @@ public:
   void save_scanner_scanned() override {}
   void show_modes_panel(bool) override {}
   void apply_action(const zu::file_result_t& result) override { calls.push_back("action:" + result.path); }
+  bool hq_mode() override { return false; }
 
   bool journal_has(const std::string& text) const {
     for (const journal_entry_t& e : journal)
@@ -66,12 +67,9 @@ public:
   int terminated = 0;
 };
 
-// Installs a fresh fake for the life of a test.
-class pages_guard_t {
-public:
-  pages_guard_t() : pages(boost::make_shared<fake_pages_t>()) { zu::set_scanner_pages(pages); }
-  ~pages_guard_t() { zu::set_scanner_pages(nullptr); }
-  boost::shared_ptr<fake_pages_t> pages;
+// A fresh fake for the life of a test, to hand to what it tests.
+struct fresh_pages_t {
+  boost::shared_ptr<fake_pages_t> pages = boost::make_shared<fake_pages_t>();
 };
 
 }  // namespace scanner_test

@@ -36,12 +36,12 @@ protected:
     return std::find(calls.begin(), calls.end(), call) != calls.end();
   }
 
-  scanner_test::pages_guard_t guard;
+  scanner_test::fresh_pages_t guard;
   zu_test::temp_dir_t dir;
   zu_test::env_guard_t home{"HOME", dir.path().c_str()};
   zu_test::scanner_double_log_t scanner_log{dir / "double.log"};
   zu::zu_conf_t conf{dir / "no-defaults.conf"};
-  std::unique_ptr<zu::scanner_api_t> api{new zu::scanner_api_t(conf)};
+  std::unique_ptr<zu::scanner_api_t> api{new zu::scanner_api_t(conf, guard.pages)};
 };
 
 }  // namespace
@@ -181,7 +181,7 @@ TEST_F(ScannerApi, FailedChildEndsTheScanAsTerminated) {
     guard.pages->finished = 0;
     guard.pages->terminated = 0;
     conf.scanner = row.missing_program ? std::string(dir / "no-such-scanner") : zu_test::scanner_double_program();
-    api.reset(new zu::scanner_api_t(conf));
+    api.reset(new zu::scanner_api_t(conf, guard.pages));
     testing::internal::CaptureStderr();
     api->cont();
     if (!row.paths.empty()) api->scan(row.paths, false, false);

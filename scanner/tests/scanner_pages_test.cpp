@@ -1,13 +1,9 @@
 #include "scanner/scanner_pages.h"
 
-#include "zulan/zu_globals.h"
-#include "zulan/zu_main.h"
 #include "zulan/zu_parts.h"
 
-#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,10 +21,9 @@ public:
 
 // Before the pages are built, the scanner's journal entries still reach the journal.
 TEST(ScannerPages, DefaultWritesToTheMainJournal) {
-  auto journal = boost::make_shared<main_journal_t>();
-  zu::zu_main()->set_journal(journal);
-  zu::scanner_pages().journal_write("Scanner", zu::notify::info, "Scanning started");
-  zu::scanner_pages().scanner_finished();
-  zu::zu_main()->set_journal(nullptr);
-  EXPECT_EQ(journal->entries, (std::vector<std::string>{"Scanner/7/Scanning started", "Scanner/1/Scanning finished"}));
+  main_journal_t journal;
+  zu::scanner_pages_t pages(journal);
+  pages.journal_write("Scanner", zu::notify::info, "Scanning started");
+  pages.scanner_finished();
+  EXPECT_EQ(journal.entries, (std::vector<std::string>{"Scanner/7/Scanning started", "Scanner/1/Scanning finished"}));
 }

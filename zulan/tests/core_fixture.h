@@ -101,8 +101,6 @@ public:
       return 0;
     });
   }
-  // The core never makes results of its own.
-  void add_result(const zu::file_result_t&) override { ADD_FAILURE() << "the core added a result"; }
 
 private:
   bool scanner_page_;

@@ -416,7 +416,6 @@ public:
   explicit saving_page_t(std::string marker) : marker_(std::move(marker)) {}
   int number_of_notifies() override { return 0; }
   void add_report(const std::string&) override {}
-  void add_result(const zu::file_result_t&) override {}
   void save_now() override { std::ofstream(marker_, std::ios::app) << "saved\n"; }
 
 private:
