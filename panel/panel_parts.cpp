@@ -33,16 +33,18 @@
 #include "results/file_report.h"
 #include "results/file_result.h"
 #include "results/results.h"
-#include "results/results_peers.h"
 #include "results/sc_results.h"
 #include "scanner/sc_panel.h"
 #include "scanner/scanner_api.h"
 #include "scanner/scanner_pages.h"
 #include "settings/crontab.h"
+#include "settings/hq_settings.h"
 #include "settings/settings.h"
 #include "settings/settings_peers.h"
 #include "zulan/component.h"
 #include "zulan/page_names.h"
+#include "zulan/zu_agent.h"
+#include "zulan/zu_globals.h"
 #include "zulan/zu_main.h"
 #include "zulan/zu_parts.h"
 
@@ -202,7 +204,7 @@ journal_t& panel_parts_t::journal() {
 results_t& panel_parts_t::results() {
   return built(results_, page_name::results, [this] {
     const glade_xml_t* form = loaded_component(app_, page_name::results).xml();
-    results_.reset(new results_t(form, panel_results_peers()));
+    results_.reset(new results_t(form, make_results_peers()));
   });
 }
 
@@ -231,7 +233,9 @@ settings_t& panel_parts_t::settings_window() {
   return built(settings_, page_name::settings, [this] {
     glade_xml_t* const form = loaded_component(app_, page_name::settings).xml();
     if (app_.conf() == nullptr || app_.guard_conf() == nullptr) throw zu_error_t("", "the settings are not loaded yet");
-    settings_.reset(new settings_t(form, *app_.guard_conf(), *app_.conf(), settings_peers_));
+    // The central-protection block works on the panel's own agent client.
+    boost::shared_ptr<hq_agent_if> agent_peer(new client_hq_agent_t(*agent(), settings_peers_));
+    settings_.reset(new settings_t(form, *app_.guard_conf(), *app_.conf(), settings_peers_, agent_peer));
   });
 }
 

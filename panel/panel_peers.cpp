@@ -15,6 +15,7 @@
 #include "quarantine/quarantine_peers.h"
 #include "results/file_result.h"
 #include "results/results.h"
+#include "results/results_peers.h"
 #include "results/sc_results.h"
 #include "scanner/console_scanner.h"
 #include "scanner/sc_panel.h"
@@ -281,6 +282,10 @@ boost::shared_ptr<journal_peers_if> make_journal_peers(panel_parts_t& parts) {
 
 boost::shared_ptr<quarantine_peers_if> make_quarantine_peers(panel_parts_t& parts) {
   return boost::shared_ptr<quarantine_peers_if>(new panel_quarantine_peers_t(parts));
+}
+
+boost::shared_ptr<results_peers_if> make_results_peers() {
+  return boost::shared_ptr<results_peers_if>(new client_results_peers_t(&agent, &guard_api));
 }
 
 boost::shared_ptr<sc_results_peers_if> make_sc_results_peers(panel_parts_t& parts) {

@@ -11,6 +11,7 @@ namespace zu {
 class journal_peers_if;
 class panel_parts_t;
 class quarantine_peers_if;
+class results_peers_if;
 class sc_panel_peers_if;
 class sc_results_peers_if;
 class scanner_pages_if;
@@ -21,6 +22,8 @@ class settings_peers_if;
 // it is handed to.
 boost::shared_ptr<journal_peers_if> make_journal_peers(panel_parts_t& parts);
 boost::shared_ptr<quarantine_peers_if> make_quarantine_peers(panel_parts_t& parts);
+// The Results page's: the panel's agent and file-monitor clients.
+boost::shared_ptr<results_peers_if> make_results_peers();
 boost::shared_ptr<sc_results_peers_if> make_sc_results_peers(panel_parts_t& parts);
 boost::shared_ptr<sc_panel_peers_if> make_sc_panel_peers(panel_parts_t& parts);
 boost::shared_ptr<scanner_pages_if> make_scanner_pages(panel_parts_t& parts);

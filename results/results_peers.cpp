@@ -2,7 +2,6 @@
 
 #include "results/global_stat.h"
 #include "zulan/zu_agent.h"
-#include "zulan/zu_globals.h"
 
 namespace zu {
 
@@ -22,10 +21,6 @@ void client_results_peers_t::send_stat(const zu_agent::agent_app_id_t& app,
 
 void client_results_peers_t::send_global_stat(const zu_agent::agent_app_id_t& app, const global_stat_t& record) {
   agent_()->send_global_stat(app, record);
-}
-
-boost::shared_ptr<results_peers_if> panel_results_peers() {
-  return boost::shared_ptr<results_peers_if>(new client_results_peers_t(&agent, &guard_api));
 }
 
 }  // namespace zu

@@ -60,7 +60,4 @@ private:
   boost::function<guard_api_t*()> monitor_;
 };
 
-// The panel's peers: zu::agent() and zu::guard_api().
-boost::shared_ptr<results_peers_if> panel_results_peers();
-
 }  // namespace zu

@@ -9,7 +9,6 @@
 #include "ravlo_config.h"
 #include "settings/settings_peers.h"
 #include "zulan/zu_agent.h"
-#include "zulan/zu_globals.h"
 
 #include <gtk/gtk.h>
 #include <libintl.h>
@@ -49,10 +48,6 @@ void client_hq_agent_t::start_config_tool(const std::string& options) { peers_->
 
 void client_hq_agent_t::journal_write(const std::string& source, notify::notify_id kind, const std::string& text) {
   peers_->journal_write(source, kind, text);
-}
-
-boost::shared_ptr<hq_agent_if> make_panel_hq_agent(boost::shared_ptr<settings_peers_if> peers) {
-  return boost::shared_ptr<hq_agent_if>(new client_hq_agent_t(*agent(), std::move(peers)));
 }
 
 class hq_settings_t::impl {

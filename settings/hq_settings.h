@@ -61,9 +61,6 @@ private:
   boost::signals2::scoped_connection forward_;
 };
 
-// The panel's own agent client (zu::agent()) behind hq_agent_if.
-boost::shared_ptr<hq_agent_if> make_panel_hq_agent(boost::shared_ptr<settings_peers_if> peers);
-
 // The central-protection block of the settings form: shows and switches the mode,
 // refreshing itself every 15 seconds, at each redraw of its check button and at each
 // status change; while the mode is on it feeds the status panel, reports a needed

@@ -161,7 +161,8 @@ const std::vector<std::string>& action_words(field_kind_t kind) {
 
 class settings_t::impl {
 public:
-  impl(const glade_xml_t* form, guard_conf_t& monitor, zu_conf_t& panel, boost::shared_ptr<settings_peers_if> peers);
+  impl(const glade_xml_t* form, guard_conf_t& monitor, zu_conf_t& panel, boost::shared_ptr<settings_peers_if> peers,
+       boost::shared_ptr<hq_agent_if> agent);
 
   void fill(const guard_conf_t& monitor, const zu_conf_t& panel, bool all);
   std::set<std::string> take_values();
@@ -298,7 +299,7 @@ bound_field_t settings_t::impl::bind(const glade_xml_t& form, const settings_fie
 }
 
 settings_t::impl::impl(const glade_xml_t* form, guard_conf_t& monitor, zu_conf_t& panel,
-                       boost::shared_ptr<settings_peers_if> peers)
+                       boost::shared_ptr<settings_peers_if> peers, boost::shared_ptr<hq_agent_if> agent)
     : window_(form->get("window1")),
       apply_button_(form->get("apply_button")),
       quarantine_label_(form->get("quarantine_size")),
@@ -309,7 +310,7 @@ settings_t::impl::impl(const glade_xml_t* form, guard_conf_t& monitor, zu_conf_t
       panel_(panel),
       peers_(std::move(peers)),
       menu_(form),
-      hq_(form, make_panel_hq_agent(peers_)) {
+      hq_(form, agent) {
   log_at(level_verbose, "## construct settings ##");
   gtk_widget_hide(form->get("guard_settings"));
   gtk_widget_hide(form->get("hq_settings"));
@@ -498,8 +499,8 @@ void settings_t::impl::update_quarantine_size_label(GtkRange* slider) {
 }
 
 settings_t::settings_t(const glade_xml_t* form, guard_conf_t& monitor, zu_conf_t& panel,
-                       boost::shared_ptr<settings_peers_if> peers)
-    : impl_(new impl(form, monitor, panel, std::move(peers))) {}
+                       boost::shared_ptr<settings_peers_if> peers, boost::shared_ptr<hq_agent_if> agent)
+    : impl_(new impl(form, monitor, panel, std::move(peers), std::move(agent))) {}
 
 void settings_t::set_scanner_page_sensitive(bool s) { impl_->set_scanner_page_sensitive(s); }
 void settings_t::set_marlix_page_sensitive(bool s) { impl_->set_marlix_page_sensitive(s); }

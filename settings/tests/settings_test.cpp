@@ -1,9 +1,12 @@
 #include "settings/settings.h"
 
 #include "common/scanner_conf.h"
+#include "settings/hq_settings.h"
 #include "settings/settings_fields.h"
 #include "settings/tests/settings_fixture.h"
 #include "test_support/env_guard.h"
+#include "zulan/zu_agent.h"
+#include "zulan/zu_globals.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -164,7 +167,8 @@ class SettingsWindow : public zu_test::gui_test_t {
 protected:
   void SetUp() override {
     gui_test_t::SetUp();
-    settings.reset(new zu::settings_t(form.form(), *box.monitor, *box.panel, box.peers));
+    settings.reset(new zu::settings_t(form.form(), *box.monitor, *box.panel, box.peers,
+                                      boost::shared_ptr<zu::hq_agent_if>(new zu::client_hq_agent_t(*zu::agent(), box.peers))));
     gtk_widget_show(w("window1"));
     pump();
   }
@@ -482,7 +486,8 @@ TEST_F(SettingsWindow, EveryFieldWritesItsOwnKeysAndShowsThemWhenRead) {
   settings_test::counting_guard_conf_t monitor(box.monitor_template());
   monitor.init_config(box.monitor_file());
   form_t fresh_form;
-  zu::settings_t fresh(fresh_form.form(), monitor, panel, box.peers);
+  zu::settings_t fresh(fresh_form.form(), monitor, panel, box.peers,
+                       boost::shared_ptr<zu::hq_agent_if>(new zu::client_hq_agent_t(*zu::agent(), box.peers)));
   for (settings_field_t const& row : zu::settings_fields()) {
     SCOPED_TRACE(row.widget);
     EXPECT_EQ(shown(form, row), shown(fresh_form, row));
