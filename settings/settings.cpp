@@ -232,7 +232,6 @@ private:
   zu_conf_t& panel_;
   boost::shared_ptr<settings_peers_if> peers_;
   widget_group_t group_;
-  gsignals_holder_t signals_;
   one_useful_class_t menu_;
   hq_settings_t hq_;
   bool scanner_unlocked_ = true;
@@ -246,6 +245,8 @@ private:
   boost::shared_ptr<sounds_t> sounds_;
   // The button sets of the two excluded-path lists live as long as the window.
   std::vector<boost::shared_ptr<other_useful_class_t>> button_sets_;
+  // Last, so that its connections are cut while everything they reach still exists.
+  gsignals_holder_t signals_;
 };
 
 settings_t::impl::page_group_t::page_group_t(const glade_xml_t& form, std::initializer_list<const char*> names,
@@ -429,7 +430,7 @@ bool settings_t::impl::apply_clicked() {
     }
   }
   set_by_user(edited);
-  std::string const path = values::ravlo_dir() + "/ravlo32.ini";
+  std::string const path = values::ravlo_ini();
   scanner_conf_t ini;
   ini.init_config(path);
   set_scanner_ini_values(panel_, monitor_, edited, ini);
