@@ -176,7 +176,7 @@ void dir_tree_t::impl::expand(GtkTreeIter* row) {
   while (gtk_tree_model_iter_children(model(), &child, row)) gtk_tree_store_remove(rows, &child);
 
   int appended = 0;
-  guarded("", level_error, [&] {
+  guarded("dir tree/expand", level_error, [&] {
     for (std::string const& entry : file_operations::get_file_list(directory)) {
       if (!show_hidden && zu_utils::base_name(entry).compare(0, 1, ".") == 0) continue;
       if (append_row(row, entry, &child)) ++appended;

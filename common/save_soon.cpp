@@ -26,7 +26,7 @@ gboolean save_soon_t::due(gpointer data) {
 }
 
 void save_soon_t::run() noexcept {
-  guarded("", [this] { save_(); });
+  guarded("save soon/save", [this] { save_(); });
 }
 
 }  // namespace zu

@@ -38,7 +38,7 @@ public:
   }
 
   static void menu_item_ativate_cb(GtkMenuItem* item, impl* self) {
-    guarded("", [&] { self->activate(item); });
+    guarded("menu/activate", [&] { self->activate(item); });
   }
 
 private:

@@ -249,7 +249,7 @@ bool handover_t::run_items(walk_t walk, deadline_t deadline) {
     std::optional<zu_sync_t::acknowledged_scope_t> acknowledged;
     if (it->acknowledged) acknowledged.emplace();
     guard.unlock();
-    guarded("", [&] { function(); });
+    guarded("hand-over", [&] { function(); });
     // What the function captured is released before the lock is taken again: a
     // destructor may well hand something over itself.
     function.clear();

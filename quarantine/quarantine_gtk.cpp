@@ -171,7 +171,7 @@ public:
   }
 
   static void on_selection_changed(GtkTreeSelection* selection, gpointer data) {
-    guarded("",
+    guarded("quarantine list/selection",
             [&] { static_cast<impl*>(data)->selection_signal(gtk_tree_selection_count_selected_rows(selection) > 0); });
   }
 
@@ -180,7 +180,7 @@ public:
   // button at all.
   static gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
     gboolean handled = FALSE;
-    guarded("", [&] {
+    guarded("quarantine list/button", [&] {
       impl* self = static_cast<impl*>(data);
       if (event->button != 3) return;
       GtkTreePath* path = nullptr;

@@ -156,7 +156,7 @@ private:
   }
 
   static void action_button_clicked(GtkButton*, gpointer data) {
-    zu::guarded("", [data] {
+    zu::guarded("quarantine/action", [data] {
       impl* self = static_cast<impl*>(data);
       if (active(self->restore_to_radio_))
         self->restore_to_activated();
@@ -167,16 +167,16 @@ private:
     });
   }
   static void restore_activated_callback(GtkMenuItem*, gpointer data) {
-    zu::guarded("", [data] { static_cast<impl*>(data)->restore_activated(); });
+    zu::guarded("quarantine/restore", [data] { static_cast<impl*>(data)->restore_activated(); });
   }
   static void restore_to_callback(GtkMenuItem*, gpointer data) {
-    zu::guarded("", [data] { static_cast<impl*>(data)->restore_to_activated(); });
+    zu::guarded("quarantine/restore to", [data] { static_cast<impl*>(data)->restore_to_activated(); });
   }
   static void remove_activated_callback(GtkMenuItem*, gpointer data) {
-    zu::guarded("", [data] { static_cast<impl*>(data)->remove_activated(); });
+    zu::guarded("quarantine/remove", [data] { static_cast<impl*>(data)->remove_activated(); });
   }
   static void refresh_callback(GtkWidget*, gpointer data) {
-    zu::guarded("", [data] { static_cast<impl*>(data)->refresh(); });
+    zu::guarded("quarantine/refresh", [data] { static_cast<impl*>(data)->refresh(); });
   }
 
   boost::shared_ptr<quarantine_peers_if> peers_;

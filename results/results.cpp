@@ -63,13 +63,13 @@ void results_t::impl::add_new(const file_result_t& result, bool select) {
   file_result_t copy = result;
   if (copy.action.empty()) copy.action = "threat detected";
   bool const from_file_monitor = copy.event_src == file_result_t::event_src_guard;
-  guarded("", [&] { list_->add_new(copy, select); });
+  guarded("results/add", [&] { list_->add_new(copy, select); });
 
   std::vector<report::entry_t> entries;
-  guarded("", [&] { report::parse_report(entries, copy.report); });
+  guarded("results/add: report", [&] { report::parse_report(entries, copy.report); });
   for (report::entry_t& entry : entries) {
     do_main_iteraction_t::instance().do_all();
-    guarded("", [&] {
+    guarded("results/add", [&] {
       bool const with_threat = from_file_monitor || report::threat_acted_on(entry.info);
       entry.info = results_entry_info(copy.action, entry.info);
       if (results_counts(copy.action, entry.info)) stats_->add(entry.info, with_threat);
@@ -97,7 +97,7 @@ void results_t::impl::clear() {
 }
 
 void results_t::impl::on_clear(GtkButton*, gpointer data) {
-  guarded("", [data] { static_cast<impl*>(data)->clear(); });
+  guarded("results/clear", [data] { static_cast<impl*>(data)->clear(); });
 }
 
 results_t::results_t(const glade_xml_t* form, boost::shared_ptr<results_peers_if> peers)

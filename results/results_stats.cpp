@@ -135,7 +135,7 @@ results_stats_t::impl::impl(const glade_xml_t* form, const std::string& path, bo
   main_widget_ = form_->get(page_widget);
   signals_.connect(main_widget_, "show", &impl::on_show, this);
   refresh_source_ = g_timeout_add(refresh_period_ms, &impl::on_refresh_tick, this);
-  report_connection_ = report_timer_.timeout_signal.connect([this] { guarded("", [this] { report_global_stats(); }); });
+  report_connection_ = report_timer_.timeout_signal.connect([this] { guarded("results stats/report", [this] { report_global_stats(); }); });
   report_timer_.start(report_period_ms, zu_timeout_t::periodic);
 }
 
@@ -147,7 +147,7 @@ results_stats_t::impl::~impl() {
 
 void results_stats_t::impl::on_show(GtkWidget*, gpointer data) {
   impl* self = static_cast<impl*>(data);
-  guarded("", [self] {
+  guarded("results stats/show", [self] {
     self->read_monitor_count();
     self->update_view(true);
   });
@@ -155,7 +155,7 @@ void results_stats_t::impl::on_show(GtkWidget*, gpointer data) {
 
 gboolean results_stats_t::impl::on_refresh_tick(gpointer data) {
   impl* self = static_cast<impl*>(data);
-  guarded("", [self] {
+  guarded("results stats/refresh", [self] {
     if (!zu_gtk_widget_get_visibility(self->main_widget_)) return;
     unsigned const shown = self->guard_scanned_;
     // A monitor that stopped takes its count off the figures.
@@ -233,7 +233,7 @@ void results_stats_t::impl::clear() {
   stats_ = report::report_stats_t();
   scanner_total_ = 0;
   running_ = 0;
-  guarded("", [this] {
+  guarded("results stats/clear", [this] {
     if (peers_->monitor_status() == guard_api_t::status_running) peers_->clear_monitor_stats();
   });
   read_monitor_count();
@@ -255,7 +255,7 @@ void results_stats_t::impl::report_global_stats() {
     log_at(level_debug, gettext("is not HQ mode, ignoring"));
     return;
   }
-  guarded("", [this] {
+  guarded("results stats/report", [this] {
     if (peers_->monitor_status() == guard_api_t::status_running) {
       guard_api_t::statistics_t const monitor = peers_->monitor_statistics();
       global_stat_t record;
@@ -270,7 +270,7 @@ void results_stats_t::impl::report_global_stats() {
       send_growth(unsent_guard_, record, zu_agent::marlix_app_id(), "guard");
     }
   });
-  guarded("", [this] {
+  guarded("results stats/report", [this] {
     send_growth(unsent_scanner_, global_stat_t::from_scanner(stats_, scanner_figure()), zu_agent::scanner_app_id(),
                 "scanner");
   });

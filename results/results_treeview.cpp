@@ -599,13 +599,13 @@ gboolean results_treeview_t::impl::filter(GtkTreeSelection*, GtkTreeModel* model
 }
 
 void results_treeview_t::impl::selection_changed(GtkTreeSelection* selection, gpointer data) {
-  guarded("",
+  guarded("results list/selection",
           [&] { static_cast<impl*>(data)->selection_signal(gtk_tree_selection_count_selected_rows(selection) > 0); });
 }
 
 gboolean results_treeview_t::impl::mouse_event(GtkWidget*, GdkEventButton* event, gpointer data) {
   gboolean handled = FALSE;
-  guarded("", [&] { handled = static_cast<impl*>(data)->on_mouse(event) ? TRUE : FALSE; });
+  guarded("results list/mouse", [&] { handled = static_cast<impl*>(data)->on_mouse(event) ? TRUE : FALSE; });
   return handled;
 }
 

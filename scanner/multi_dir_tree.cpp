@@ -172,7 +172,7 @@ void multi_dir_tree_t::impl::add_livecd_pathes(const std::string& folder) {
     tree_.add_root_path("/", "/", true);
     return;
   }
-  guarded("", level_error, [&] {
+  guarded("scan tree/live CD folders", level_error, [&] {
     for (const std::string& entry : file_operations::get_file_list(folder))
       tree_.add_root_path(entry, zu_utils::base_name(entry), true);
   });

@@ -119,7 +119,7 @@ public:
   }
 
   static void on_config(GtkButton*, impl* self) {
-    guarded("", level_verbose, [self] {
+    guarded("settings/central protection tool", level_verbose, [self] {
       zu_agent_status_t const status = self->agent->get_status();
       std::string options;
       if (status.require_login()) options += " -l";

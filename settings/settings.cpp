@@ -187,19 +187,19 @@ public:
   void update_quarantine_size_label(GtkRange* slider);
 
   static void apply_clicked_cb(GtkWidget*, impl* self) {
-    guarded("", [self] { self->stored_by(false); });
+    guarded("settings/apply", [self] { self->stored_by(false); });
   }
   static void ok_clicked_cb(GtkWidget* button, impl* self) {
     bool stored = false;
-    guarded("", [&] { stored = self->stored_by(true); });
+    guarded("settings/ok", [&] { stored = self->stored_by(true); });
     // The window does not close as if all were stored: the hiding handler comes next.
     if (!stored) g_signal_stop_emission_by_name(button, "clicked");
   }
   static void cancel_clicked(GtkWidget*, impl* self) {
-    guarded("", [self] { self->reset(); });
+    guarded("settings/cancel", [self] { self->reset(); });
   }
   static void set_default_clicked_cb(GtkWidget*, impl* self) {
-    guarded("", [self] { self->set_default_clicked(); });
+    guarded("settings/defaults", [self] { self->set_default_clicked(); });
   }
   static void hide_main_window(GtkWidget*, impl* self) {
     guarded("settings: hide", [self] { gtk_widget_hide(self->window_); });

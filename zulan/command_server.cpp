@@ -21,7 +21,7 @@ mutex_wrapper_t sync_server_exit(server_exit_mutex);
 }  // namespace
 
 void* run_command_server(void* data) {
-  guarded("", level_error, [data] {
+  guarded("command server", level_error, [data] {
     mutex_block_t lock(sync_server_exit, "sync_server_exit", __FILE__, __LINE__);
     signals::block_all();
     zu_main_t& application = *static_cast<zu_main_t*>(data);

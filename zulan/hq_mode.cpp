@@ -47,7 +47,7 @@ std::string subscription_path(const char* application) {
 // is logged and leaves the next object to its own turn.
 template <class Settings>
 void reload_settings(Settings& conf) {
-  guarded("", [&conf] {
+  guarded("central protection/reload settings", [&conf] {
     conf.update();
     if (settings_if* window = zu_main()->settings()) window->reset();
     conf.store_config(true);

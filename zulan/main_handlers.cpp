@@ -103,7 +103,7 @@ void zu_activate_button(const char* name) {
 }
 
 void update_about() {
-  guarded("", [] {
+  guarded("main/about", [] {
     std::string bases = gettext("unknown");
     const long time = ravlo_bases::get_time(values::bases_timestamp());
     if (time != 0) bases = zu_utils::get_format_local_time("%Y/%m/%d %k:%M", time);
@@ -129,19 +129,19 @@ extern "C" {
 void zu_switch_language() {}
 
 void zu_open_support_ravlo() {
-  zu::guarded("", [] { zu_utils::open_url(support_url); });
+  zu::guarded("main/support page", [] { zu_utils::open_url(support_url); });
 }
 
 void zu_open_www_ravlo() {
-  zu::guarded("", [] { zu_utils::open_url(home_url); });
+  zu::guarded("main/home page", [] { zu_utils::open_url(home_url); });
 }
 
 void zu_open_send_suspicious() {
-  zu::guarded("", [] { zu_utils::open_url(send_suspicious_url); });
+  zu::guarded("main/send suspicious", [] { zu_utils::open_url(send_suspicious_url); });
 }
 
 void zu_open_forum() {
-  zu::guarded("", [] { zu_utils::open_url(forum_url); });
+  zu::guarded("main/forum", [] { zu_utils::open_url(forum_url); });
 }
 
 void zu_open_help() {
@@ -175,7 +175,7 @@ int zu_quit(GtkWidget* widget, void* data) { return zu::zu_main_t::quit(widget, 
 
 int zu_close(GtkWidget* widget, void* data) {
   bool quit = false;
-  zu::guarded("", [&] {
+  zu::guarded("main/close", [&] {
     zu::zu_main_t& app = *zu::zu_main();
     if (app.conf() != nullptr && app.conf()->to_tray_on_close) {
       // Hidden with no icon to bring it back, the panel would run on out of the user's
@@ -202,22 +202,22 @@ int zu_close(GtkWidget* widget, void* data) {
 }
 
 void zu_icon_component_press_3() {
-  zu::guarded("", [] { zu::zu_main()->switch_component(zu::page_name::journal); });
+  zu::guarded("main/journal icon", [] { zu::zu_main()->switch_component(zu::page_name::journal); });
 }
 
 void zu_icon_component_press_4() {
-  zu::guarded("", [] {
+  zu::guarded("main/quarantine icon", [] {
     zu::zu_main()->switch_component(zu::page_name::quarantine);
     zu::zu_activate_button("togglebutton5");
   });
 }
 
 void zu_icon_component_press_5() {
-  zu::guarded("", [] { zu::zu_main()->switch_component(zu::page_name::settings); });
+  zu::guarded("main/settings icon", [] { zu::zu_main()->switch_component(zu::page_name::settings); });
 }
 
 void zu_icon_component_clicked(GtkToggleButton* button) {
-  zu::guarded("", [button] {
+  zu::guarded("main/page toggle", [button] {
     try {
       zu::switcher_t guard(sync_toggled, sync_toggled);
       for (const char* each : toggles) zu::zu_button_set_active(each, false);

@@ -74,7 +74,7 @@ void zu_main_t::init_component(const std::string& name) {
   log_at(level_debug, "** initializing ** " + name);
   component_t* part = component(name);
   if (part == nullptr) throw zu_error_t("", gettext("no such component: '") + name + "'");
-  guarded("", [part] { part->init_form(); });
+  guarded("component/load", [part] { part->init_form(); });
   try {
     GtkWidget* container = xml()->get("comp_container");
     if (part->is_built() && container != nullptr) gtk_widget_reparent(part->get_main_widget(), container);

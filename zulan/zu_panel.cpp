@@ -89,7 +89,7 @@ public:
   }
 
   static void clicked_callback(GtkButton*, gpointer data) {
-    zu::guarded("", [data] { static_cast<panel_widget_if*>(data)->clicked(); });
+    zu::guarded("status panel/click", [data] { static_cast<panel_widget_if*>(data)->clicked(); });
   }
 
 protected:
@@ -250,7 +250,7 @@ public:
     for (auto& area : areas_) {
       if (do_main_iteraction_t::instance().active()) continue;
       // One area that fails leaves the others updated.
-      zu::guarded("", [&] { area->update(); });
+      zu::guarded("status panel/update", [&] { area->update(); });
     }
   }
 

@@ -110,7 +110,7 @@ void signal_thread() {
       g_idle_add_full(G_PRIORITY_HIGH, &quit_on_signal, nullptr, nullptr);
       continue;
     }
-    guarded("", [] { zu_main()->alerts().finish_session(); });
+    guarded("signals/end session", [] { zu_main()->alerts().finish_session(); });
     if (number == SIGQUIT) log_fatal_signal(number, backtrace_wanted);
     _exit(number);
   }

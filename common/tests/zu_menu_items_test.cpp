@@ -69,7 +69,7 @@ TEST_F(ZuMenuItems, ThrowingHandlerIsLoggedAndMenuStaysUsable) {
   EXPECT_EQ(throws, 2);
   // The exception ends that activation: the handlers after it do not run.
   EXPECT_EQ(later, 0);
-  EXPECT_EQ(log.count("alert cannot remove the selected path"), 2u);
+  EXPECT_EQ(log.count("alert menu/activate: cannot remove the selected path"), 2u);
 }
 
 TEST_F(ZuMenuItems, DestroyingDisconnectsEveryItem) {

@@ -117,7 +117,7 @@ TEST(ZuSync, ThrowingItemIsLoggedAndTheNextStillRuns) {
   g_main_context_iteration(nullptr, TRUE);
   std::string const log = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(next_ran);
-  EXPECT_NE(log.find("alert   : handed-over failure"), std::string::npos) << log;
+  EXPECT_NE(log.find("alert   : hand-over: handed-over failure"), std::string::npos) << log;
 }
 
 TEST(ZuSync, NestedLoopInsideAnItemRunsNoHandOverAndDoesNotSpin) {
