@@ -8,6 +8,7 @@
 #include "common/zu_gtk_wrappers.h"
 #include "common/zu_log.h"
 #include "common/zu_pictures.h"
+#include "common/zu_switcher.h"
 #include "zulan/dl_loader.h"
 #include "zulan/zu_animation.h"
 #include "zulan/zu_session.h"
@@ -204,6 +205,8 @@ bool zu_tray_t::embedded() const {
 }
 
 zu_tray_t* tray() {
+  static active_t active;
+  switcher_t guard(active, active);
   static zu_tray_t* const the_tray = new zu_tray_t;  // kept to the end of the process
   return the_tray;
 }

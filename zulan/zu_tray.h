@@ -55,7 +55,8 @@ public:
   popup_signal_t& popup_menu;
 };
 
-// The process's tray, made at the first call.
+// The process's tray, made at the first call; refuses re-entry from its own
+// construction with switcher_except_t.
 zu_tray_t* tray();
 
 // Whether the protection is in order as the tray shows it: only the age of the virus
