@@ -329,8 +329,9 @@ TEST_F(Journal, ClearEmptiesTheListAndLaterExportsHoldOnlyNewRows) {
 
 namespace {
 
-// The panel core writes through its own interface with a plain number for the kind.
-TEST_F(Journal, CoreInterfaceWritesWithTheKindsNumber) {
+// The panel core writes through its own interface; the entry keeps its kind's level,
+// sound and pop-up look.
+TEST_F(Journal, CoreInterfaceWritesWithTheKind) {
   journal_t journal(xml(), peers());
   zu::journal_if& core_side = journal;
   core_side.write("Marlix", zu::notify::important_message, "guard started");
@@ -338,6 +339,16 @@ TEST_F(Journal, CoreInterfaceWritesWithTheKindsNumber) {
   EXPECT_EQ(rows()[0], "Marlix|" + level("warning") + "|guard started");
   EXPECT_EQ(sounds, (std::vector<int>{notify::important_message}));
   EXPECT_EQ(label_text("notify_type_label"), "Warning");
+}
+
+// An entry that has already crossed to the GTK thread is shown at once: it is not handed
+// over a second time.
+TEST_F(Journal, ShowOnTheGtkThreadNeedsNoSecondHandOver) {
+  journal_t journal(xml(), peers());
+  journal.show("Marlix", zu::notify::important_message, "guard started");
+  ASSERT_EQ(rows().size(), 1u);
+  EXPECT_EQ(rows()[0], "Marlix|" + level("warning") + "|guard started");
+  EXPECT_EQ(sounds, (std::vector<int>{notify::important_message}));
 }
 
 }  // namespace
