@@ -86,23 +86,16 @@ page_row_t const pages[] = {
     {page_name::settings, [](panel_parts_t& parts) { parts.settings_window(); }},
 };
 
-// The journal as the core writes to it from any thread: the entry crosses to the GTK
-// thread here, once, and the page shows it there; the page is built at the first entry
-// should start-up not have built it yet.
+// The journal as the core sees it.
 class panel_journal_t : public journal_if {
 public:
-  explicit panel_journal_t(boost::weak_ptr<panel_parts_t> parts) : parts_(std::move(parts)) {}
+  explicit panel_journal_t(panel_parts_t& parts) : parts_(parts) {}
   void write(const std::string& source, notify::notify_id kind, const std::string& text) override {
-    boost::weak_ptr<panel_parts_t> parts = parts_;
-    zu_sync_t(
-        [parts, source, kind, text] {
-          if (boost::shared_ptr<panel_parts_t> self = parts.lock()) self->journal().show(source, kind, text);
-        },
-        0);
+    parts_.write_journal(source, kind, text);
   }
 
 private:
-  boost::weak_ptr<panel_parts_t> parts_;
+  panel_parts_t& parts_;
 };
 
 // The Results page as the core sees it: its count, its saves and the file monitor's
@@ -168,6 +161,15 @@ void panel_parts_t::component_ready(const std::string& name) {
     }
   }
   throw zu_error_t("", "no page is built on the component '" + name + "'");
+}
+
+void panel_parts_t::write_journal(const std::string& source, notify::notify_id kind, const std::string& text) {
+  boost::weak_ptr<panel_parts_t> parts = shared_from_this();
+  zu_sync_t(
+      [parts, source, kind, text] {
+        if (boost::shared_ptr<panel_parts_t> self = parts.lock()) self->journal().show(source, kind, text);
+      },
+      0);
 }
 
 void panel_parts_t::add_default_schedule() { add_default_crontab_updater(*settings_peers_); }
@@ -266,7 +268,7 @@ GtkWindow* panel_parts_t::main_window() const {
 
 boost::shared_ptr<panel_parts_t> install_panel_parts(zu_main_t& app) {
   auto const parts = boost::make_shared<panel_parts_t>(app);
-  app.set_journal(boost::make_shared<panel_journal_t>(parts));
+  app.set_journal(boost::make_shared<panel_journal_t>(*parts));
   // The scanner front-end registers itself once built, on the settings start-up loads.
   app.set_scanner(nullptr);
   app.set_results(boost::make_shared<panel_results_t>(*parts));

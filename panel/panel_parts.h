@@ -2,6 +2,7 @@
 
 #include "zulan/zu_parts.h"
 
+#include <boost/enable_shared_from_this.hpp>
 #include <boost/shared_ptr.hpp>
 
 #include <memory>
@@ -33,7 +34,7 @@ class zu_quarantine_t;
 // built by one factory on its form once start-up has loaded that, and the scanner
 // front-end and the file actions; it hands them out by reference. The main object owns
 // it once install_panel_parts has registered it. GTK thread only.
-class panel_parts_t : public composition_if {
+class panel_parts_t : public composition_if, public boost::enable_shared_from_this<panel_parts_t> {
 public:
   explicit panel_parts_t(zu_main_t& app);
   ~panel_parts_t() override;
@@ -61,6 +62,11 @@ public:
   // loaded them.
   scanner_api_t& scanner();
   zu_actions::file_actions_t& actions();
+
+  // The journal as the panel writes to it, from any thread: the entry crosses to the GTK
+  // thread here, once, and the Journal page shows it there (built first should start-up
+  // not have built it yet). The core's journal is this too.
+  void write_journal(const std::string& source, notify::notify_id kind, const std::string& text);
 
   zu_main_t& app() const { return app_; }
   // The main window, to be the parent of the pages' dialogs; null while its form is not

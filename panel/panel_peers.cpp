@@ -61,7 +61,7 @@ public:
     if (guard_api()->get_status() == guard_api_t::status_running) guard_api()->exclude(path);
   }
   void journal_write(const std::string& source, notify::notify_id kind, const std::string& text) override {
-    parts_.app().journal().write(source, kind, text);
+    parts_.write_journal(source, kind, text);
   }
   void add_restored(const file_result_t& result) override { parts_.results().add_new(result, true); }
   std::string choose_original(const std::string& name) override {
@@ -97,7 +97,7 @@ public:
 
   const zu_conf_t& conf() override { return *parts_.app().conf(); }
   void journal_write(const std::string& source, notify::notify_id kind, const std::string& text) override {
-    parts_.app().journal().write(source, kind, text);
+    parts_.write_journal(source, kind, text);
   }
   void results_add_new(const file_result_t& result) override { parts_.results().add_new(result, true); }
   void sc_results_add(const file_result_t& result) override { parts_.sc_results().add(result); }
@@ -159,7 +159,7 @@ public:
   void set_scanner_scanned(unsigned count) override { parts_.results().set_scanner_scanned(count); }
   void show_modes_panel(bool show) override { parts_.sc_panel().show_modes_panel(show); }
   void journal_write(const std::string& source, notify::notify_id kind, const std::string& text) override {
-    parts_.app().journal().write(source, kind, text);
+    parts_.write_journal(source, kind, text);
   }
   GtkWindow* main_window() override { return parts_.main_window(); }
 
@@ -178,7 +178,7 @@ public:
   }
   void cont() override { parts_.scanner().cont(); }
   void journal_write(const std::string& source, notify::notify_id kind, const std::string& text) override {
-    parts_.app().journal().write(source, kind, text);
+    parts_.write_journal(source, kind, text);
   }
   GtkWindow* main_window() override { return parts_.main_window(); }
 
@@ -193,7 +193,7 @@ public:
   explicit panel_scanner_pages_t(panel_parts_t& parts) : parts_(parts) {}
 
   void journal_write(const std::string& source, notify::notify_id kind, const std::string& text) override {
-    parts_.app().journal().write(source, kind, text);
+    parts_.write_journal(source, kind, text);
   }
   void play_sound(notify::notify_id kind) override {
     guarded("scanner: sound", [kind] { zu_sound_t::instance()->play(kind); });
@@ -259,7 +259,7 @@ public:
   explicit panel_settings_peers_t(panel_parts_t& parts) : parts_(parts) {}
 
   void journal_write(const std::string& source, notify::notify_id kind, const std::string& text) override {
-    parts_.app().journal().write(source, kind, text);
+    parts_.write_journal(source, kind, text);
   }
   void play_file(const std::string& file) override { zu_sound_t::instance()->play_file(file); }
   void sound_table(const zu_sound_t::table_source_t& table) override {
