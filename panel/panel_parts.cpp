@@ -13,7 +13,8 @@
 //    main object and panel_parts_t, which hands the other pages out by reference.
 //  - panel_parts_t holds the page as a member and builds it with one factory on its
 //    component's form. The component's name is a constant of zulan/page_names.h, and
-//    a row of the table below gives its factory: start-up announces each loaded form
+//    a row of the table below gives its interface file and factory: start-up adds the
+//    components the table lists (components), announces each loaded form
 //    (component_ready), and the row's factory runs then, or at the page's first use.
 //  - What the core asks of a page goes through the core's interfaces in
 //    zulan/zu_parts.h; install_panel_parts registers the few small adapters here with
@@ -30,6 +31,7 @@
 #include "panel/zu_file_actions.h"
 #include "quarantine/quarantine_peers.h"
 #include "quarantine/zu_quarantine.h"
+#include "ravlo_config.h"
 #include "results/file_report.h"
 #include "results/file_result.h"
 #include "results/results.h"
@@ -69,21 +71,25 @@ component_t& loaded_component(zu_main_t& app, const char* name) {
   return *component;
 }
 
-// Each page's factory, run once its form is loaded.
+// Each page's component (its interface file under the data folder, and whether its
+// content is shown inside the main window) and factory, run once its form is loaded;
+// start-up loads them in this order.
 struct page_row_t {
   const char* name;
+  const char* interface_file;
+  bool embedded;
   void (*build)(panel_parts_t& parts);
 };
 
 page_row_t const pages[] = {
-    {page_name::journal, [](panel_parts_t& parts) { parts.journal(); }},
-    {page_name::quarantine, [](panel_parts_t& parts) { parts.quarantine(); }},
+    {page_name::journal, "journal_window.glade", false, [](panel_parts_t& parts) { parts.journal(); }},
+    {page_name::quarantine, "quarantine_window.glade", true, [](panel_parts_t& parts) { parts.quarantine(); }},
     // The scanner page lets the scanner run as it is built, so its child starts here;
     // the scan results page on the same form comes with it.
-    {page_name::scanner, [](panel_parts_t& parts) { parts.sc_panel(); }},
-    {page_name::results, [](panel_parts_t& parts) { parts.results(); }},
+    {page_name::scanner, "scanner_window2.glade", true, [](panel_parts_t& parts) { parts.sc_panel(); }},
+    {page_name::results, "results_window.glade", true, [](panel_parts_t& parts) { parts.results(); }},
     // Built at once, so that the sound player has its table from then on.
-    {page_name::settings, [](panel_parts_t& parts) { parts.settings_window(); }},
+    {page_name::settings, "settings_window2.glade", false, [](panel_parts_t& parts) { parts.settings_window(); }},
 };
 
 // The journal as the core sees it.
@@ -144,6 +150,14 @@ panel_parts_t::panel_parts_t(zu_main_t& app)
       actions_(new zu_actions::file_actions_t(make_actions_env(*this), scanner_pages_)) {}
 
 panel_parts_t::~panel_parts_t() = default;
+
+std::vector<component_resources_t> panel_parts_t::components() {
+  std::vector<component_resources_t> described;
+  for (const page_row_t& row : pages)
+    described.emplace_back((std::string(RAVLO_DATADIR "/") + row.interface_file).c_str(), "window1", row.name,
+                           row.embedded);
+  return described;
+}
 
 std::vector<std::string> panel_parts_t::page_names() {
   std::vector<std::string> names;

@@ -17,6 +17,7 @@ class file_actions_t;
 
 namespace zu {
 
+class component_resources_t;
 class component_t;
 class journal_t;
 class results_t;
@@ -43,6 +44,7 @@ public:
 
   // Builds the page of a component whose form start-up has just loaded (with the first
   // one, the scanner front-end too); throws zu_error_t for a name no page is built on.
+  std::vector<component_resources_t> components() override;
   void component_ready(const std::string& name) override;
   void add_default_schedule() override;
 

@@ -3,8 +3,6 @@
 #include "common/glade_xml.h"
 #include "common/xml_form.h"
 #include "common/zu_check_ptr.h"
-#include "ravlo_config.h"
-#include "zulan/page_names.h"
 
 #include <gtk/gtk.h>
 
@@ -46,21 +44,4 @@ GtkWidget* component_t::get_main_widget() const {
 
 glade_xml_t* component_t::xml() const { return form_->xml(); }
 
-namespace resources {
-
-#define ZU_COMPONENT(function, file, title, embedded)                                                   \
-  const component_resources_t& function() {                                                             \
-    static const component_resources_t description(RAVLO_DATADIR "/" file, "window1", title, embedded); \
-    return description;                                                                                 \
-  }
-
-ZU_COMPONENT(journal, "journal_window.glade", page_name::journal, false)
-ZU_COMPONENT(quarantine, "quarantine_window.glade", page_name::quarantine, true)
-ZU_COMPONENT(scanner_panel, "scanner_window2.glade", page_name::scanner, true)
-ZU_COMPONENT(results, "results_window.glade", page_name::results, true)
-ZU_COMPONENT(settings, "settings_window2.glade", page_name::settings, false)
-
-#undef ZU_COMPONENT
-
-}  // namespace resources
 }  // namespace zu

@@ -59,14 +59,4 @@ private:
   bool inited_ = false;
 };
 
-namespace resources {
-
-// The panel's components, each described once.
-const component_resources_t& journal();
-const component_resources_t& quarantine();
-const component_resources_t& scanner_panel();
-const component_resources_t& results();
-const component_resources_t& settings();
-
-}  // namespace resources
 }  // namespace zu

@@ -4,6 +4,7 @@
 #include "common/guard_conf.h"
 #include "common/zu_conf.h"
 #include "common/zu_log.h"
+#include "zulan/component.h"
 #include "zulan/guard_api.h"
 #include "zulan/zu_agent.h"
 #include "zulan/zu_globals.h"
@@ -62,6 +63,7 @@ public:
 
 class no_composition_t : public composition_if {
 public:
+  std::vector<component_resources_t> components() override { return {}; }
   void component_ready(const std::string&) override {}
   void add_default_schedule() override {}
 };

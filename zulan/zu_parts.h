@@ -15,6 +15,8 @@ typedef struct _GdkPixbuf GdkPixbuf;
 // only logs, or does nothing, while nothing is registered.
 namespace zu {
 
+class component_resources_t;
+
 // The event journal. write may be called from any thread: it hands the entry to
 // the GTK thread itself.
 class journal_if {
@@ -99,6 +101,8 @@ public:
 class composition_if {
 public:
   virtual ~composition_if() = default;
+  // The components start-up adds, in the order it loads their forms.
+  virtual std::vector<component_resources_t> components() = 0;
   // Builds the window object of a component whose form was just loaded and placed (the
   // Quarantine page on "Quarantine"); its exceptions reach init_component's caller.
   virtual void component_ready(const std::string& name) = 0;

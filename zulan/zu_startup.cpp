@@ -374,10 +374,7 @@ void zu_main_t::init(int argc, char** argv) {
   init_form();
   if (conf()->cmd.tray) hide();
 
-  for (const component_resources_t* description :
-       {&resources::journal(), &resources::quarantine(), &resources::scanner_panel(), &resources::results(),
-        &resources::settings()})
-    add_component(*description);
+  for (const component_resources_t& description : composition().components()) add_component(description);
   switch_on_main();
 
   alerts().connect_tray_menu();
@@ -442,7 +439,8 @@ void zu_main_t::quit_without_asking() {
     app.scanner().terminate();
   } catch (const std::exception&) {}
   // The statistics the pages save once a second at most: the last changes go now.
-  for (result_list_if* page : {static_cast<result_list_if*>(&app.results()), &app.sc_results()}) guarded("quit", [page] { page->save_now(); });
+  for (result_list_if* page : {static_cast<result_list_if*>(&app.results()), &app.sc_results()})
+    guarded("quit", [page] { page->save_now(); });
   app.alerts().finish_session();
   _exit(0);
 }

@@ -137,22 +137,28 @@ int rows(GtkWidget* view) {
   return gtk_tree_model_iter_n_children(gtk_tree_view_get_model(GTK_TREE_VIEW(view)), nullptr);
 }
 
-// Start-up announces each component it loads, and the composition builds the page of
-// each from one row of its table: a component without a row would leave its page
-// unbuilt, and a name with no page is refused loudly rather than passed over.
+// Start-up adds the components the composition's table lists and announces each as
+// its form loads; the composition then builds that page from the same row. A row with
+// the wrong file or place would load the wrong form, and a name with no page is
+// refused loudly rather than passed over.
 TEST(Composition, EveryComponentStartUpLoadsHasItsOnePageBuilder) {
-  std::vector<std::string> loaded;
-  for (const zu::component_resources_t* description :
-       {&zu::resources::journal(), &zu::resources::quarantine(), &zu::resources::scanner_panel(),
-        &zu::resources::results(), &zu::resources::settings()})
-    loaded.push_back(description->name);
-  std::vector<std::string> built = zu::panel_parts_t::page_names();
-  std::sort(loaded.begin(), loaded.end());
-  std::sort(built.begin(), built.end());
-  EXPECT_EQ(built, loaded);
-
   zu::zu_main_t app;
   zu::panel_parts_t parts(app);
+  const std::vector<zu::component_resources_t> listed = parts.components();
+  const std::vector<zu::component_resources_t> expected = zu_test::staged_components();
+  ASSERT_EQ(listed.size(), expected.size());
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(listed[i].name, expected[i].name);
+    EXPECT_EQ(listed[i].window, expected[i].window);
+    EXPECT_EQ(listed[i].embedded, expected[i].embedded);
+    EXPECT_EQ(fs::path(listed[i].interface_file).filename(), fs::path(expected[i].interface_file).filename());
+    EXPECT_EQ(fs::path(listed[i].interface_file).parent_path(), fs::path(RAVLO_DATADIR));
+  }
+  std::vector<std::string> names;
+  for (const zu::component_resources_t& description : expected) names.push_back(description.name);
+  EXPECT_EQ(zu::panel_parts_t::page_names(), names);
+
   for (const char* name : {"", "journal", "Scanner", "No Such Page"}) {
     SCOPED_TRACE(name);
     EXPECT_THROW(parts.component_ready(name), zu::zu_error_t);

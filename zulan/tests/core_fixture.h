@@ -6,6 +6,7 @@
 #include "common/zu_conf.h"
 #include "common/zu_sync.h"
 #include "common/zu_sys_utils.h"
+#include "ravlo_config.h"
 #include "test_support/temp_dir.h"
 #include "zulan/command_server.h"
 #include "zulan/component.h"
@@ -187,10 +188,14 @@ inline void set_up_core() {
     app.set_updater(boost::shared_ptr<zu::updater_if>(&updater(), [](zu::updater_if*) {}));
     app.set_alerts(boost::shared_ptr<zu::alerts_if>(&alerts(), [](zu::alerts_if*) {}));
     app.init_form();
-    for (const zu::component_resources_t* description :
-         {&zu::resources::journal(), &zu::resources::quarantine(), &zu::resources::scanner_panel(),
-          &zu::resources::results(), &zu::resources::settings()})
-      app.add_component(*description);
+    // The pages' components as the program's start-up adds them, on the installed forms.
+    const std::vector<zu::component_resources_t> components = {
+        {RAVLO_DATADIR "/journal_window.glade", "window1", "Journal", false},
+        {RAVLO_DATADIR "/quarantine_window.glade", "window1", "Quarantine", true},
+        {RAVLO_DATADIR "/scanner_window2.glade", "window1", "Scanner Panel", true},
+        {RAVLO_DATADIR "/results_window.glade", "window1", "Results", true},
+        {RAVLO_DATADIR "/settings_window2.glade", "window1", "Settings", false}};
+    for (const zu::component_resources_t& description : components) app.add_component(description);
     app.switch_on_main();
     app.connect_dialogs();
     zu::zu_sync_t::prepare();
