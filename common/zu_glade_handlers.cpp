@@ -78,11 +78,13 @@ void synchronize_range_to_spin(GtkSpinButton* spin, GtkRange* range) {
 }
 
 void set_sensetive_by_toggled(GtkWidget* target, GtkToggleButton* toggle) {
-  zu::guarded("sensitive by toggle", zu::level_error, [&] { gtk_widget_set_sensitive(target, gtk_toggle_button_get_active(toggle)); });
+  zu::guarded("sensitive by toggle", zu::level_error,
+              [&] { gtk_widget_set_sensitive(target, gtk_toggle_button_get_active(toggle)); });
 }
 
 void set_sensetive_by_untoggled(GtkWidget* target, GtkToggleButton* toggle) {
-  zu::guarded("sensitive by untoggle", zu::level_error, [&] { gtk_widget_set_sensitive(target, !gtk_toggle_button_get_active(toggle)); });
+  zu::guarded("sensitive by untoggle", zu::level_error,
+              [&] { gtk_widget_set_sensitive(target, !gtk_toggle_button_get_active(toggle)); });
 }
 
 void zu_gtk_entry_open_file(GtkEntry* entry, GtkWidget*) { zu_gtk_set_entry_by_filedialog(entry, zu_gtk_open_file); }

@@ -252,8 +252,8 @@ zu::console_scanner_t& file_actions_t::cure_scanner() {
     settings.cure = true;
     settings.agent_address = pages_->hq_mode() ? conf.agent_address : std::string();
     zu::consecutive_buffer_parser_t* parser = cure_parser_.get();
-    cure_scanner_.reset(new zu::console_scanner_t([parser](const std::string& chunk) { (*parser)(chunk); },
-                                                  settings, *pages_));
+    cure_scanner_.reset(
+        new zu::console_scanner_t([parser](const std::string& chunk) { (*parser)(chunk); }, settings, *pages_));
   }
   return *cure_scanner_;
 }

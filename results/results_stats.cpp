@@ -135,7 +135,8 @@ results_stats_t::impl::impl(const glade_xml_t* form, const std::string& path, bo
   main_widget_ = form_->get(page_widget);
   signals_.connect(main_widget_, "show", &impl::on_show, this);
   refresh_source_ = g_timeout_add(refresh_period_ms, &impl::on_refresh_tick, this);
-  report_connection_ = report_timer_.timeout_signal.connect([this] { guarded("results stats/report", [this] { report_global_stats(); }); });
+  report_connection_ = report_timer_.timeout_signal.connect(
+      [this] { guarded("results stats/report", [this] { report_global_stats(); }); });
   report_timer_.start(report_period_ms, zu_timeout_t::periodic);
 }
 

@@ -167,8 +167,9 @@ class SettingsWindow : public zu_test::gui_test_t {
 protected:
   void SetUp() override {
     gui_test_t::SetUp();
-    settings.reset(new zu::settings_t(form.form(), *box.monitor, *box.panel, box.peers,
-                                      boost::shared_ptr<zu::hq_agent_if>(new zu::client_hq_agent_t(*zu::agent(), box.peers))));
+    settings.reset(
+        new zu::settings_t(form.form(), *box.monitor, *box.panel, box.peers,
+                           boost::shared_ptr<zu::hq_agent_if>(new zu::client_hq_agent_t(*zu::agent(), box.peers))));
     gtk_widget_show(w("window1"));
     pump();
   }
